@@ -243,7 +243,8 @@ private:
     // OpenType PostScript format (the load finds them among the rows it reads).
     void _storeCFFCollectionFormat(const QList<qint64> &containerIDs);
     void _mendFamilyNames(const FontList &fonts, const FontContainerList &containers);
-    static void _mendLanguageInfo(const FontList &fonts, const FontContainerList &containers);
+    static void _mendLanguageInfo(const FontList &fonts, const FontContainerList &containers,
+                                  const QSet<quint64> &claimedAnalysed);
     void reportFailure(const SqlError &error);
     QStringList unattendedDefaults();
 

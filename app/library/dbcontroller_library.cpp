@@ -54,6 +54,7 @@ bool forEachRow(sqlite3 *db, const char *sql, Handler handler)
 
 // The format column of a container row, and the text of the OpenType PostScript format.
 constexpr int kContainerFormatColumn = 4;
+constexpr int kLanguageInfoColumn = 30; // hasLanguageSupportInfo
 const char kOpenTypeCFFFormatText[] = "3";
 static_assert(kFormatOpenTypeCFF == 3 && kFormatTrueTypeCollection == 8);
 
@@ -89,15 +90,19 @@ bool DBController::_readAllFontsFromDB(FontList *fonts, FontContainerList *conta
     // as OpenType PostScript and stored so. Checked at every load, which reads these rows
     // anyway: a file that was offline is put right once it is back.
     QList<qint64> cffCollections;
+    // Containers stored as analysed with the old mark 2, which earlier imports wrote unanalysed.
+    QSet<quint64> claimedAnalysed;
     pool.textSource = StoredTexts::sourceForDatabase(m_databasePath);
     bool ok = forEachRow(m_db, containersQuery.constData(),
-                         [containers, &pool, &cffCollections](const char *const *values, int count) {
+                         [containers, &pool, &cffCollections, &claimedAnalysed](const char *const *values, int count) {
         if (count < FontContainer::kMinimumColumnCount) {
             qWarning().noquote() << QStringLiteral("Invalid column-count for FontContainer: %1 / %2")
                                         .arg(count)
                                         .arg(FontContainer::kMinimumColumnCount);
             return;
         }
+        if (values[kLanguageInfoColumn] && std::strcmp(values[kLanguageInfoColumn], "2") == 0)
+            claimedAnalysed.insert(QByteArray(values[0]).toULongLong());
         if (isCFFCollectionStoredAsTrueType(values)) {
             std::vector<const char *> corrected(values, values + count);
             corrected[kContainerFormatColumn] = kOpenTypeCFFFormatText;
@@ -119,20 +124,25 @@ bool DBController::_readAllFontsFromDB(FontList *fonts, FontContainerList *conta
         fonts->append(Font::fontFromPlainArray(values, count, &pool));
     }) && ok;
     _mendFamilyNames(*fonts, *containers);
-    _mendLanguageInfo(*fonts, *containers);
+    _mendLanguageInfo(*fonts, *containers, claimedAnalysed);
     return ok;
 }
 
-void DBController::_mendLanguageInfo(const FontList &fonts, const FontContainerList &containers)
+void DBController::_mendLanguageInfo(const FontList &fonts, const FontContainerList &containers,
+                                     const QSet<quint64> &claimedAnalysed)
 {
-    // Earlier releases wrote imported containers as analysed for their languages before any
-    // analysis ran, so their faces never got one. A container of the library whose faces all
-    // lack languages is analysed again at this start; one whose faces truly support none
-    // (a symbol font) is read again at each start, which costs no more than this once.
+    // Earlier releases wrote imported containers as analysed (2) for their languages before
+    // any analysis ran, so their faces never got one. A container so marked whose faces all
+    // lack languages is analysed again at this start. The analysis marks what it read with 3,
+    // so a face that truly supports none (a symbol font) is not read again at the next start.
     // Both lists are in containerID order.
+    if (claimedAnalysed.isEmpty())
+        return;
     auto font = fonts.begin();
     for (const FontContainerPtr &container : containers) {
         const quint64 id = container->containerID();
+        if (!claimedAnalysed.contains(id))
+            continue;
         while (font != fonts.end() && (*font)->containerID() < id)
             ++font;
         if (!container->hasSupportedLanguageInfoAndOpentypeFeatures()

@@ -97,8 +97,9 @@ void FontContainer::_updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(Statem
                                                                                 query);
         }
     }
+    // 3: analysed by this reader (a stored 2 may be an old import's claim, see the load).
     if (hasFaces && query)
-        query->append(QStringLiteral("UPDATE containers SET hasLanguageSupportInfo = 2 "
+        query->append(QStringLiteral("UPDATE containers SET hasLanguageSupportInfo = 3 "
                                      "WHERE containerID = %1;\n")
                           .arg(_containerID));
     // Also for an unreadable file: not tried again in this run.

@@ -277,7 +277,7 @@ TEST(LanguageRerun, CollectsWholeStatementsOnceAndSkipsDoneOrMissingContainers)
         "^UPDATE fonts SET supportedLanguages = '[0-9 ]*', opentypeFeatures = [0-9]+, "
         "aatFeatures = [0-9]+ WHERE .+;$"));
     static const QRegularExpression containerStatement(
-        QStringLiteral("^UPDATE containers SET hasLanguageSupportInfo = 2 WHERE containerID = "
+        QStringLiteral("^UPDATE containers SET hasLanguageSupportInfo = 3 WHERE containerID = "
                        "([0-9]+);$"));
     int fontLines = 0;
     QSet<QString> doneIDs;

@@ -573,13 +573,15 @@ TEST(LibraryModel, ContainersStoredAsAnalysedWithoutLanguagesAreAnalysedAgainOnL
     const FontContainerPtr imported = importFile(fixture("TypariumPair.ttc"));
     ASSERT_TRUE(imported);
     ASSERT_EQ(imported->fonts().size(), 2);
-    // Rows written as analysed: with no language on any face (as earlier imports wrote them)
-    // the container is analysed again; a language on one face is an analysis that ran.
-    const struct { const char *languages; bool analysed; } cases[] = {
-        {"", false}, {"5", true}};
+    // Rows written as analysed by earlier imports (2): with no language on any face the
+    // container is analysed again; a language on one face is an analysis that ran. Rows the
+    // analysis wrote (3) are never read again, though a symbol font's faces have no language.
+    const struct { int mark; const char *languages; bool analysed; } cases[] = {
+        {2, "", false}, {2, "5", true}, {3, "", true}, {3, "5", true}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.languages);
-        ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("UPDATE containers SET hasLanguageSupportInfo = 2;")));
+        SCOPED_TRACE(testing::Message() << c.mark << " '" << c.languages << "'");
+        ASSERT_TRUE(db.executeSqlQuery(
+            QStringLiteral("UPDATE containers SET hasLanguageSupportInfo = %1;").arg(c.mark)));
         ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("UPDATE fonts SET supportedLanguages = '';")));
         ASSERT_TRUE(db.executeSqlQuery(
             QStringLiteral("UPDATE fonts SET supportedLanguages = ? WHERE psName = ?;"),

@@ -206,7 +206,7 @@ TEST(UserPathsFonts, AFolderOfRealFontsIsImportedShownAndReportedAsOtherPrograms
             stored = sqlite(QStringLiteral("SELECT hasLanguageSupportInfo || '|' || "
                                            "supportedLanguages FROM containers JOIN fonts USING "
                                            "(containerID) WHERE path LIKE '%GlyphLatin-Regular.ttf';"));
-            return stored.startsWith(QLatin1String("2|")) && stored.size() > 2;
+            return stored.startsWith(QLatin1String("3|")) && stored.size() > 2;
         })) << stored.toStdString();
         QWidget *latinInfo = openInformation(frame, QStringLiteral("GlyphLatin"));
         ASSERT_TRUE(latinInfo);
