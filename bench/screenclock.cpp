@@ -424,6 +424,12 @@ struct FirstFrameWatch::Watched {
     double area = 0;
 };
 
+namespace {
+
+int ignoreErrors(Display *, XErrorEvent *) { return 0; }
+
+} // namespace
+
 FirstFrameWatch::FirstFrameWatch() : m_windows(new std::vector<Watched>)
 {
     Display *d = XOpenDisplay(nullptr);
@@ -455,16 +461,19 @@ void FirstFrameWatch::arm()
         XEvent event;
         XNextEvent(d, &event);
     }
+    // The damage of a window that has gone went with it: destroying it again is no error.
+    XErrorHandler previous = XSetErrorHandler(ignoreErrors);
     for (const Watched &watched : *m_windows)
         XDamageDestroy(d, watched.damage);
     m_windows->clear();
     XSync(d, True);
+    XSetErrorHandler(previous);
 }
 
 namespace {
 
-// A window of the normal kind: no window type, or the normal one.
-bool isNormalWindow(Display *d, Window window)
+// The window's type, when it has one: 0 none, 1 normal, 2 another kind.
+int windowKind(Display *d, Window window)
 {
     const Atom typeAtom = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
     const Atom normal = XInternAtom(d, "_NET_WM_WINDOW_TYPE_NORMAL", False);
@@ -475,16 +484,48 @@ bool isNormalWindow(Display *d, Window window)
     if (XGetWindowProperty(d, window, typeAtom, 0, 16, False, XA_ATOM, &type, &format, &items, &after, &data)
             != Success
         || !data)
-        return true;
-    bool isNormal = items == 0;
+        return 0;
+    // The first type the window manager knows decides; Qt puts the normal type last, for
+    // managers that know none of the others, and a vendor's own types first.
+    int kind = 1;
     const auto *atoms = reinterpret_cast<const Atom *>(data);
-    for (unsigned long i = 0; i < items; ++i)
-        isNormal = isNormal || atoms[i] == normal;
+    for (unsigned long i = 0; i < items; ++i) {
+        char *name = XGetAtomName(d, atoms[i]);
+        const bool standard = name && std::strncmp(name, "_NET_WM_WINDOW_TYPE_", 20) == 0;
+        if (name)
+            XFree(name);
+        if (standard) {
+            kind = atoms[i] == normal ? 1 : 2;
+            break;
+        }
+    }
     XFree(data);
-    return isNormal;
+    return kind;
 }
 
-int ignoreErrors(Display *, XErrorEvent *) { return 0; }
+// A window of the normal kind: no window type, or the normal one. A window manager's frame
+// has no type of its own: the program's window inside it decides (a splash in its frame is
+// still a splash).
+bool isNormalWindow(Display *d, Window window, int depth = 0)
+{
+    const int kind = windowKind(d, window);
+    if (kind != 0 || depth >= 3)
+        return kind != 2;
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, window, &root, &parent, &children, &count))
+        return true;
+    int found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        found = windowKind(d, children[i]);
+        if (found == 0 && !isNormalWindow(d, children[i], depth + 1))
+            found = 2;
+    }
+    if (children)
+        XFree(children);
+    return found != 2;
+}
 
 } // namespace
 

@@ -214,7 +214,8 @@ void BM_UserCheckBoxActivation(benchmark::State &state)
     for (int row = 3; row < 40 && !container; ++row) {
         const QModelIndex index = model->index(row, statusColumn);
         const auto candidate = std::dynamic_pointer_cast<FontContainer>(model->rowAt(index));
-        if (!candidate || candidate->isActive())
+        // A row whose box the user can click (a Windows PostScript file's is disabled).
+        if (!candidate || candidate->isActive() || !(model->flags(index) & Qt::ItemIsUserCheckable))
             continue;
         names = namesInFile(candidate->path());
         if (!names.isEmpty()) {

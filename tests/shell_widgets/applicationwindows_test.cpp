@@ -11,6 +11,7 @@
 #include "additions/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/splashwindow.h"
+#include "shell/widgets/applicationwindows.h"
 #include "shell/widgets/exportsheet.h"
 #include "inspect/widgets/informationpane.h"
 #include "browser/previewtablemodel.h"
@@ -54,6 +55,56 @@ TEST(SplashWindow, ShowsStatusVersionAndABusyIndicator)
     pixmap.fill(Qt::transparent);
     splash.render(&pixmap);
     EXPECT_EQ(pixmap.toImage().width(), splash.width() * 2);
+}
+
+// Start-up work left for after the first frame runs once the window has painted, never
+// before; a window that is not shown, or goes first, does not hold it back for ever.
+TEST(FirstFrameWatch, RunsAfterTheWindowsFirstPaintOrAtOnceWithoutOne)
+{
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    {
+        QWidget window;
+        window.resize(200, 100);
+        PaintCount count;
+        window.installEventFilter(&count);
+        window.show();
+        int paintsBeforeWork = -1;
+        new FirstFrameWatch(&window, [&] { paintsBeforeWork = count.paints; }, &window);
+        EXPECT_EQ(paintsBeforeWork, -1);
+        QTRY_VERIFY(paintsBeforeWork >= 0);
+        EXPECT_GE(paintsBeforeWork, 1);
+        // Later frames run it no more.
+        window.update();
+        QTest::qWait(50);
+        EXPECT_GE(paintsBeforeWork, 1);
+    }
+    {
+        // Not shown (a start at log-in, the mini window instead): the next turn of the loop.
+        QWidget hidden;
+        bool ran = false;
+        new FirstFrameWatch(&hidden, [&] { ran = true; }, &hidden);
+        EXPECT_FALSE(ran);
+        QTRY_VERIFY(ran);
+    }
+    {
+        // The window goes before its first frame: the work runs all the same.
+        QObject owner;
+        int runs = 0;
+        auto *window = new QWidget;
+        window->show();
+        new FirstFrameWatch(window, [&] { ++runs; }, &owner);
+        delete window;
+        QTRY_COMPARE(runs, 1);
+        QTest::qWait(50);
+        EXPECT_EQ(runs, 1);
+    }
 }
 
 class MainWindowFrameTest : public ::testing::Test

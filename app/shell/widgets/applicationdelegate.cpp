@@ -545,9 +545,14 @@ void ApplicationDelegate::finishStartup()
     }
     m_opener->startupDone();
     m_shellCommands->startupDone();
-    // Other font managers are looked for once the window is up.
-    QTimer::singleShot(0, this, &ApplicationDelegate::watchOtherFontManagers);
-    QTimer::singleShot(0, this, [] { DBController::sharedController().fillDeferredCharacterNames(); });
+    // Other font managers are looked for, and a new library's character names written, once
+    // the window is on the screen: a zero timer would run before its first frame.
+    new FirstFrameWatch(m_mainWindow.get(), [self = QPointer<ApplicationDelegate>(this)] {
+        if (!self)
+            return;
+        self->watchOtherFontManagers();
+        DBController::sharedController().fillDeferredCharacterNames();
+    }, this);
     AppController &app = AppController::sharedController();
     const QString address = app._urlToProcessAfterStartUp();
     if (!address.isEmpty() && m_opener->queuedFiles().isEmpty()) {

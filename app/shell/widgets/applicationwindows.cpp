@@ -62,3 +62,39 @@ void LastWindowWatch::check()
     if (!ApplicationWindows::othersAreOpen(m_except))
         emit noneLeft();
 }
+
+FirstFrameWatch::FirstFrameWatch(QWidget *window, std::function<void()> work, QObject *parent)
+    : QObject(parent), m_window(window), m_work(std::move(work))
+{
+    if (!window || !window->isVisible()) {
+        runSoon();
+        return;
+    }
+    window->installEventFilter(this);
+    // A window destroyed before its frame runs the work all the same.
+    connect(window, &QObject::destroyed, this, &FirstFrameWatch::runSoon);
+}
+
+bool FirstFrameWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && (event->type() == QEvent::Paint || event->type() == QEvent::Hide))
+        runSoon();
+    return false;
+}
+
+void FirstFrameWatch::runSoon()
+{
+    if (m_queued)
+        return;
+    m_queued = true;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    // Queued: the paint that is going on is flushed to the screen first.
+    QTimer::singleShot(0, this, [this] {
+        const std::function<void()> work = std::move(m_work);
+        m_work = nullptr;
+        deleteLater();
+        if (work)
+            work();
+    });
+}
