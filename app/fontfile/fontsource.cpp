@@ -1,5 +1,7 @@
 #include "fontfile/fontsource.h"
 
+#include "fontfile/kepttable.h"
+
 #include <cstring>
 
 namespace fontfile {
@@ -26,6 +28,16 @@ bool FontSource::readBytes(uint64_t offset, uint64_t length, Bytes &out) const
 bool FontSource::readBytes(uint64_t offset, uint64_t length, TableBuffer &out) const
 {
     return readRange(*this, offset, length, out);
+}
+
+std::shared_ptr<const KeptTable> FontSource::deferredRange(uint64_t, uint64_t) const
+{
+    return nullptr;
+}
+
+std::shared_ptr<const KeptTable> FontFile::deferredRange(uint64_t offset, uint64_t length) const
+{
+    return std::make_shared<const KeptTable>(m_path, identity(), offset, length);
 }
 
 bool FontFile::readAt(uint64_t offset, void *out, size_t length) const

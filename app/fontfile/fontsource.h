@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "fontfile/regularfile.h"
 
 namespace fontfile {
+
+class KeptTable;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -26,6 +29,9 @@ public:
     // The bytes of a range, or false (and out untouched) when it does not lie inside.
     bool readBytes(uint64_t offset, uint64_t length, Bytes &out) const;
     bool readBytes(uint64_t offset, uint64_t length, TableBuffer &out) const;
+    // A range to be read when first needed, from the same file; null when the source cannot
+    // be read again later (bytes in memory), so that the caller reads it now.
+    virtual std::shared_ptr<const KeptTable> deferredRange(uint64_t offset, uint64_t length) const;
 };
 
 // A font file opened for reading (only a regular file: see RegularFile); closed by the
@@ -33,16 +39,20 @@ public:
 class FontFile final : public FontSource
 {
 public:
-    explicit FontFile(const std::string &path) : m_file(path) {}
+    explicit FontFile(const std::string &path) : m_path(path), m_file(path) {}
 
     bool isOpen() const { return m_file.isOpen(); }
     // Why it is not open.
     FileRefusal refusal() const { return m_file.refusal(); }
     int errorNumber() const { return m_file.errorNumber(); }
     uint64_t size() const override { return m_file.size(); }
+    const FileIdentity &identity() const { return m_file.identity(); }
     bool readAt(uint64_t offset, void *out, size_t length) const override;
+    std::shared_ptr<const KeptTable> deferredRange(uint64_t offset,
+                                                   uint64_t length) const override;
 
 private:
+    std::string m_path;
     RegularFile m_file;
 };
 

@@ -96,11 +96,17 @@ void PureFont::setBitmapAscender(double ascender, double descender)
 
 void PureFont::_saveTableData(std::shared_ptr<const TableData> data, uint32_t tag)
 {
+    _saveKeptTable(data ? std::make_shared<const fontfile::KeptTable>(std::move(data)) : nullptr,
+                   tag);
+}
+
+void PureFont::_saveKeptTable(std::shared_ptr<const fontfile::KeptTable> table, uint32_t tag)
+{
     switch (tag) {
-    case fourCC("CFF "): _tableData_CFF = std::move(data); break;
-    case fourCC("bloc"): _tableData_bloc = std::move(data); break;
-    case fourCC("cmap"): _tableData_cmap = std::move(data); break;
-    case fourCC("loca"): _tableData_loca = std::move(data); break;
+    case fourCC("CFF "): _tableData_CFF = std::move(table); break;
+    case fourCC("bloc"): _tableData_bloc = std::move(table); break;
+    case fourCC("cmap"): _tableData_cmap = std::move(table); break;
+    case fourCC("loca"): _tableData_loca = std::move(table); break;
     default: break; // released with the argument
     }
 }

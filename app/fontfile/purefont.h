@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fontfile/bytereader.h"
+#include "fontfile/kepttable.h"
 
 class PureContainer;
 
@@ -81,14 +82,16 @@ public:
     void setGlyphCount(uint16_t count) { _glyphCount = count; }
     uint16_t glyphCount() const { return _glyphCount; }
 
-    // Raw tables, kept for the glyph analysis; null when the face has none.
+    // Raw tables, kept for the glyph analysis; null when the face has none. A table read from
+    // a file may be read from it only when first asked for (see KeptTable).
     // Takes the buffer; kept for 'CFF ', 'bloc', 'cmap' and 'loca', dropped for other tags.
     // Faces of one collection that point at the same table share its buffer.
     void _saveTableData(std::shared_ptr<const TableData> data, uint32_t tag);
-    const TableData *tableData_cmap() const { return _tableData_cmap.get(); }
-    const TableData *tableData_loca() const { return _tableData_loca.get(); }
-    const TableData *tableData_bloc() const { return _tableData_bloc.get(); }
-    const TableData *tableData_CFF() const { return _tableData_CFF.get(); }
+    void _saveKeptTable(std::shared_ptr<const fontfile::KeptTable> table, uint32_t tag);
+    const TableData *tableData_cmap() const { return bytesOf(_tableData_cmap); }
+    const TableData *tableData_loca() const { return bytesOf(_tableData_loca); }
+    const TableData *tableData_bloc() const { return bytesOf(_tableData_bloc); }
+    const TableData *tableData_CFF() const { return bytesOf(_tableData_CFF); }
     const Bytes *tableData_asciiPOST() const { return ptr(_tableData_asciiPOST); }
     const Bytes *tableData_binaryPOST() const { return ptr(_tableData_binaryPOST); }
     void _setTableData_asciiPOST(Bytes &&data) { _tableData_asciiPOST = std::move(data); }
@@ -114,6 +117,10 @@ private:
     {
         return data ? &*data : nullptr;
     }
+    static const TableData *bytesOf(const std::shared_ptr<const fontfile::KeptTable> &table)
+    {
+        return table ? table->bytes() : nullptr;
+    }
 
     PureContainer *_container;
     std::optional<std::string> _style;
@@ -136,10 +143,10 @@ private:
     int16_t _descender = 0;
     int16_t _lineGap = 0;
     int16_t _locaTableOffsetFormat = -1;
-    std::shared_ptr<const TableData> _tableData_cmap;
-    std::shared_ptr<const TableData> _tableData_loca;
-    std::shared_ptr<const TableData> _tableData_bloc;
-    std::shared_ptr<const TableData> _tableData_CFF;
+    std::shared_ptr<const fontfile::KeptTable> _tableData_cmap;
+    std::shared_ptr<const fontfile::KeptTable> _tableData_loca;
+    std::shared_ptr<const fontfile::KeptTable> _tableData_bloc;
+    std::shared_ptr<const fontfile::KeptTable> _tableData_CFF;
     std::optional<Bytes> _tableData_asciiPOST;
     std::optional<Bytes> _tableData_binaryPOST;
     uint32_t _opentypeFeatures = 0;

@@ -279,19 +279,31 @@ void PureFontController::applyTable(const FontSource *file, uint32_t tableTag, u
     if (policy.keptByFace && !compressed) {
         auto &kept = session.keptTable(tableTag, offset, tableSize);
         if (!kept) {
-            TableBuffer buffer;
+            // Paid for as if read now, so that what else of the file is read stays the same.
             if (!session.charge(readLength))
                 return;
-            if (tableData)
-                buffer.assign(tableData, tableData + readLength);
-            else if (!file->readBytes(offset, readLength, buffer))
-                return;
-            kept = std::make_shared<const TableBuffer>(std::move(buffer));
+            if (policy.readWhenNeeded && !tableData) {
+                if (!rangeFits(offset, readLength, file->size()))
+                    return;
+                kept = file->deferredRange(offset, readLength);
+            }
+            if (!kept) {
+                TableBuffer buffer;
+                if (tableData)
+                    buffer.assign(tableData, tableData + readLength);
+                else if (!file->readBytes(offset, readLength, buffer))
+                    return;
+                kept = std::make_shared<const KeptTable>(
+                    std::make_shared<const TableBuffer>(std::move(buffer)));
+            }
         }
-        if (tableTag == fourCC("bloc") && kept->size() >= kBlocMinimumSizeForMetrics)
-            ExtractInfosFromTable(ByteReader(kept->data(), kept->size()), tableTag, container,
-                                  font);
-        font._saveTableData(kept, tableTag);
+        if (tableTag == fourCC("bloc")) {
+            const TableBuffer *bytes = kept->bytes();
+            if (bytes && bytes->size() >= kBlocMinimumSizeForMetrics)
+                ExtractInfosFromTable(ByteReader(bytes->data(), bytes->size()), tableTag,
+                                      container, font);
+        }
+        font._saveKeptTable(kept, tableTag);
         return;
     }
 

@@ -93,6 +93,8 @@ FileRefusal RegularFile::open(const std::string &path, Links links)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_fd = fd;
     m_size = uint64_t(info.st_size);
+    m_identity = {uint64_t(info.st_dev), uint64_t(info.st_ino), m_size,
+                  int64_t(info.st_mtim.tv_sec), int64_t(info.st_mtim.tv_nsec)};
     return FileRefusal::None;
 }
 
@@ -104,6 +106,7 @@ RegularFile::~RegularFile()
 RegularFile::RegularFile(RegularFile &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_size(other.m_size)
+    , m_identity(other.m_identity)
     , m_refusal(std::exchange(other.m_refusal, FileRefusal::CannotOpen))
     , m_error(other.m_error)
 {
@@ -115,6 +118,7 @@ RegularFile &RegularFile::operator=(RegularFile &&other) noexcept
         close();
         m_fd = std::exchange(other.m_fd, -1);
         m_size = other.m_size;
+        m_identity = other.m_identity;
         m_refusal = std::exchange(other.m_refusal, FileRefusal::CannotOpen);
         m_error = other.m_error;
     }

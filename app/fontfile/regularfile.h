@@ -19,6 +19,18 @@ enum class FileRefusal : uint8_t {
     OtherKind,
 };
 
+// What tells one version of a file from another: a later read of the same path must come from
+// the same bytes, not from a file copied, replaced or rewritten in between.
+struct FileIdentity
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
 // The one way outside files (fonts, their companions, metadata and import files, documents)
 // are opened for reading: only regular files. The kind is looked at before the open, so a
 // device or FIFO is never opened at all, and again on the descriptor (the path may have been
@@ -41,6 +53,8 @@ public:
     int descriptor() const { return m_fd; }
     // The size when it was opened.
     uint64_t size() const { return m_size; }
+    // The file as it was when opened.
+    const FileIdentity &identity() const { return m_identity; }
     FileRefusal refusal() const { return m_refusal; }
     // The errno of a failed open or stat; 0 otherwise.
     int errorNumber() const { return m_error; }
@@ -61,6 +75,7 @@ private:
 
     int m_fd = -1;
     uint64_t m_size = 0;
+    FileIdentity m_identity;
     FileRefusal m_refusal = FileRefusal::CannotOpen;
     int m_error = 0;
 };

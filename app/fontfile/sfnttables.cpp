@@ -72,11 +72,11 @@ SfntTablePolicy policyForTable(uint32_t tag)
     case fourCC("name"):
         return {K::Whole, 0, false, kMaxNameTableSize, E::Cut};
     case fourCC("loca"):
-        return {K::Whole, 0, true, kMaxLocaTableSize, E::Cut};
+        return {K::Whole, 0, true, kMaxLocaTableSize, E::Cut, true};
     case fourCC("CFF "):
-        return {K::Whole, 0, true, kMaxCffTableSize, E::Drop};
+        return {K::Whole, 0, true, kMaxCffTableSize, E::Drop, true};
     case fourCC("cmap"):
-        return {K::Whole, 0, true, kMaxCmapTableSize, E::Drop};
+        return {K::Whole, 0, true, kMaxCmapTableSize, E::Drop, true};
     case fourCC("bloc"):
         return {K::Whole, 0, true, kMaxBlocTableSize, E::Drop};
     case fourCC("OS/2"):
@@ -146,8 +146,8 @@ bool SfntReadSession::firstInFace(uint32_t tag, uint64_t offset, uint32_t length
     return true;
 }
 
-std::shared_ptr<const TableBuffer> &SfntReadSession::keptTable(uint32_t tag, uint64_t offset,
-                                                              uint32_t length)
+std::shared_ptr<const KeptTable> &SfntReadSession::keptTable(uint32_t tag, uint64_t offset,
+                                                            uint32_t length)
 {
     return m_kept[Key{tag, length, offset}];
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fontfile/bytereader.h"
+#include "fontfile/kepttable.h"
 
 class PureContainer;
 class PureFont;
@@ -31,6 +32,9 @@ struct SfntTablePolicy
     bool keptByFace = false; // the face keeps the raw bytes for the glyph analysis
     uint32_t maximumSize = 0; // 0: no bound of its own (only prefixes or flags are read)
     Excess excess = Drop;
+    // A kept table the record itself does not look at: a file's copy is read only when the
+    // analysis asks for it.
+    bool readWhenNeeded = false;
 };
 
 // The most bytes of a table that are read. A directory entry may claim any length up to
@@ -79,8 +83,7 @@ public:
     void beginFace() { ++m_face; }
     bool firstInFace(uint32_t tag, uint64_t offset, uint32_t length);
 
-    std::shared_ptr<const TableBuffer> &keptTable(uint32_t tag, uint64_t offset,
-                                                  uint32_t length);
+    std::shared_ptr<const KeptTable> &keptTable(uint32_t tag, uint64_t offset, uint32_t length);
     struct FeatureMasks
     {
         uint32_t opentype = 0;
@@ -113,7 +116,7 @@ private:
     uint64_t m_budget;
     uint64_t m_face = 0;
     std::unordered_map<Key, uint64_t, KeyHash> m_lastFaceOfTable;
-    std::unordered_map<Key, std::shared_ptr<const TableBuffer>, KeyHash> m_kept;
+    std::unordered_map<Key, std::shared_ptr<const KeptTable>, KeyHash> m_kept;
     std::unordered_map<Key, FeatureMasks, KeyHash> m_features;
     std::unique_ptr<uint8_t[]> m_scratch;
     size_t m_scratchSize = 0;

@@ -1,6 +1,7 @@
 // How tables are read: faces of a collection that point at the same tables share them, and
 // collections whose faces point into each other any number of times stay cheap; the path and
 // the memory entry agree; a compressed table is never left with stale bytes.
+#include "fontfile/fontfilefunctions.h"
 #include "reader_support.h"
 #include "testenv.h"
 
@@ -164,4 +165,54 @@ TEST(TableReads, CompressedTableShorterThanItsClaimEndsInZeros)
     ASSERT_EQ(table->size(), claimed);
     EXPECT_EQ(std::count(table->begin(), table->begin() + 10, 0x5A), 10);
     EXPECT_EQ(std::count(table->begin() + 10, table->end(), 0), claimed - 10);
+}
+
+// The outline and character map tables are read from the file only when the glyph analysis
+// asks for them. They must come from the file the record was read from: one removed, put in
+// its place or cut short since gives no table, never another file's bytes.
+TEST(TableReads, TablesReadLaterComeFromTheFileThatWasRead)
+{
+    ScopedTestHome home;
+    const ByteVector original = readFile(TestPaths::fixture("TypariumSans-Bold.otf"));
+    const fontfile::ByteReader font(original.data(), original.size());
+    const fontfile::ByteReader cff = sfntTable(font, fontfile::fourCC("CFF "));
+    ASSERT_FALSE(cff.empty());
+    // The same font with other outline bytes and the same size.
+    ByteVector other = original;
+    const size_t cffStart = size_t(cff.span().data() - original.data());
+    for (size_t i = 0; i < cff.size(); ++i)
+        other[cffStart + i] ^= 0x5A;
+
+    enum class Change { None, Removed, Replaced, CutShort };
+    for (const Change change : {Change::None, Change::Removed, Change::Replaced, Change::CutShort}) {
+        SCOPED_TRACE(int(change));
+        const std::string path = home.root() + "/Sans.otf";
+        writeFile(path, original);
+        const auto container = PureFontController::sharedController().pureContainerForPath(path);
+        ASSERT_TRUE(container);
+        const PureFont &face = *container->pureFonts().front();
+        switch (change) {
+        case Change::None: break;
+        case Change::Removed: fs::remove(path); break;
+        case Change::Replaced:
+            writeFile(path + ".new", other);
+            fs::rename(path + ".new", path);
+            break;
+        case Change::CutShort: fs::resize_file(path, cffStart + cff.size() / 2); break;
+        }
+        const PureFont::TableData *outlines = face.tableData_CFF();
+        if (change != Change::None) {
+            EXPECT_EQ(outlines, nullptr);
+            EXPECT_EQ(face.tableData_cmap(), nullptr);
+            continue;
+        }
+        const PureFont::TableData *characters = face.tableData_cmap();
+        ASSERT_TRUE(outlines && characters);
+        EXPECT_TRUE(std::equal(outlines->begin(), outlines->end(), cff.span().begin(),
+                               cff.span().end()));
+        // Read once: asking again gives the same bytes, whatever became of the file since.
+        fs::remove(path);
+        EXPECT_EQ(face.tableData_CFF(), outlines);
+        EXPECT_EQ(face.tableData_cmap(), characters);
+    }
 }
