@@ -83,14 +83,21 @@ void InformationPane::showInfoForObjects(const QList<std::shared_ptr<LibraryObje
     refreshAllInfoForCurrent();
 }
 
-void InformationPane::showInfoForSourceItem(const SourceItemPtr &item)
+void InformationPane::showInfoForSourceItem(const SourceItemPtr &item, quint64 contentsStamp)
 {
     if (!item)
         return;
     m_sourceItem = item;
     m_fonts.clear();
     m_group.clear();
-    refreshAllInfoForCurrent();
+    // Counting a whole library's files and families takes longer than a keystroke may: the
+    // counts stay while the item's contents do.
+    const bool countsKnown = contentsStamp != 0 && contentsStamp == m_countedStamp && m_countedItem.lock() == item;
+    if (!countsKnown) {
+        m_countedItem.reset();
+        m_countedStamp = contentsStamp;
+    }
+    refresh(countsKnown);
 }
 
 bool InformationPane::hidesBrokenFonts() const
@@ -99,6 +106,11 @@ bool InformationPane::hidesBrokenFonts() const
 }
 
 void InformationPane::refreshAllInfoForCurrent()
+{
+    refresh(false);
+}
+
+void InformationPane::refresh(bool countsKnown)
 {
     UserEditCoalescer::shared().flush();
     m_panel->removeAllItems();
@@ -109,7 +121,11 @@ void InformationPane::refreshAllInfoForCurrent()
         m_panel->setRows(rows);
     };
     if (m_sourceItem) {
-        showRows(InfoHeader::forSourceItem(*m_sourceItem), sourceItemRows(*m_sourceItem, m_serverRows));
+        if (!countsKnown) {
+            m_counts.reset();
+            m_countedItem = m_sourceItem;
+        }
+        showRows(InfoHeader::forSourceItem(*m_sourceItem), sourceItemRows(*m_sourceItem, m_serverRows, &m_counts));
         return;
     }
     if (m_fonts.isEmpty()) {
