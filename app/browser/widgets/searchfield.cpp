@@ -16,10 +16,14 @@ LibrarySearchField::LibrarySearchField(LibraryController *library, QWidget *pare
 {
     setObjectName(QStringLiteral("searchField"));
     setAccessibleName(localizedString("Search"));
-    setClearButtonEnabled(true);
-    // The clear button is read as what it does.
-    if (auto *clear = findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction")))
-        clear->setText(localizedString("Clear Search"));
+    // A clear button of its own: QLineEdit's fades in and out over several frames, which
+    // keeps the window busy long after the list shows the first or last key's rows.
+    m_clear = addAction(style()->standardIcon(QStyle::SP_LineEditClearButton), QLineEdit::TrailingPosition);
+    m_clear->setObjectName(QStringLiteral("clearSearchAction"));
+    m_clear->setText(localizedString("Clear Search"));
+    m_clear->setToolTip(localizedString("Clear Search"));
+    m_clear->setVisible(false);
+    connect(m_clear, &QAction::triggered, this, &QLineEdit::clear);
     m_menu->setObjectName(QStringLiteral("searchMenu"));
     m_menu->setAccessibleName(localizedString("Search For"));
     auto *group = new QActionGroup(m_menu);
@@ -43,6 +47,7 @@ LibrarySearchField::LibrarySearchField(LibraryController *library, QWidget *pare
     connect(this, &QLineEdit::textEdited, m_library, &LibraryController::setSearchText);
     // The clear button empties the field without an edit of its own.
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_clear->setVisible(!text.isEmpty());
         if (text.isEmpty() && !m_library->searchText().isEmpty())
             m_library->setSearchText(QString());
     });
@@ -71,8 +76,11 @@ void LibrarySearchField::chooseMode(int tag)
 
 void LibrarySearchField::clearWithoutSearching()
 {
-    const QSignalBlocker blocker(this);
-    clear();
+    {
+        const QSignalBlocker blocker(this);
+        clear();
+    }
+    m_clear->setVisible(false);
 }
 
 void LibrarySearchField::selectSearchField()

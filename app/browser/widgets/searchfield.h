@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 class LibraryController;
+class QAction;
 class QMenu;
 
 // The search field above the library list: what is typed narrows the list at once, and the
@@ -27,4 +28,5 @@ private:
 
     LibraryController *m_library;
     QMenu *m_menu;
+    QAction *m_clear = nullptr; // shown while there is text
 };
