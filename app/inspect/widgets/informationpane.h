@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inspect/infoheader.h"
 #include "inspect/informationrow.h"
 #include "library/librarytypes.h"
 #include "sets/sourceitem.h"
@@ -58,6 +59,8 @@ private:
     std::weak_ptr<SourceItem> m_countedItem;
     quint64 m_countedStamp = 0;
     std::optional<SourceItemCounts> m_counts;
+    // The header the panel's rows of a source-list item were shown with.
+    std::optional<InfoHeader::Content> m_shownSourceHeader;
     ServerRowsProvider m_serverRows;
     SmallInfoTopView *m_header;
     QLabel *m_message;
