@@ -352,11 +352,12 @@ TEST_F(MainWindowFrameTest, TheInformationPaneCountsTheSourceWhateverIsSearched)
     LibrarySearchField *field = frame->searchField();
     QAction *clear = field->findChild<QAction *>(QStringLiteral("clearSearchAction"));
     ASSERT_TRUE(clear);
-    EXPECT_FALSE(clear->isVisible());
+    EXPECT_FALSE(clear->isEnabled());
     QTest::keyClicks(field, QStringLiteral("xyzzy"));
     QTest::qWait(20);
     EXPECT_EQ(library.rowCount(), 0);
-    EXPECT_TRUE(clear->isVisible());
+    EXPECT_TRUE(clear->isEnabled());
+    EXPECT_FALSE(clear->icon().isNull());
     EXPECT_EQ(fontsRow(), counted(active));
 
     // Activated meanwhile: the next keystroke's pane counts it.
@@ -379,7 +380,8 @@ TEST_F(MainWindowFrameTest, TheInformationPaneCountsTheSourceWhateverIsSearched)
     QTest::qWait(20);
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_EQ(library.rowCount(), 1);
-    EXPECT_FALSE(clear->isVisible());
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_TRUE(clear->icon().isNull());
     if (active)
         ASSERT_TRUE(engine.activateContainers({ActivationObject(font)}, true));
     else

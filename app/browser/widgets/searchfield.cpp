@@ -16,13 +16,15 @@ LibrarySearchField::LibrarySearchField(LibraryController *library, QWidget *pare
 {
     setObjectName(QStringLiteral("searchField"));
     setAccessibleName(localizedString("Search"));
-    // A clear button of its own: QLineEdit's fades in and out over several frames, which
-    // keeps the window busy long after the list shows the first or last key's rows.
-    m_clear = addAction(style()->standardIcon(QStyle::SP_LineEditClearButton), QLineEdit::TrailingPosition);
+    // A clear button of its own: QLineEdit's fades in and out over several frames and then
+    // lays out the window again, long after the list shows the first or last key's rows.
+    // Its room stays; only its icon and its use come and go.
+    m_clearIcon = style()->standardIcon(QStyle::SP_LineEditClearButton);
+    m_clear = addAction(QIcon(), QLineEdit::TrailingPosition);
     m_clear->setObjectName(QStringLiteral("clearSearchAction"));
     m_clear->setText(localizedString("Clear Search"));
     m_clear->setToolTip(localizedString("Clear Search"));
-    m_clear->setVisible(false);
+    m_clear->setEnabled(false);
     connect(m_clear, &QAction::triggered, this, &QLineEdit::clear);
     m_menu->setObjectName(QStringLiteral("searchMenu"));
     m_menu->setAccessibleName(localizedString("Search For"));
@@ -47,7 +49,7 @@ LibrarySearchField::LibrarySearchField(LibraryController *library, QWidget *pare
     connect(this, &QLineEdit::textEdited, m_library, &LibraryController::setSearchText);
     // The clear button empties the field without an edit of its own.
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_clear->setVisible(!text.isEmpty());
+        showClearButton(!text.isEmpty());
         if (text.isEmpty() && !m_library->searchText().isEmpty())
             m_library->setSearchText(QString());
     });
@@ -74,13 +76,21 @@ void LibrarySearchField::chooseMode(int tag)
     m_library->changeSearchMode(tag);
 }
 
+void LibrarySearchField::showClearButton(bool shown)
+{
+    if (m_clear->isEnabled() == shown)
+        return;
+    m_clear->setEnabled(shown);
+    m_clear->setIcon(shown ? m_clearIcon : QIcon());
+}
+
 void LibrarySearchField::clearWithoutSearching()
 {
     {
         const QSignalBlocker blocker(this);
         clear();
     }
-    m_clear->setVisible(false);
+    showClearButton(false);
 }
 
 void LibrarySearchField::selectSearchField()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QLineEdit>
 
 class LibraryController;
@@ -25,8 +26,10 @@ public:
 
 private:
     void chooseMode(int tag);
+    void showClearButton(bool shown);
 
     LibraryController *m_library;
     QMenu *m_menu;
-    QAction *m_clear = nullptr; // shown while there is text
+    QAction *m_clear = nullptr; // shown and enabled while there is text
+    QIcon m_clearIcon;
 };
