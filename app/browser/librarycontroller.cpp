@@ -25,6 +25,10 @@ LibraryController::LibraryController(QObject *parent)
     : QAbstractItemModel(parent), m_columns(defaultColumnIdentifiers())
 {
     noteColumns();
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (!m_searchingText)
+            ++m_contentsGeneration;
+    });
     NotificationCenter &center = NotificationCenter::defaultCenter();
     // A change of what a column shows: sorted anew when the list sorts by it, else redrawn.
     const auto follow = [this, &center](const char *name, const char *column, const char *searched) {
@@ -52,6 +56,7 @@ LibraryController::LibraryController(QObject *parent)
     follow("categoriesChanged", "taggingCategoriesAsString", "_allClassificationDescription");
     center.addObserver(this, QStringLiteral("ActivationStateOfLoadedFontsChanged"),
                        [this](const QVariant &, const QVariantMap &) {
+                           ++m_contentsGeneration;
                            const SortMode mode = sortModeForSelector(m_sortSelector);
                            if (mode == SortStatus || mode == SortActivationCount || mode == SortLastActivation)
                                sortEntriesWithSelector(QString(), m_sortDescending);

@@ -79,6 +79,9 @@ public:
     const QList<FontBaseContainerPtr> &rows() const { return m_rows; }
     const FontContainerList &unfilteredRows() const { return m_backup; }
     SourceItemPtr sourceItem() const { return m_source; }
+    // Changes with every change of the rows but a new search text, and with activations:
+    // what the source's files and their states are, as far as the list knows.
+    quint64 contentsGeneration() const { return m_contentsGeneration; }
     int sourceType() const { return m_sourceType; }
     FontBaseContainerPtr rowAt(const QModelIndex &index) const;
     FontPtr faceAt(const QModelIndex &index) const;
@@ -294,6 +297,9 @@ private:
     QString m_lastSelector;
     bool m_lastMatchesValid = false;
     bool m_narrowSearch = false;
+    // A new search text's reset leaves the source's contents as they were.
+    bool m_searchingText = false;
+    quint64 m_contentsGeneration = 1;
     // The rows are the last matches in the fonts view, sorted.
     bool m_rowsAreLastMatches = false;
     // The rows are every container of m_backup in the fonts view, sorted.

@@ -687,8 +687,11 @@ void LibraryController::changeSearchMode(int tag)
 {
     UserDefaults::standardUserDefaults().setInteger(tag, QStringLiteral("SearchMenuSelectedTag"));
     m_searchSelector = searchSelectorForTag(tag);
-    if (!m_searchText.isEmpty())
+    if (!m_searchText.isEmpty()) {
+        m_searchingText = true;
         search();
+        m_searchingText = false;
+    }
 }
 
 namespace {
@@ -717,7 +720,9 @@ void LibraryController::setSearchText(const QString &text)
     m_narrowSearch = m_lastMatchesValid && m_lastWords && words && text != m_searchText
                      && m_lastSelector == m_searchSelector && narrows(*words, *m_lastWords);
     m_searchText = text;
+    m_searchingText = true;
     search();
+    m_searchingText = false;
     m_narrowSearch = false;
 }
 

@@ -339,7 +339,30 @@ QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBrok
             row("Families (%d)", families)};
 }
 
-QList<InformationRow> sourceItemRows(const SourceItem &item, const ServerRowsProvider &serverRows)
+SourceItemCounts sourceItemCounts(const SourceItem &item)
+{
+    SourceItemCounts counts;
+    QSet<QString> families;
+    const FontContainerList containers = item.containers();
+    counts.containers = containers.size();
+    for (const FontContainerPtr &container : containers) {
+        counts.allSuitcases = counts.allSuitcases && isSuitcase(*container);
+        const qint64 count = qint64(container->fonts().size());
+        counts.fonts += count;
+        if (container->isActive()) {
+            counts.activeFonts += count;
+            ++counts.activeContainers;
+        }
+        for (const FontPtr &face : container->fonts())
+            if (const QString family = face->family(); !family.isEmpty())
+                families.insert(family);
+    }
+    counts.families = families.size();
+    return counts;
+}
+
+QList<InformationRow> sourceItemRows(const SourceItem &item, const ServerRowsProvider &serverRows,
+                                     std::optional<SourceItemCounts> *counts)
 {
     QList<InformationRow> rows;
     const auto add = [&rows](const QString &title, const QVariant &value) {
@@ -382,25 +405,15 @@ QList<InformationRow> sourceItemRows(const SourceItem &item, const ServerRowsPro
     }
 
     // The counts block, over the item's files.
-    qint64 fonts = 0, activeFonts = 0, activeContainers = 0;
-    QSet<QString> families;
-    bool allSuitcases = true;
-    const FontContainerList containers = item.containers();
-    for (const FontContainerPtr &container : containers) {
-        allSuitcases = allSuitcases && isSuitcase(*container);
-        const qint64 count = qint64(container->fonts().size());
-        fonts += count;
-        if (container->isActive()) {
-            activeFonts += count;
-            ++activeContainers;
-        }
-        for (const FontPtr &face : container->fonts())
-            if (const QString family = face->family(); !family.isEmpty())
-                families.insert(family);
-    }
-    add(tr("Fonts"), countAndActive(fonts, activeFonts));
-    add(allSuitcases && !containers.isEmpty() ? tr("Suitcases") : tr("Files"), countAndActive(containers.size(), activeContainers));
-    add(tr("Families"), QString::number(families.size()));
+    std::optional<SourceItemCounts> counted;
+    std::optional<SourceItemCounts> &kept = counts ? *counts : counted;
+    if (!kept)
+        kept = sourceItemCounts(item);
+    const SourceItemCounts &shown = *kept;
+    add(tr("Fonts"), countAndActive(shown.fonts, shown.activeFonts));
+    add(shown.allSuitcases && shown.containers > 0 ? tr("Suitcases") : tr("Files"),
+        countAndActive(shown.containers, shown.activeContainers));
+    add(tr("Families"), QString::number(shown.families));
     if (item.isItemExpandable() && type != SourceItemTypeApplicationSet)
         add(tr("Contains"), makeListingForStrings(item.namseOfSubSets()));
     if (type != SourceItemTypeServerOrphans && type != SourceItemTypeServerLibrary

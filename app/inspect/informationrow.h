@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 // One row of an information panel: a title and one value. The title decides the kind of
 // control that shows the value; the row knows its copy line and its placeholder.
@@ -80,5 +81,18 @@ QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBrok
 // applications, subsets, label and comment. A font server's rows come from serverRows
 // (none while no server client answers).
 using ServerRowsProvider = std::function<QList<InformationRow>(const SourceItem &server)>;
+// The counts block of a source-list item, over all of its files: the costly part of its rows.
+struct SourceItemCounts {
+    qint64 fonts = 0;
+    qint64 activeFonts = 0;
+    qint64 containers = 0;
+    qint64 activeContainers = 0;
+    qint64 families = 0;
+    bool allSuitcases = true;
+};
+SourceItemCounts sourceItemCounts(const SourceItem &item);
+// `counts`, when given, keeps the counts: made into it where it holds none, else taken from
+// it (made earlier for the same contents).
 QList<InformationRow> sourceItemRows(const SourceItem &item,
-                                     const ServerRowsProvider &serverRows = {});
+                                     const ServerRowsProvider &serverRows = {},
+                                     std::optional<SourceItemCounts> *counts = nullptr);

@@ -1,5 +1,6 @@
 #include "browsertestlibrary.h"
 
+#include "additions/notificationcenter.h"
 #include "additions/stringadditions.h"
 
 #include <algorithm>
@@ -386,4 +387,48 @@ TEST(LibraryControllerSearchTest, ManyFamiliesInTheOrderOfTheirNames)
         list.sortEntriesWithSelector(QStringLiteral("main"), descending);
         EXPECT_EQ(rowTitles(list), grouped);
     }
+}
+
+// The list's contents change with the source's rows and with activations, never with a new
+// search text, whose rows are of the same files: what the pane's counts and the rows' drawn
+// states are kept by.
+TEST(LibraryControllerSearchTest, ContentsChangeWithTheSourceNotWithTheSearchText)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setRootItem(lib.containers, lib.fonts);
+    quint64 contents = list.contentsGeneration();
+    const auto renewed = [&] {
+        const bool changed = list.contentsGeneration() != contents;
+        contents = list.contentsGeneration();
+        return changed;
+    };
+    list.setSearchText(QStringLiteral("sans"));
+    list.setSearchText(QStringLiteral("sans bold"));
+    list.changeSearchMode(1);
+    list.changeSearchMode(0);
+    list.setSearchText(QString());
+    EXPECT_FALSE(renewed());
+
+    const struct {
+        const char *change;
+        std::function<void()> make;
+    } changes[] = {
+        {"rows removed", [&] { list.removeContainersFromRootItem({lib.containers.first()}); }},
+        {"rows given", [&] { list.setRootItem(lib.containers, lib.fonts); }},
+        {"activation",
+         [] { NotificationCenter::defaultCenter().postNotification(QStringLiteral("ActivationStateOfLoadedFontsChanged")); }},
+        {"grouped", [&] {
+             BrowserTestLibrary::setGrouping(true, false);
+             list.setFamiliesViewType();
+         }},
+    };
+    for (const auto &c : changes) {
+        list.setSearchText(QStringLiteral("sans"));
+        EXPECT_FALSE(renewed()) << c.change;
+        c.make();
+        EXPECT_TRUE(renewed()) << c.change;
+        list.setSearchText(QString());
+    }
+    BrowserTestLibrary::setGrouping(false, false);
 }

@@ -14,6 +14,8 @@
 #include "shell/widgets/applicationwindows.h"
 #include "shell/widgets/exportsheet.h"
 #include "inspect/widgets/informationpane.h"
+#include "inspect/widgets/informationpanel.h"
+#include "browser/widgets/searchfield.h"
 #include "browser/previewtablemodel.h"
 #include "browser/widgets/previewtableview.h"
 #include "browser/widgets/miniwindow.h"
@@ -377,6 +379,65 @@ TEST_F(MainWindowFrameTest, TheInformationPaneFollowsItsCommandAndTheSelection)
     EXPECT_EQ(frame->actionWithTag(406)->text(), QStringLiteral("Hide Information"));
     frame->actionNamed(QStringLiteral("toggleInformation:"))->trigger();
     EXPECT_FALSE(frame->informationPane()->isVisible());
+}
+
+// With nothing selected the pane counts the selected source's fonts: a search leaves those
+// counts as they are, an activation changes them.
+TEST_F(MainWindowFrameTest, TheInformationPaneCountsTheSourceWhateverIsSearched)
+{
+    if (!sources->isInfoVisible())
+        frame->actionNamed(QStringLiteral("toggleInformation:"))->trigger();
+    InformationPane *pane = frame->informationPane();
+    const auto fontsRow = [pane] {
+        const InformationRow *row = pane->panel()->itemWithTitle(QStringLiteral("Fonts"));
+        return row ? row->text() : QStringLiteral("(none)");
+    };
+    const auto counted = [](bool active) { return QStringLiteral("1 (%1 Activated)").arg(active ? 1 : 0); };
+    frame->fontView()->setFocus();
+    frame->fontView()->setCurrentIndex(library.index(0, 0));
+    frame->fontView()->clearSelection();
+    QTest::qWait(20);
+    const bool active = font->isActive();
+    EXPECT_EQ(fontsRow(), counted(active));
+
+    LibrarySearchField *field = frame->searchField();
+    QAction *clear = field->findChild<QAction *>(QStringLiteral("clearSearchAction"));
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(clear->isEnabled());
+    QTest::keyClicks(field, QStringLiteral("xyzzy"));
+    QTest::qWait(20);
+    EXPECT_EQ(library.rowCount(), 0);
+    EXPECT_TRUE(clear->isEnabled());
+    EXPECT_FALSE(clear->icon().isNull());
+    EXPECT_EQ(fontsRow(), counted(active));
+
+    // Activated meanwhile: the next keystroke's pane counts it.
+    FontController &engine = FontController::sharedController();
+    if (active)
+        engine.deactivateContainers({ActivationObject(font)}, true);
+    else
+        ASSERT_TRUE(engine.activateContainers({ActivationObject(font)}, true));
+    QElapsedTimer timer;
+    timer.start();
+    while ((engine.isActivatingOrDeactivatingFonts() || font->isActive() == active) && timer.elapsed() < 10000)
+        QTest::qWait(20);
+    ASSERT_NE(font->isActive(), active);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::qWait(20);
+    EXPECT_EQ(fontsRow(), counted(!active));
+
+    // The clear button empties the field and shows every row again.
+    clear->trigger();
+    QTest::qWait(20);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(library.rowCount(), 1);
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_TRUE(clear->icon().isNull());
+    if (active)
+        ASSERT_TRUE(engine.activateContainers({ActivationObject(font)}, true));
+    else
+        engine.deactivateContainers({ActivationObject(font)}, true);
+    QTest::qWait(100);
 }
 
 // Reopening shows no window while another of ours is in front; the store menu can go.

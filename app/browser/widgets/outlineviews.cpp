@@ -531,6 +531,7 @@ void SpecialOutlineView::setModel(QAbstractItemModel *model)
     if (QAbstractItemModel *old = this->model())
         disconnect(old, nullptr, this, nullptr);
     QTreeView::setModel(model);
+    m_cellContents = 0;
     if (LibraryController *controller = libraryController())
         controller->setColumnTitles([view = QPointer<SpecialOutlineView>(this)](const QString &identifier) {
             if (identifier == QLatin1String("status"))
@@ -541,8 +542,13 @@ void SpecialOutlineView::setModel(QAbstractItemModel *model)
         // The controller changes its columns itself (server sources): widths and cells follow.
         connect(model, &QAbstractItemModel::modelReset, this, &SpecialOutlineView::reapplyColumnPresentation);
         connect(model, &QAbstractItemModel::modelReset, this, [this] {
-            if (m_mainCell)
+            // A new search text shows rows of the same contents: their states stay, and the
+            // list is not painted a second time once they are prepared again.
+            const LibraryController *controller = libraryController();
+            const quint64 contents = controller ? controller->contentsGeneration() : 0;
+            if (m_mainCell && (contents == 0 || contents != m_cellContents))
                 m_mainCell->invalidateRows();
+            m_cellContents = contents;
         });
     }
 }

@@ -126,6 +126,7 @@ private:
     QStringList m_defaultColumnIdentifiers;
     QString m_autosaveName;
     ExtendedCell *m_mainCell = nullptr;
+    quint64 m_cellContents = 0; // the list's contents the cell's row states were made for
     RatingCell *m_ratingCell = nullptr;
     ExtendedCornerView *m_corner = nullptr;
     bool m_applying = false;

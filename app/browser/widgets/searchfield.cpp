@@ -16,10 +16,16 @@ LibrarySearchField::LibrarySearchField(LibraryController *library, QWidget *pare
 {
     setObjectName(QStringLiteral("searchField"));
     setAccessibleName(localizedString("Search"));
-    setClearButtonEnabled(true);
-    // The clear button is read as what it does.
-    if (auto *clear = findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction")))
-        clear->setText(localizedString("Clear Search"));
+    // A clear button of its own: QLineEdit's fades in and out over several frames and then
+    // lays out the window again, long after the list shows the first or last key's rows.
+    // Its room stays; only its icon and its use come and go.
+    m_clearIcon = style()->standardIcon(QStyle::SP_LineEditClearButton);
+    m_clear = addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_clear->setObjectName(QStringLiteral("clearSearchAction"));
+    m_clear->setText(localizedString("Clear Search"));
+    m_clear->setToolTip(localizedString("Clear Search"));
+    m_clear->setEnabled(false);
+    connect(m_clear, &QAction::triggered, this, &QLineEdit::clear);
     m_menu->setObjectName(QStringLiteral("searchMenu"));
     m_menu->setAccessibleName(localizedString("Search For"));
     auto *group = new QActionGroup(m_menu);
@@ -43,6 +49,7 @@ LibrarySearchField::LibrarySearchField(LibraryController *library, QWidget *pare
     connect(this, &QLineEdit::textEdited, m_library, &LibraryController::setSearchText);
     // The clear button empties the field without an edit of its own.
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
+        showClearButton(!text.isEmpty());
         if (text.isEmpty() && !m_library->searchText().isEmpty())
             m_library->setSearchText(QString());
     });
@@ -69,10 +76,21 @@ void LibrarySearchField::chooseMode(int tag)
     m_library->changeSearchMode(tag);
 }
 
+void LibrarySearchField::showClearButton(bool shown)
+{
+    if (m_clear->isEnabled() == shown)
+        return;
+    m_clear->setEnabled(shown);
+    m_clear->setIcon(shown ? m_clearIcon : QIcon());
+}
+
 void LibrarySearchField::clearWithoutSearching()
 {
-    const QSignalBlocker blocker(this);
-    clear();
+    {
+        const QSignalBlocker blocker(this);
+        clear();
+    }
+    showClearButton(false);
 }
 
 void LibrarySearchField::selectSearchField()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QIcon>
 #include <QLineEdit>
 
 class LibraryController;
+class QAction;
 class QMenu;
 
 // The search field above the library list: what is typed narrows the list at once, and the
@@ -24,7 +26,10 @@ public:
 
 private:
     void chooseMode(int tag);
+    void showClearButton(bool shown);
 
     LibraryController *m_library;
     QMenu *m_menu;
+    QAction *m_clear = nullptr; // shown and enabled while there is text
+    QIcon m_clearIcon;
 };

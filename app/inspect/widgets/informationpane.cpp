@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 InformationPane::InformationPane(UserDefaults &defaults, QWidget *parent)
     : QWidget(parent), m_defaults(defaults)
 {
@@ -83,14 +85,38 @@ void InformationPane::showInfoForObjects(const QList<std::shared_ptr<LibraryObje
     refreshAllInfoForCurrent();
 }
 
-void InformationPane::showInfoForSourceItem(const SourceItemPtr &item)
+namespace {
+
+bool sameHeader(const InfoHeader::Content &a, const InfoHeader::Content &b)
+{
+    return a.imageName == b.imageName && a.sourceItemType == b.sourceItemType && a.label == b.label
+           && a.text == b.text;
+}
+
+bool sameRows(const QList<InformationRow> &a, const QList<InformationRow> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const InformationRow &x, const InformationRow &y) {
+        return x.kind() == y.kind() && x.content() == y.content();
+    });
+}
+
+} // namespace
+
+void InformationPane::showInfoForSourceItem(const SourceItemPtr &item, quint64 contentsStamp)
 {
     if (!item)
         return;
     m_sourceItem = item;
     m_fonts.clear();
     m_group.clear();
-    refreshAllInfoForCurrent();
+    // Counting a whole library's files and families takes longer than a keystroke may: the
+    // counts stay while the item's contents do.
+    const bool countsKnown = contentsStamp != 0 && contentsStamp == m_countedStamp && m_countedItem.lock() == item;
+    if (!countsKnown) {
+        m_countedItem.reset();
+        m_countedStamp = contentsStamp;
+    }
+    refresh(countsKnown);
 }
 
 bool InformationPane::hidesBrokenFonts() const
@@ -100,8 +126,12 @@ bool InformationPane::hidesBrokenFonts() const
 
 void InformationPane::refreshAllInfoForCurrent()
 {
+    refresh(false);
+}
+
+void InformationPane::refresh(bool countsKnown)
+{
     UserEditCoalescer::shared().flush();
-    m_panel->removeAllItems();
     const auto showRows = [this](const InfoHeader::Content &header, const QList<InformationRow> &rows) {
         m_header->setContent(header);
         m_message->hide();
@@ -109,9 +139,23 @@ void InformationPane::refreshAllInfoForCurrent()
         m_panel->setRows(rows);
     };
     if (m_sourceItem) {
-        showRows(InfoHeader::forSourceItem(*m_sourceItem), sourceItemRows(*m_sourceItem, m_serverRows));
+        if (!countsKnown) {
+            m_counts.reset();
+            m_countedItem = m_sourceItem;
+        }
+        const InfoHeader::Content header = InfoHeader::forSourceItem(*m_sourceItem);
+        const QList<InformationRow> rows = sourceItemRows(*m_sourceItem, m_serverRows, &m_counts);
+        // Rows made anew would lay out the whole window again after the list's frame.
+        if (m_shownSourceHeader && sameHeader(*m_shownSourceHeader, header) && !m_panel->isHidden()
+            && sameRows(m_panel->rows(), rows))
+            return;
+        m_panel->removeAllItems();
+        showRows(header, rows);
+        m_shownSourceHeader = header;
         return;
     }
+    m_shownSourceHeader.reset();
+    m_panel->removeAllItems();
     if (m_fonts.isEmpty()) {
         m_header->clear();
         m_message->setText(tr("No Selection"));

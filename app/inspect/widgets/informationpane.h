@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inspect/infoheader.h"
 #include "inspect/informationrow.h"
 #include "library/librarytypes.h"
 #include "sets/sourceitem.h"
@@ -28,10 +29,13 @@ public:
     // Faces, files and grouping rows of the library list: a file of two or more faces is
     // shown as a group.
     void showInfoForObjects(const QList<std::shared_ptr<LibraryObject>> &objects);
-    // A source-list item alone, always rebuilt.
-    void showInfoForSourceItem(const SourceItemPtr &item);
+    // A source-list item alone, always rebuilt. A non-zero `contentsStamp` says what the
+    // item's files and their activation were: its counts are made again only when the item
+    // or the stamp differ from the last ones.
+    void showInfoForSourceItem(const SourceItemPtr &item, quint64 contentsStamp = 0);
     // The rows of a selected font server.
     void setServerRowsProvider(ServerRowsProvider provider) { m_serverRows = std::move(provider); }
+    // Everything made again, the source-list item's counts too.
     void refreshAllInfoForCurrent();
     FontPtr currentItem() const { return m_fonts.value(0); }
     InformationPanel *panel() const { return m_panel; }
@@ -45,11 +49,18 @@ protected:
 
 private:
     bool hidesBrokenFonts() const;
+    void refresh(bool countsKnown);
 
     UserDefaults &m_defaults;
     FontList m_fonts;
     FontList m_group; // the faces of a file shown as a group
     SourceItemPtr m_sourceItem;
+    // The last counts of a source-list item, for the item and stamp they were made for.
+    std::weak_ptr<SourceItem> m_countedItem;
+    quint64 m_countedStamp = 0;
+    std::optional<SourceItemCounts> m_counts;
+    // The header the panel's rows of a source-list item were shown with.
+    std::optional<InfoHeader::Content> m_shownSourceHeader;
     ServerRowsProvider m_serverRows;
     SmallInfoTopView *m_header;
     QLabel *m_message;

@@ -1,4 +1,5 @@
 #include "shell/widgets/mainwindowframe.h"
+#include "shell/widgets/statusline.h"
 #include "shell/widgets/mainwindowframeparts.h"
 
 #include "activation/fontcontroller.h"
@@ -518,7 +519,7 @@ void MainWindowFrame::buildViews()
     setCentralWidget(m_splitter);
     switchToView(MainContentViewKind::Library);
 
-    m_status = new QLabel;
+    m_status = new StatusLine;
     m_status->setObjectName(QStringLiteral("statusText"));
     statusBar()->addWidget(m_status, 1);
 
@@ -596,7 +597,7 @@ void MainWindowFrame::buildViews()
             });
     connect(m_fontView, &LibraryOutlineView::deleteRequested, this,
             [this] { runHandler(QStringLiteral("remove:")); });
-    connect(m_library, &LibraryController::statusTextChanged, m_status, &QLabel::setText);
+    connect(m_library, &LibraryController::statusTextChanged, m_status, &StatusLine::setText);
     connect(m_library, &LibraryController::beep, this, [] { QApplication::beep(); });
     connect(m_sources, &SourcesController::beep, this, [] { QApplication::beep(); });
     connect(m_fontView, &LibraryOutlineView::beeped, this, [] { QApplication::beep(); });

@@ -36,6 +36,7 @@ class QLabel;
 class QToolBar;
 class QTreeView;
 class SourcesController;
+class StatusLine;
 class FrameImportTarget;
 class ListOperationsGlue;
 class LibrarySearchField;
@@ -267,7 +268,7 @@ private:
     QWidget *m_parkedViews = nullptr; // views taken out of the content area stay alive here
     QHash<int, std::function<QWidget *()>> m_contentProviders;
     MainToolbar *m_toolBar = nullptr;
-    QLabel *m_status = nullptr;
+    StatusLine *m_status = nullptr;
     int m_lastSourceWidth = 0;
     QPointer<QDialog> m_sheet;
     QPointer<ProgressSheet> m_progressSheet;

@@ -282,7 +282,8 @@ void MainWindowFrame::showInfoForFonts(const FontList &fonts)
         return;
     // Nothing chosen in the list: the pane tells about the selected source item.
     if (const SourceItemPtr item = fonts.isEmpty() ? m_sources->selectedSet() : nullptr)
-        m_infoPane->showInfoForSourceItem(item);
+        // The list tells when the contents of its own source change; of another, it cannot.
+        m_infoPane->showInfoForSourceItem(item, item == m_library->sourceItem() ? m_library->contentsGeneration() : 0);
     else
         m_infoPane->showInfoForItems(fonts);
 }
