@@ -101,7 +101,6 @@ bool InformationPane::hidesBrokenFonts() const
 void InformationPane::refreshAllInfoForCurrent()
 {
     UserEditCoalescer::shared().flush();
-    m_panel->removeAllItems();
     const auto showRows = [this](const InfoHeader::Content &header, const QList<InformationRow> &rows) {
         m_header->setContent(header);
         m_message->hide();
@@ -113,6 +112,7 @@ void InformationPane::refreshAllInfoForCurrent()
         return;
     }
     if (m_fonts.isEmpty()) {
+        m_panel->removeAllItems();
         m_header->clear();
         m_message->setText(tr("No Selection"));
         m_message->show();
