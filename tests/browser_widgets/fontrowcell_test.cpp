@@ -157,3 +157,45 @@ TEST(FontRowCellTest, StoreLinkOnlyOnTheSelectedRowAndOnlyReleasedInside)
     EXPECT_EQ(linked.count(), 1);
     ExtendedCell::setStoreAvailability({});
 }
+
+namespace {
+
+// The regions the viewport is painted with.
+struct PaintRegions : QObject {
+    QList<QRegion> regions;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+} // namespace
+
+// A row first painted before its state is known is painted again once the state comes in:
+// its name cell alone, not the whole list.
+TEST(FontRowCellTest, CellPaintedAgainWhenItsStateComesIn)
+{
+    FontRowFixture f;
+    ASSERT_TRUE(f.serif);
+    UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("WYSIWYGfontList"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    QCoreApplication::processEvents();
+    PaintRegions paints;
+    f.view.viewport()->installEventFilter(&paints);
+    QFile::remove(f.serif->path());
+    f.view.mainCell()->invalidateRows();
+    f.view.viewport()->update();
+    const int main = int(f.view.shownColumnIdentifiers().indexOf("main"));
+    const QRect cell = f.view.visualRect(f.controller.index(0, main));
+    // The first paint draws the row as far as it is known; the cell's state follows.
+    for (int i = 0; i < 50 && paints.regions.size() < 2; ++i)
+        QTest::qWait(10);
+    ASSERT_GE(paints.regions.size(), 2);
+    EXPECT_TRUE(paints.regions.first().contains(f.view.viewport()->rect()));
+    const QRegion again = paints.regions.at(1);
+    EXPECT_TRUE(again.contains(cell));
+    EXPECT_FALSE(again.contains(f.view.visualRect(f.controller.index(0, main == 0 ? 1 : 0))));
+    EXPECT_TRUE(f.view.mainCell()->stateForIndex(f.controller.index(0, 0)).isBroken);
+}

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 using namespace InspectTest;
@@ -76,6 +77,67 @@ TEST(InformationPane, RowsFollowTheUserOrderAndTheDialog)
     pane.showInfoForItems({});
     EXPECT_TRUE(pane.panel()->isHidden());
     EXPECT_EQ(pane.messageField()->text(), "No Selection");
+}
+
+// From face to face the rows keep their controls: every value shown is the new face's, the
+// controls start as new ones would, and no edit is announced on the way.
+TEST(InformationPane, MovingToAnotherFaceShowsItsValuesWithoutAnEdit)
+{
+    SKIP_WITHOUT_FILE(kDejaVuSerif, "fonts-dejavu-core");
+    createdSharedLibrary();
+    const FontPtr sans = importFile(QString::fromStdString(kDejaVuSans))->fonts().first();
+    const FontPtr serif = importFile(QString::fromStdString(kDejaVuSerif))->fonts().first();
+    sans->setComment(QStringLiteral("headings only"));
+    sans->setRating(4);
+    serif->setComment(QString());
+    serif->setRating(1);
+    QTemporaryDir dir;
+    UserDefaults prefs(dir.filePath("prefs.plist"));
+    InfoRowCustomisation::registerDefaults(prefs);
+    InformationPane pane(prefs);
+    pane.resize(280, 480);
+    pane.show();
+    InformationPanel &panel = *pane.panel();
+    int edits = 0;
+    QObject::connect(&panel, &InformationPanel::commentEdited, &panel, [&edits] { ++edits; });
+    QObject::connect(&panel, &InformationPanel::ratingEdited, &panel, [&edits] { ++edits; });
+    QObject::connect(&panel, &InformationPanel::labelEdited, &panel, [&edits] { ++edits; });
+
+    const auto shownText = [&panel](const QString &title) {
+        QWidget *value = panel.valueWidget(title);
+        if (auto *label = qobject_cast<QLabel *>(value))
+            return label->text();
+        if (auto *edit = qobject_cast<QPlainTextEdit *>(value))
+            return edit->toPlainText();
+        return QStringLiteral("(none)");
+    };
+    const auto stars = [&panel] {
+        auto *control = qobject_cast<RatingStarsControl *>(panel.valueWidget(QStringLiteral("Rating")));
+        return control ? control->rating() : -1;
+    };
+    pane.showInfoForItems({sans});
+    ASSERT_TRUE(panel.valueWidget("Version"));
+    QWidget *versionControl = panel.valueWidget("Version");
+    EXPECT_EQ(shownText("Comment"), "headings only");
+    EXPECT_EQ(stars(), 4);
+    for (const FontPtr &face : {serif, sans, serif}) {
+        pane.showInfoForItems({face});
+        EXPECT_EQ(pane.header()->text(), face->fullName());
+        EXPECT_EQ(shownText("Version"), face->version());
+        EXPECT_EQ(shownText("Style"), panel.itemWithTitle("Style")->text().trimmed());
+        EXPECT_EQ(shownText("Comment"), face->comment());
+        EXPECT_EQ(stars(), int(face->rating()));
+        EXPECT_TRUE(panel.valueWidget("Comment")->isEnabled());
+    }
+    EXPECT_EQ(panel.valueWidget("Version"), versionControl);
+    EXPECT_EQ(edits, 0);
+    // Other rows (several faces) and back: the rows are made for what is shown.
+    pane.showInfoForItems({sans, serif});
+    EXPECT_EQ(titles(panel), QStringList({"Fonts (2)", "Files (2)", "Families (2)"}));
+    EXPECT_EQ(shownText("Fonts (2)"), panel.itemWithTitle("Fonts (2)")->text().trimmed());
+    pane.showInfoForItems({sans});
+    EXPECT_EQ(shownText("Comment"), "headings only");
+    EXPECT_EQ(edits, 0);
 }
 
 } // namespace

@@ -249,14 +249,22 @@ void ExtendedCell::prepareQueuedRows()
 {
     m_prepareScheduled = false;
     const QList<QPersistentModelIndex> queued = std::exchange(m_queued, {});
-    bool any = false;
+    QList<QModelIndex> changed;
     for (const QPersistentModelIndex &index : queued)
         if (index.isValid() && !cachedState(index)) {
-            stateForIndex(index);
-            any = true;
+            if (drawsOtherThanProvisional(stateForIndex(index), index))
+                changed.append(index);
         }
-    if (any)
-        emit rowsPrepared();
+    if (!changed.isEmpty())
+        emit cellsPrepared(changed);
+}
+
+bool ExtendedCell::drawsOtherThanProvisional(const RowState &state, const QModelIndex &index)
+{
+    // The provisional cell is the name alone, in the list's text colour.
+    return !state.image.isNull() || state.isBroken || state.notDownloadedServerFont
+           || state.containerIsSelectedForWYSIWYG || state.wysiwygFont
+           || state.title != index.data(Qt::DisplayRole).toString();
 }
 
 void ExtendedCell::invalidateRows()

@@ -103,12 +103,16 @@ public:
 signals:
     // A click on the store-link arrow ended inside it.
     void didClickOnLink(const QModelIndex &index);
-    // Queued rows got their state: the views repaint.
+    // Faces to draw names in were loaded: the views repaint.
     void rowsPrepared();
+    // Queued cells got a state that draws differently from their first paint: the views
+    // repaint those cells.
+    void cellsPrepared(const QList<QModelIndex> &cells);
 
 private:
     static QRectF linkRectFor(const QRectF &frame, const QImage &image);
     const RowState *cachedState(const QModelIndex &index) const;
+    static bool drawsOtherThanProvisional(const RowState &state, const QModelIndex &index);
 
     bool m_limitations;
     mutable QHash<const LibraryObject *, std::pair<std::shared_ptr<LibraryObject>, RowState>> m_states;

@@ -9,6 +9,7 @@
 #include "browser/selectionorder.h"
 #include "browser/sourcelistdisplay.h"
 #include "browser/sourcescontroller.h"
+#include "browser/typeselectindex.h"
 #include "additions/widgets/cellsupport.h"
 #include "browser/widgets/fontrowcell.h"
 #include "browser/widgets/gradient.h"
@@ -245,6 +246,15 @@ void SpecialOutlineView::setupHeaderViewAndCornerView()
     if (!m_ratingCell)
         m_ratingCell = new RatingCell(this);
     connect(m_mainCell, &ExtendedCell::rowsPrepared, viewport(), qOverload<>(&QWidget::update));
+    // Only the name cells whose state came in are drawn again, not the whole list.
+    connect(m_mainCell, &ExtendedCell::cellsPrepared, this, [this](const QList<QModelIndex> &cells) {
+        QRegion dirty;
+        for (const QModelIndex &cell : cells)
+            if (cell.model() == model())
+                dirty += visualRect(cell);
+        if (!dirty.isEmpty())
+            viewport()->update(dirty);
+    });
     connect(m_mainCell, &ExtendedCell::didClickOnLink, this, [this](const QModelIndex &index) {
         if (LibraryController *controller = libraryController())
             controller->didClickOnLink(index);
@@ -1156,33 +1166,51 @@ bool LibraryOutlineView::typeToSelect()
     // Ratings sort highest first when ascending.
     if (identifier == QLatin1String("rating"))
         expected = -expected;
-    // The names a row shows are its titles: read where they are kept, without a value made
-    // for each of a long list's rows.
-    const bool byTitle = identifier == QLatin1String("main");
     const QList<FontBaseContainerPtr> &rows = controller->rows();
+    const auto select = [this, controller](qsizetype row) {
+        const QModelIndex index = controller->index(int(row), 0);
+        scrollTo(index);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return true;
+    };
+    // The names a row shows are its titles: their first letters are kept side by side until
+    // the rows change, so that letters typed into a long list don't visit every row.
+    if (identifier == QLatin1String("main")) {
+        const auto title = [&rows](qsizetype row) { return QStringView(rows.at(row)->title()); };
+        if (!m_typeIndex.isBuilt() || m_typeIndex.rowCount() != rows.size())
+            m_typeIndex.build(rows.size(), title);
+        const qsizetype row = m_typeIndex.firstMatch(m_typedLetters, expected, title);
+        return row >= 0 && select(row);
+    }
     for (int row = 0; row < rows.size(); ++row) {
-        QString made;
-        QStringView text;
-        if (byTitle) {
-            text = rows.at(row)->title();
-        } else {
-            const QVariant value = controller->valueForColumn(controller->index(row, 0), identifier);
-            if (!value.isValid() || value.isNull())
-                return false;
-            made = value.toString();
-            text = made;
-        }
-        const qsizetype length = std::min(m_typedLetters.size(), text.size());
-        const int order = text.left(length).compare(QStringView(m_typedLetters).left(length), Qt::CaseInsensitive);
-        const int sign = order < 0 ? -1 : (order > 0 ? 1 : 0);
-        if (sign == 0 || sign == expected) {
-            const QModelIndex index = controller->index(row, 0);
-            scrollTo(index);
-            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            return true;
-        }
+        const QVariant value = controller->valueForColumn(controller->index(row, 0), identifier);
+        if (!value.isValid() || value.isNull())
+            return false;
+        const int sign = TypeSelectIndex::order(value.toString(), m_typedLetters);
+        if (sign == 0 || sign == expected)
+            return select(row);
     }
     return false;
+}
+
+void LibraryOutlineView::setModel(QAbstractItemModel *model)
+{
+    for (const QMetaObject::Connection &connection : std::exchange(m_typeIndexFollows, {}))
+        disconnect(connection);
+    m_typeIndex.clear();
+    SpecialOutlineView::setModel(model);
+    if (!model)
+        return;
+    // Any change of the rows or of what they show: the kept names are read again when next typed.
+    const auto forget = [this] { m_typeIndex.clear(); };
+    m_typeIndexFollows = {
+        connect(model, &QAbstractItemModel::modelReset, this, forget),
+        connect(model, &QAbstractItemModel::layoutChanged, this, forget),
+        connect(model, &QAbstractItemModel::rowsInserted, this, forget),
+        connect(model, &QAbstractItemModel::rowsRemoved, this, forget),
+        connect(model, &QAbstractItemModel::rowsMoved, this, forget),
+        connect(model, &QAbstractItemModel::dataChanged, this, forget),
+    };
 }
 
 void LibraryOutlineView::keyPressEvent(QKeyEvent *event)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "browser/typeselectindex.h"
 #include "sets/sourceitem.h"
 
 class ExtendedCell;
@@ -269,6 +270,7 @@ public:
     using DragData = std::function<QMimeData *()>;
     using DropHandler = std::function<Qt::DropAction(const QMimeData *data, bool perform)>;
     void setDragAndDrop(DragData drag, DropHandler drop);
+    void setModel(QAbstractItemModel *model) override;
 
 signals:
     // The delay ran out: the previews follow the selection now.
@@ -305,4 +307,6 @@ private:
     DropHandler m_dropHandler;
     std::function<qint64()> m_clock;
     QElapsedTimer m_elapsed;
+    TypeSelectIndex m_typeIndex;
+    QList<QMetaObject::Connection> m_typeIndexFollows;
 };

@@ -157,6 +157,7 @@ void InformationPane::refresh(bool countsKnown)
     m_shownSourceHeader.reset();
     m_panel->removeAllItems();
     if (m_fonts.isEmpty()) {
+        m_panel->removeAllItems();
         m_header->clear();
         m_message->setText(tr("No Selection"));
         m_message->show();

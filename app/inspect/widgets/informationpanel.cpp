@@ -136,9 +136,61 @@ void InformationPanel::removeAllItems()
 
 void InformationPanel::setRows(const QList<InformationRow> &rows)
 {
-    removeAllItems();
-    for (const InformationRow &row : rows)
-        addItem(row);
+    // Moving from face to face keeps the same rows: their controls take the new values,
+    // which spares making and laying out every control again.
+    if (!reuseControlsFor(rows)) {
+        removeAllItems();
+        for (const InformationRow &row : rows)
+            addItem(row);
+    }
+}
+
+bool InformationPanel::reuseControlsFor(const QList<InformationRow> &rows)
+{
+    if (rows.size() != m_rows.size() || rows.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows[i].kind() != m_rows[i].kind() || rows[i].title() != m_rows[i].title())
+            return false;
+    // A control being edited is left to the edit: the rows are made afresh.
+    if (QWidget *focus = QApplication::focusWidget(); focus && m_content->isAncestorOf(focus))
+        return false;
+    m_updating = true;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const InformationRow &row = rows[i];
+        QWidget *value = m_values[i];
+        // As a new control starts: enabled and editable until the face's values say otherwise.
+        value->setEnabled(true);
+        switch (row.kind()) {
+        case InformationRow::Kind::Rating:
+            static_cast<RatingStarsControl *>(value)->setRating(row.rating());
+            break;
+        case InformationRow::Kind::Label:
+            static_cast<LabelColorSelectionView *>(value)->setSelectedLabelColorID(row.labelColorID());
+            break;
+        case InformationRow::Kind::Comment: {
+            auto *edit = static_cast<QPlainTextEdit *>(value);
+            edit->setReadOnly(false);
+            if (edit->toPlainText() != row.text())
+                edit->setPlainText(row.text());
+            break;
+        }
+        case InformationRow::Kind::Licence:
+        case InformationRow::Kind::Text:
+            static_cast<QLabel *>(value)->setText(labelText(row));
+            break;
+        }
+    }
+    m_updating = false;
+    m_rows = rows;
+    return true;
+}
+
+QString InformationPanel::labelText(const InformationRow &row)
+{
+    return row.kind() == InformationRow::Kind::Licence
+               ? QString::number(row.content().value(QStringLiteral("content")).toInt())
+               : row.text().trimmed();
 }
 
 void InformationPanel::addItem(const InformationRow &row)
@@ -198,9 +250,7 @@ QWidget *InformationPanel::makeValueWidget(const InformationRow &row)
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setText(row.kind() == InformationRow::Kind::Licence
-                       ? QString::number(row.content().value(QStringLiteral("content")).toInt())
-                       : row.text().trimmed());
+    label->setText(labelText(row));
     label->setContextMenuPolicy(Qt::NoContextMenu);
     return label;
 }

@@ -51,6 +51,10 @@ protected:
 
 private:
     QWidget *makeValueWidget(const InformationRow &row);
+    // Gives the rows' values to the controls shown when the rows are the same kinds under
+    // the same titles; false: nothing was changed.
+    bool reuseControlsFor(const QList<InformationRow> &rows);
+    static QString labelText(const InformationRow &row);
 
     QWidget *m_content;
     QGridLayout *m_grid;
