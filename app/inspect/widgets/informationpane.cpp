@@ -155,7 +155,6 @@ void InformationPane::refresh(bool countsKnown)
         return;
     }
     m_shownSourceHeader.reset();
-    m_panel->removeAllItems();
     if (m_fonts.isEmpty()) {
         m_panel->removeAllItems();
         m_header->clear();
