@@ -51,9 +51,10 @@ InformationPane::InformationPane(UserDefaults &defaults, QWidget *parent)
 
 void InformationPane::showInfoForItems(const FontList &fonts)
 {
-    if (fonts == m_fonts && m_group.isEmpty() && !m_sourceItem)
+    if (fonts == m_fonts && m_group.isEmpty() && !m_sourceItem && !m_selection)
         return;
     m_fonts = fonts;
+    m_selection = {};
     m_group.clear();
     m_sourceItem.reset();
     refreshAllInfoForCurrent();
@@ -75,10 +76,20 @@ void InformationPane::showInfoForObjects(const QList<std::shared_ptr<LibraryObje
                 faces.append(first);
         }
     }
-    if (faces == m_fonts && group == m_group && !m_sourceItem)
+    if (faces == m_fonts && group == m_group && !m_sourceItem && !m_selection)
         return;
     m_fonts = faces;
+    m_selection = {};
     m_group = group;
+    m_sourceItem.reset();
+    refreshAllInfoForCurrent();
+}
+
+void InformationPane::showInfoForSelection(FaceWalk walk)
+{
+    m_selection = std::move(walk);
+    m_fonts.clear();
+    m_group.clear();
     m_sourceItem.reset();
     refreshAllInfoForCurrent();
 }
@@ -88,6 +99,7 @@ void InformationPane::showInfoForSourceItem(const SourceItemPtr &item)
     if (!item)
         return;
     m_sourceItem = item;
+    m_selection = {};
     m_fonts.clear();
     m_group.clear();
     refreshAllInfoForCurrent();
@@ -110,6 +122,10 @@ void InformationPane::refreshAllInfoForCurrent()
     };
     if (m_sourceItem) {
         showRows(InfoHeader::forSourceItem(*m_sourceItem), sourceItemRows(*m_sourceItem, m_serverRows));
+        return;
+    }
+    if (m_selection) {
+        showRows(InfoHeader::forMultipleSelection(), multipleSelectionRows(m_selection, hidesBrokenFonts()));
         return;
     }
     if (m_fonts.isEmpty()) {

@@ -28,6 +28,9 @@ public:
     // Faces, files and grouping rows of the library list: a file of two or more faces is
     // shown as a group.
     void showInfoForObjects(const QList<std::shared_ptr<LibraryObject>> &objects);
+    // Several faces of the library list, walked where the list keeps them whenever the pane
+    // is built (a whole library selected makes no list of its faces); always rebuilt.
+    void showInfoForSelection(FaceWalk walk);
     // A source-list item alone, always rebuilt.
     void showInfoForSourceItem(const SourceItemPtr &item);
     // The rows of a selected font server.
@@ -49,6 +52,7 @@ private:
     UserDefaults &m_defaults;
     FontList m_fonts;
     FontList m_group; // the faces of a file shown as a group
+    FaceWalk m_selection; // several faces shown where they are kept
     SourceItemPtr m_sourceItem;
     ServerRowsProvider m_serverRows;
     SmallInfoTopView *m_header;
