@@ -94,6 +94,7 @@ public:
     quint64 numberOfContainers() const { return settledCounts().m_numberOfContainers; }
     quint64 numberOfActiveFonts() const { return settledCounts().m_numberOfActiveFonts; }
     quint64 numberOfActiveContainers() const { return settledCounts().m_numberOfActiveContainers; }
+    quint64 numberOfSuitcases() const { return settledCounts().m_numberOfSuitcases; }
 
     // --- Sorting ---
     static SortMode sortModeForSelector(const QString &selector);
@@ -148,6 +149,9 @@ public:
     // and asks for more as it comes to them: each call gives up to `most` faces after those
     // given before, and none once the selection has changed.
     std::function<FontList(qsizetype most)> selectedFacesInParts() const;
+    // Every row is selected and no damaged face is left out of the rows: the selection's
+    // faces, files and families are the list's own counts.
+    bool selectionIsTheWholeList() const;
     QList<std::shared_ptr<LibraryObject>> selectedFontsOrContainers() const;
     FontList allFonts() const;
     QStringList familiesInSelection() const;

@@ -902,6 +902,16 @@ bool LibraryController::forEachSelectedFace(const std::function<bool(const Font 
     return true;
 }
 
+bool LibraryController::selectionIsTheWholeList() const
+{
+    if (m_hideBroken || m_rows.isEmpty() || m_selection.size() < m_rows.size())
+        return false;
+    // The selection holds each row once.
+    const qsizetype rows = std::count_if(m_selection.cbegin(), m_selection.cend(),
+                                         [](const QModelIndex &index) { return index.internalId() == 0; });
+    return rows == m_rows.size();
+}
+
 std::function<FontList(qsizetype)> LibraryController::selectedFacesInParts() const
 {
     struct Walk {

@@ -367,6 +367,19 @@ QList<InformationRow> multipleSelectionRows(const FaceWalk &walk, bool hideBroke
             row("Families (%d)", families)};
 }
 
+std::optional<QList<InformationRow>> multipleSelectionRows(const SelectionCounts &counts)
+{
+    if (counts.fonts <= kMostListed || counts.files <= kMostListed || counts.families <= kMostListed)
+        return std::nullopt;
+    const auto row = [](const char *title, qint64 count) {
+        return InformationRow(
+            InformationRow::content(fillPlaceholders(tr(title), {QString::number(count)}), tr("Too many to display")));
+    };
+    return QList<InformationRow>{row("Fonts (%d)", counts.fonts),
+                                 row(counts.allSuitcases ? "Suitcases (%d)" : "Files (%d)", counts.files),
+                                 row("Families (%d)", counts.families)};
+}
+
 QList<InformationRow> sourceItemRows(const SourceItem &item, const ServerRowsProvider &serverRows)
 {
     QList<InformationRow> rows;

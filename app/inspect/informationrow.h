@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 // One row of an information panel: a title and one value. The title decides the kind of
 // control that shows the value; the row knows its copy line and its placeholder.
@@ -79,6 +80,15 @@ QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBrok
 // gives each face to its visitor, which answers whether to go on.
 using FaceWalk = std::function<bool(const std::function<bool(const Font &)> &visit)>;
 QList<InformationRow> multipleSelectionRows(const FaceWalk &walk, bool hideBroken);
+// The counts of a selection known without walking it (a whole list's are the list's own).
+struct SelectionCounts {
+    qint64 fonts = 0;
+    qint64 files = 0;
+    qint64 families = 0;
+    bool allSuitcases = false;
+};
+// Rows from the counts alone when each of them is past listing its names, else nothing.
+std::optional<QList<InformationRow>> multipleSelectionRows(const SelectionCounts &counts);
 
 // What a selected source-list item shows: by its type, the counts of its fonts, its rules,
 // applications, subsets, label and comment. A font server's rows come from serverRows

@@ -85,9 +85,10 @@ void InformationPane::showInfoForObjects(const QList<std::shared_ptr<LibraryObje
     refreshAllInfoForCurrent();
 }
 
-void InformationPane::showInfoForSelection(FaceWalk walk)
+void InformationPane::showInfoForSelection(FaceWalk walk, std::function<std::optional<SelectionCounts>()> counts)
 {
     m_selection = std::move(walk);
+    m_selectionCounts = std::move(counts);
     m_fonts.clear();
     m_group.clear();
     m_sourceItem.reset();
@@ -125,7 +126,10 @@ void InformationPane::refreshAllInfoForCurrent()
         return;
     }
     if (m_selection) {
-        showRows(InfoHeader::forMultipleSelection(), multipleSelectionRows(m_selection, hidesBrokenFonts()));
+        const std::optional<SelectionCounts> counts = m_selectionCounts ? m_selectionCounts() : std::nullopt;
+        const std::optional<QList<InformationRow>> counted = counts ? multipleSelectionRows(*counts) : std::nullopt;
+        showRows(InfoHeader::forMultipleSelection(),
+                 counted ? *counted : multipleSelectionRows(m_selection, hidesBrokenFonts()));
         return;
     }
     if (m_fonts.isEmpty()) {

@@ -30,7 +30,8 @@ public:
     void showInfoForObjects(const QList<std::shared_ptr<LibraryObject>> &objects);
     // Several faces of the library list, walked where the list keeps them whenever the pane
     // is built (a whole library selected makes no list of its faces); always rebuilt.
-    void showInfoForSelection(FaceWalk walk);
+    // `counts`, when it answers, saves the walk.
+    void showInfoForSelection(FaceWalk walk, std::function<std::optional<SelectionCounts>()> counts = {});
     // A source-list item alone, always rebuilt.
     void showInfoForSourceItem(const SourceItemPtr &item);
     // The rows of a selected font server.
@@ -53,6 +54,7 @@ private:
     FontList m_fonts;
     FontList m_group; // the faces of a file shown as a group
     FaceWalk m_selection; // several faces shown where they are kept
+    std::function<std::optional<SelectionCounts>()> m_selectionCounts;
     SourceItemPtr m_sourceItem;
     ServerRowsProvider m_serverRows;
     SmallInfoTopView *m_header;

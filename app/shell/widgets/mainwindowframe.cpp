@@ -568,9 +568,19 @@ void MainWindowFrame::buildViews()
             if (faces < 2)
                 showInfoForFonts(m_library->selectedFonts());
             else
-                m_infoPane->showInfoForSelection([library = m_library](const std::function<bool(const Font &)> &visit) {
-                    return library->forEachSelectedFace(visit);
-                });
+                m_infoPane->showInfoForSelection(
+                    [library = m_library](const std::function<bool(const Font &)> &visit) {
+                        return library->forEachSelectedFace(visit);
+                    },
+                    [library = m_library]() -> std::optional<SelectionCounts> {
+                        // A whole list selected is counted as the status line counts it.
+                        if (!library->selectionIsTheWholeList())
+                            return std::nullopt;
+                        const auto files = qint64(library->numberOfContainers());
+                        return SelectionCounts{qint64(library->numberOfFonts()), files,
+                                               qint64(library->numberOfFamilies()),
+                                               files > 0 && qint64(library->numberOfSuitcases()) == files};
+                    });
         }
         validateAll();
     });
