@@ -859,6 +859,18 @@ TEST(LibraryControllerTest, WalkingTheSelectionMeetsWhatGatheringIt)
             EXPECT_FALSE(gatheredFaces.isEmpty());
             EXPECT_EQ(walkedFaces, gatheredFaces);
             EXPECT_EQ(walkedFiles, gatheredFiles);
+            // Only every row is the whole list, and then its counts are the selection's.
+            const bool whole = rows.size() == everyRow.size();
+            EXPECT_EQ(list.selectionIsTheWholeList(), whole);
+            if (whole) {
+                QSet<QString> families;
+                for (const Font *face : std::as_const(walkedFaces))
+                    if (!face->family().isEmpty())
+                        families.insert(face->family());
+                EXPECT_EQ(list.numberOfFonts(), quint64(walkedFaces.size()));
+                EXPECT_EQ(list.numberOfContainers(), quint64(walkedFiles.size()));
+                EXPECT_EQ(list.numberOfFamilies(), quint64(families.size()));
+            }
         }
         // Nothing selected: nothing met.
         list.setSelectedRows({});
