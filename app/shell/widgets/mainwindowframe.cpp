@@ -1241,7 +1241,17 @@ void MainWindowFrame::validateAll()
     explain(506, "showApplicationSets",
             "Application sets are kept under \u201CApplication Sets\u201D in the source list. Show it with "
             "View > Configure Source List... to make one.");
-    validateToolbarItems();
+    // With the list as the target the toolbar's state is the menus' own: a large selection is
+    // read once.
+    if (commandTarget() == m_fontView) {
+        MenuState toolbar = menuState;
+        toolbar.isToolbarItem = true;
+        m_toolbarState = toolbar;
+        m_toolBar->validateVisibleItems();
+        m_toolbarState.reset();
+    } else {
+        validateToolbarItems();
+    }
     // A connected server may hide the store.
     setShowFontStoreMenu(ServerListener::sharedController()._showFontStore());
     if (QAction *server = actionWithTag(800))
