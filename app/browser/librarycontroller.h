@@ -97,6 +97,7 @@ public:
     quint64 numberOfContainers() const { return settledCounts().m_numberOfContainers; }
     quint64 numberOfActiveFonts() const { return settledCounts().m_numberOfActiveFonts; }
     quint64 numberOfActiveContainers() const { return settledCounts().m_numberOfActiveContainers; }
+    quint64 numberOfSuitcases() const { return settledCounts().m_numberOfSuitcases; }
 
     // --- Sorting ---
     static SortMode sortModeForSelector(const QString &selector);
@@ -142,15 +143,18 @@ public:
     // selected rows when first asked for after a change.
     FontList selectedFonts() const { return settledSelection().m_selectedFonts; }
     FontContainerList selectedContainers() const { return settledSelection().m_selectedContainers; }
-    // What the selected rows' files say about activating them, from the rows themselves (no
-    // list of them is made): stops as soon as every answer is known.
-    struct SelectionActivity {
-        bool someSelected = false;
-        bool canActivate = false;
-        bool canDeactivate = false;
-        bool someNonServer = false;
-    };
-    SelectionActivity selectionActivity() const;
+    // The selected files and faces read from the selected rows themselves, no list of them
+    // made (menus ask after every change of the selection): `visit` answers whether to go
+    // on, and the walk answers false when it was stopped. A file may come more than once.
+    bool forEachSelectedContainer(const std::function<bool(const FontContainer &)> &visit) const;
+    bool forEachSelectedFace(const std::function<bool(const Font &)> &visit) const;
+    // The selected faces in row order a part at a time, for a view that shows the first ones
+    // and asks for more as it comes to them: each call gives up to `most` faces after those
+    // given before, and none once the selection has changed.
+    std::function<FontList(qsizetype most)> selectedFacesInParts() const;
+    // Every row is selected and no damaged face is left out of the rows: the selection's
+    // faces, files and families are the list's own counts.
+    bool selectionIsTheWholeList() const;
     QList<std::shared_ptr<LibraryObject>> selectedFontsOrContainers() const;
     FontList allFonts() const;
     QStringList familiesInSelection() const;

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -824,20 +825,157 @@ QStringList LibraryController::familiesInSelection() const
     return families;
 }
 
+bool LibraryController::forEachSelectedContainer(const std::function<bool(const FontContainer &)> &visit) const
+{
+    if (m_selectionCollected) {
+        for (const FontContainerPtr &container : m_selectedContainers)
+            if (!visit(*container))
+                return false;
+        return true;
+    }
+    // As collectSelection gathers them: a file row is its file, a grouping row gives the files
+    // of its faces, a face its own file unless its row is selected too. Faces of one file
+    // mostly sit side by side: their file is locked once.
+    const bool withoutBroken = hideBroken();
+    int selectedTop = -1;
+    const Font *before = nullptr;
+    const auto visitFileOf = [&](const Font &face) {
+        if (before && face.sharesContainerWith(*before))
+            return true;
+        before = &face;
+        const FontContainerPtr container = face.container();
+        return !container || visit(*container);
+    };
+    for (const QModelIndex &index : m_selection) {
+        if (index.internalId() != 0) {
+            if (int(index.internalId() - 1) == selectedTop)
+                continue;
+            if (const FontPtr *face = faceSlot(index); face && !visitFileOf(**face))
+                return false;
+            continue;
+        }
+        selectedTop = index.row();
+        before = nullptr;
+        const FontBaseContainerPtr *slot = rowSlot(index);
+        if (!slot || !*slot)
+            continue;
+        const FontBaseContainer &row = **slot;
+        if (row.type() == FontObjectTypeContainer) {
+            if (!visit(static_cast<const FontContainer &>(row)))
+                return false;
+        } else if (row.type() == FontObjectTypeGroupingRow) {
+            for (const FontPtr &face : withoutBroken ? row.nonBrokenFonts() : row.fonts())
+                if (!visitFileOf(*face))
+                    return false;
+            before = nullptr;
+        }
+    }
+    return true;
+}
+
+bool LibraryController::forEachSelectedFace(const std::function<bool(const Font &)> &visit) const
+{
+    if (m_selectionCollected) {
+        for (const FontPtr &face : m_selectedFonts)
+            if (!visit(*face))
+                return false;
+        return true;
+    }
+    const bool withoutBroken = hideBroken();
+    int selectedTop = -1;
+    for (const QModelIndex &index : m_selection) {
+        if (index.internalId() != 0) {
+            if (int(index.internalId() - 1) == selectedTop)
+                continue;
+            if (const FontPtr *face = faceSlot(index); face && !visit(**face))
+                return false;
+            continue;
+        }
+        selectedTop = index.row();
+        const FontBaseContainerPtr *slot = rowSlot(index);
+        if (!slot || !*slot)
+            continue;
+        for (const FontPtr &face : withoutBroken ? (*slot)->nonBrokenFonts() : (*slot)->fonts())
+            if (!visit(*face))
+                return false;
+    }
+    return true;
+}
+
+bool LibraryController::selectionIsTheWholeList() const
+{
+    if (m_hideBroken || m_rows.isEmpty() || m_selection.size() < m_rows.size())
+        return false;
+    // The selection holds each row once.
+    const qsizetype rows = std::count_if(m_selection.cbegin(), m_selection.cend(),
+                                         [](const QModelIndex &index) { return index.internalId() == 0; });
+    return rows == m_rows.size();
+}
+
+std::function<FontList(qsizetype)> LibraryController::selectedFacesInParts() const
+{
+    struct Walk {
+        QPointer<LibraryController> list;
+        // The selection walked: holding it keeps its buffer, so an unchanged selection is the
+        // same buffer.
+        QModelIndexList rows;
+        bool withoutBroken = false;
+        qsizetype next = 0; // the index to go on from
+        qsizetype nextChild = 0; // within a selected row, its face to go on from
+        int selectedTop = -1;
+    };
+    auto walk = std::make_shared<Walk>(Walk{const_cast<LibraryController *>(this), m_selection, hideBroken()});
+    return [walk](qsizetype most) {
+        FontList faces;
+        const LibraryController *list = walk->list;
+        if (!list || list->m_selection.constData() != walk->rows.constData()
+            || list->m_selection.size() != walk->rows.size())
+            return faces;
+        faces.reserve(std::min<qsizetype>(most, walk->rows.size()));
+        while (walk->next < walk->rows.size() && faces.size() < most) {
+            const QModelIndex &index = walk->rows.at(walk->next);
+            if (index.internalId() != 0) {
+                ++walk->next;
+                if (int(index.internalId() - 1) != walk->selectedTop)
+                    if (const FontPtr *face = list->faceSlot(index))
+                        faces.append(*face);
+                continue;
+            }
+            walk->selectedTop = index.row();
+            const FontBaseContainerPtr *slot = list->rowSlot(index);
+            const FontList *rowFaces =
+                slot && *slot ? &(walk->withoutBroken ? (*slot)->nonBrokenFonts() : (*slot)->fonts()) : nullptr;
+            const qsizetype count = rowFaces ? rowFaces->size() : 0;
+            const qsizetype taken = std::min(count - walk->nextChild, most - faces.size());
+            if (taken > 0)
+                faces.append(rowFaces->mid(walk->nextChild, taken));
+            walk->nextChild += std::max<qsizetype>(taken, 0);
+            if (walk->nextChild >= count) {
+                walk->nextChild = 0;
+                ++walk->next;
+            }
+        }
+        return faces;
+    };
+}
+
 bool LibraryController::someNonServerFontsAreSelected() const
 {
-    const FontList &fonts = settledSelection().m_selectedFonts;
-    return someFontsAreSelected() && !fonts.isEmpty() && !fonts.constFirst()->isOnServer();
+    // The first selected face tells: a list shows either a server's faces or local ones.
+    bool nonServer = false;
+    forEachSelectedFace([&nonServer](const Font &face) {
+        nonServer = !face.isOnServer();
+        return false;
+    });
+    return nonServer;
 }
 
 bool LibraryController::somePrintableFontsAreSelected() const
 {
-    const FontList &fonts = settledSelection().m_selectedFonts;
-    return std::any_of(fonts.cbegin(), fonts.cend(), [](const FontPtr &face) {
-        if (face->_isBroken())
-            return false;
-        return !face->isOnServer()
-               || !(face->isNotDownloadedFromServer() && face->canOnlyPreviewButNotDownload());
+    return !forEachSelectedFace([](const Font &face) {
+        if (face._isBroken())
+            return true;
+        return face.isOnServer() && face.isNotDownloadedFromServer() && face.canOnlyPreviewButNotDownload();
     });
 }
 

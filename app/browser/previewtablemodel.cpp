@@ -1,5 +1,7 @@
 #include "browser/previewtablemodel.h"
 
+#include <limits>
+
 #include "additions/notificationcenter.h"
 
 #include "browser/serverpreviews.h"
@@ -62,15 +64,72 @@ PreviewTableModel::~PreviewTableModel()
 
 bool PreviewTableModel::setupDataForFonts(const QList<FontPtr> &fonts)
 {
-    if (fonts == m_fonts)
+    if (fonts == m_fonts && !m_more)
         return false;
     beginResetModel();
+    m_more = {};
     m_fonts = fonts;
     m_serverPictures.clear();
     recomputeHeights();
     endResetModel();
     restartServerPreviews();
     return true;
+}
+
+namespace {
+// Rows taken at a time: more than a tall preview shows.
+constexpr qsizetype kRowsPerPart = 200;
+} // namespace
+
+void PreviewTableModel::setupDataForFaceParts(std::function<QList<FontPtr>(qsizetype)> more)
+{
+    beginResetModel();
+    m_fonts.clear();
+    m_more = std::move(more);
+    m_serverPictures.clear();
+    recomputeHeights();
+    if (m_more) {
+        m_fonts = m_more(kRowsPerPart);
+        if (m_fonts.size() < kRowsPerPart)
+            m_more = {};
+        computeHeightsFrom(0);
+    }
+    endResetModel();
+    restartServerPreviews();
+}
+
+bool PreviewTableModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && bool(m_more);
+}
+
+void PreviewTableModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid())
+        takeMore(kRowsPerPart);
+}
+
+void PreviewTableModel::fetchAll()
+{
+    while (m_more)
+        takeMore(std::numeric_limits<int>::max() - m_fonts.size());
+}
+
+void PreviewTableModel::takeMore(qsizetype most)
+{
+    if (!m_more)
+        return;
+    const QList<FontPtr> part = m_more(most);
+    if (part.size() < most)
+        m_more = {};
+    if (part.isEmpty())
+        return;
+    const qsizetype first = m_fonts.size();
+    beginInsertRows({}, int(first), int(first + part.size() - 1));
+    m_fonts.append(part);
+    computeHeightsFrom(first);
+    endInsertRows();
+    restartServerPreviews();
 }
 
 FontPtr PreviewTableModel::fontAtRow(int row) const
@@ -116,13 +175,18 @@ double PreviewTableModel::rowHeight(int row) const
 
 void PreviewTableModel::recomputeHeights()
 {
+    m_rowOfKey.clear();
+    computeHeightsFrom(0);
+}
+
+void PreviewTableModel::computeHeightsFrom(qsizetype first)
+{
     // Stored metrics and flags only: no file is read or looked at here.
     const double system = PreviewCellConfig::systemLineHeightPerPoint();
     m_heights.resize(m_fonts.size());
     m_notDownloaded.resize(m_fonts.size());
-    m_rowOfKey.clear();
     m_rowOfKeyValid = false;
-    for (qsizetype row = 0; row < m_fonts.size(); ++row) {
+    for (qsizetype row = first; row < m_fonts.size(); ++row) {
         const FontPtr &font = m_fonts.at(row);
         const bool failed = !m_failed.isEmpty() && m_failed.contains(TextEngine::keyForFont(*font));
         m_notDownloaded[row] = font->isNotDownloadedFromServer();

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 
 class ServerPreviewQueue;
@@ -34,6 +35,14 @@ public:
 
     // Shows these faces; false (and nothing changes) when the list is the same.
     bool setupDataForFonts(const QList<FontPtr> &fonts);
+    // Shows the faces `more` gives, a part at a time as the view comes to them: a whole
+    // library selected is neither copied nor measured nor laid out at once. Always resets.
+    void setupDataForFaceParts(std::function<QList<FontPtr>(qsizetype most)> more);
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    // Takes every part still to come (for what acts on every row).
+    void fetchAll();
+    // The rows taken so far.
     const QList<FontPtr> &previewFonts() const { return m_fonts; }
     FontPtr fontAtRow(int row) const;
 
@@ -100,6 +109,10 @@ private:
         qreal ratio = 1;
     };
     void recomputeHeights();
+    // The heights and flags of the rows from `first` on (rows were added).
+    void computeHeightsFrom(qsizetype first);
+    // Adds up to `most` faces from the parts still to come.
+    void takeMore(qsizetype most);
     void restartServerPreviews();
     void finished(const TextEngine::FaceKey &key, int drawnRow, const Cached &result, bool faceFailed);
     // The first row of the face; `drawnRow`, the row it was drawn for, when that row still
@@ -108,6 +121,7 @@ private:
 
     PreviewCellConfig &m_config;
     QList<FontPtr> m_fonts;
+    std::function<QList<FontPtr>(qsizetype)> m_more; // the parts still to come, if any
     QList<double> m_heights;
     // Per row, taken with the heights: painting looks at no file.
     QList<bool> m_notDownloaded;

@@ -297,6 +297,18 @@ bool isSuitcase(const FontContainer &container)
 
 QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBroken)
 {
+    return multipleSelectionRows(
+        [&faces](const std::function<bool(const Font &)> &visit) {
+            for (const FontPtr &face : faces)
+                if (!visit(*face))
+                    return false;
+            return true;
+        },
+        hideBroken);
+}
+
+QList<InformationRow> multipleSelectionRows(const FaceWalk &walk, bool hideBroken)
+{
     // A count, and the names only while they can still be listed: a selection of a whole
     // library must not gather 150,000 names to say "Too many to display".
     struct Tally
@@ -314,22 +326,38 @@ QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBrok
     QSet<const FontContainer *> seenContainers;
     QSet<QString> seenFamilies;
     bool allSuitcases = true;
-    for (const FontPtr &face : faces) {
-        if (hideBroken && face->_isBroken())
-            continue;
-        fonts.add(face->fullName());
-        if (const FontContainerPtr container = face->container();
-            container && !seenContainers.contains(container.get())) {
-            seenContainers.insert(container.get());
-            containers.add(container->fullName());
-            allSuitcases = allSuitcases && isSuitcase(*container);
+    // Faces of one file, and files of one family, mostly come one after the other: the file
+    // is locked and the family hashed once for them.
+    const Font *lastFace = nullptr;
+    FontContainerPtr lastContainer;
+    QString lastFamily;
+    walk([&](const Font &face) {
+        if (hideBroken && face._isBroken())
+            return true;
+        fonts.add(face.fullName());
+        if (!lastFace || !face.sharesContainerWith(*lastFace)) {
+            lastContainer = face.container();
+            if (lastContainer && !seenContainers.contains(lastContainer.get())) {
+                seenContainers.insert(lastContainer.get());
+                containers.add(lastContainer->fullName());
+                allSuitcases = allSuitcases && isSuitcase(*lastContainer);
+            }
         }
-        const QString family = face->family();
-        if (!family.isEmpty() && !seenFamilies.contains(family)) {
-            seenFamilies.insert(family);
-            families.add(family);
+        lastFace = &face;
+        // Font::family() without a copy: its own name, else its file's.
+        static const QString none;
+        const QString &family = !face._familyNameValue().isEmpty() ? face._familyNameValue()
+                                : lastContainer                    ? lastContainer->family()
+                                                                   : none;
+        if (!family.isEmpty() && family != lastFamily) {
+            lastFamily = family;
+            if (!seenFamilies.contains(family)) {
+                seenFamilies.insert(family);
+                families.add(family);
+            }
         }
-    }
+        return true;
+    });
     const auto row = [](const char *title, const Tally &tally) {
         return InformationRow(InformationRow::content(
             fillPlaceholders(tr(title), {QString::number(tally.count)}), listingOrTooMany(tally.names)));
@@ -337,6 +365,19 @@ QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBrok
     return {row("Fonts (%d)", fonts),
             row(allSuitcases && containers.count > 0 ? "Suitcases (%d)" : "Files (%d)", containers),
             row("Families (%d)", families)};
+}
+
+std::optional<QList<InformationRow>> multipleSelectionRows(const SelectionCounts &counts)
+{
+    if (counts.fonts <= kMostListed || counts.files <= kMostListed || counts.families <= kMostListed)
+        return std::nullopt;
+    const auto row = [](const char *title, qint64 count) {
+        return InformationRow(
+            InformationRow::content(fillPlaceholders(tr(title), {QString::number(count)}), tr("Too many to display")));
+    };
+    return QList<InformationRow>{row("Fonts (%d)", counts.fonts),
+                                 row(counts.allSuitcases ? "Suitcases (%d)" : "Files (%d)", counts.files),
+                                 row("Families (%d)", counts.families)};
 }
 
 SourceItemCounts sourceItemCounts(const SourceItem &item)

@@ -76,6 +76,19 @@ QList<InformationRow> paneRowsForGroup(const FontList &faces, const QVariantList
 
 // Several selected faces: the fonts, their files and their families, each listed up to 20.
 QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBroken);
+// The same for faces walked where they are kept (no list of a whole library made): `walk`
+// gives each face to its visitor, which answers whether to go on.
+using FaceWalk = std::function<bool(const std::function<bool(const Font &)> &visit)>;
+QList<InformationRow> multipleSelectionRows(const FaceWalk &walk, bool hideBroken);
+// The counts of a selection known without walking it (a whole list's are the list's own).
+struct SelectionCounts {
+    qint64 fonts = 0;
+    qint64 files = 0;
+    qint64 families = 0;
+    bool allSuitcases = false;
+};
+// Rows from the counts alone when each of them is past listing its names, else nothing.
+std::optional<QList<InformationRow>> multipleSelectionRows(const SelectionCounts &counts);
 
 // What a selected source-list item shows: by its type, the counts of its fonts, its rules,
 // applications, subsets, label and comment. A font server's rows come from serverRows

@@ -804,6 +804,122 @@ TEST(LibraryControllerTest, FacesOfOneFileListTheirFileOnce)
     BrowserTestLibrary::setGrouping(false, false);
 }
 
+// The menus read the selection without gathering it: the walk meets the same faces and files
+// the gathered lists hold, for rows, faces under a selected row, and faces alone.
+TEST(LibraryControllerTest, WalkingTheSelectionMeetsWhatGatheringIt)
+{
+    BrowserTestLibrary lib;
+    const FontContainerPtr collection = lib.collection();
+    ASSERT_TRUE(collection && collection->count() > 1);
+    // A face shown under a row in both views: one of a collection's.
+    const FontPtr shownFace = collection->fonts().last();
+    for (const bool families : {false, true}) {
+        SCOPED_TRACE(families ? "families" : "files");
+        BrowserTestLibrary::setGrouping(families, false);
+        LibraryController list;
+        list.setRootItem(lib.containers, lib.fonts);
+        QModelIndexList everyRow;
+        for (int row = 0; row < list.rowCount(); ++row)
+            everyRow.append(list.index(row, 0));
+        QModelIndexList collectionFaces;
+        for (const FontPtr &face : collection->fonts())
+            collectionFaces.append(list.indexForFace(face.get()));
+        const QModelIndex face = list.indexForFace(shownFace.get());
+        ASSERT_TRUE(face.isValid() && face.parent().isValid());
+        const QModelIndexList faceAndRow{face, face.parent()};
+        const QList<std::pair<const char *, QModelIndexList>> selections{
+            {"every row", everyRow}, {"a collection's faces", collectionFaces},
+            {"a face and its row", faceAndRow}, {"one face", {face}}};
+        for (const auto &[what, rows] : selections) {
+            SCOPED_TRACE(what);
+            list.setSelectedRows(rows);
+            // A walk told to stop meets one and says so.
+            int met = 0;
+            EXPECT_FALSE(list.forEachSelectedContainer([&met](const FontContainer &) {
+                ++met;
+                return false;
+            }));
+            EXPECT_EQ(met, 1);
+            QSet<const Font *> walkedFaces;
+            QSet<const FontContainer *> walkedFiles;
+            EXPECT_TRUE(list.forEachSelectedFace([&](const Font &face) {
+                walkedFaces.insert(&face);
+                return true;
+            }));
+            EXPECT_TRUE(list.forEachSelectedContainer([&](const FontContainer &file) {
+                walkedFiles.insert(&file);
+                return true;
+            }));
+            QSet<const Font *> gatheredFaces;
+            for (const FontPtr &face : list.selectedFonts())
+                gatheredFaces.insert(face.get());
+            QSet<const FontContainer *> gatheredFiles;
+            for (const FontContainerPtr &file : list.selectedContainers())
+                gatheredFiles.insert(file.get());
+            EXPECT_FALSE(gatheredFaces.isEmpty());
+            EXPECT_EQ(walkedFaces, gatheredFaces);
+            EXPECT_EQ(walkedFiles, gatheredFiles);
+            // Only every row is the whole list, and then its counts are the selection's.
+            const bool whole = rows.size() == everyRow.size();
+            EXPECT_EQ(list.selectionIsTheWholeList(), whole);
+            if (whole) {
+                QSet<QString> families;
+                for (const Font *face : std::as_const(walkedFaces))
+                    if (!face->family().isEmpty())
+                        families.insert(face->family());
+                EXPECT_EQ(list.numberOfFonts(), quint64(walkedFaces.size()));
+                EXPECT_EQ(list.numberOfContainers(), quint64(walkedFiles.size()));
+                EXPECT_EQ(list.numberOfFamilies(), quint64(families.size()));
+            }
+        }
+        // Nothing selected: nothing met.
+        list.setSelectedRows({});
+        EXPECT_TRUE(list.forEachSelectedFace([](const Font &) { return false; }));
+        EXPECT_FALSE(list.someNonServerFontsAreSelected());
+        EXPECT_FALSE(list.somePrintableFontsAreSelected());
+        list.setSelectedRows(everyRow);
+        EXPECT_TRUE(list.someNonServerFontsAreSelected());
+        EXPECT_TRUE(list.somePrintableFontsAreSelected());
+    }
+    BrowserTestLibrary::setGrouping(false, false);
+}
+
+// The preview takes the selected faces a part at a time: the parts make the gathered list in
+// its order, and a changed selection gives no more of the one before.
+TEST(LibraryControllerTest, SelectedFacesInPartsFollowTheSelection)
+{
+    BrowserTestLibrary lib;
+    const FontContainerPtr collection = lib.collection();
+    ASSERT_TRUE(collection && collection->count() > 1);
+    for (const bool families : {false, true}) {
+        SCOPED_TRACE(families ? "families" : "files");
+        BrowserTestLibrary::setGrouping(families, false);
+        LibraryController list;
+        list.setRootItem(lib.containers, lib.fonts);
+        QModelIndexList rows;
+        for (int row = 0; row < list.rowCount(); ++row)
+            rows.append(list.index(row, 0));
+        // A face under a selected row comes once.
+        const QModelIndex face = list.indexForFace(collection->fonts().last().get());
+        rows.append(face);
+        list.setSelectedRows(rows);
+        const auto parts = list.selectedFacesInParts();
+        FontList walked;
+        for (FontList part = parts(2); !part.isEmpty(); part = parts(2)) {
+            EXPECT_LE(part.size(), 2);
+            walked.append(part);
+        }
+        EXPECT_EQ(walked, list.selectedFonts());
+        // Another selection: the parts of the one before end.
+        const auto before = list.selectedFacesInParts();
+        EXPECT_EQ(before(1).size(), 1);
+        list.setSelectedRows({face});
+        EXPECT_TRUE(before(100).isEmpty());
+        EXPECT_EQ(list.selectedFacesInParts()(100), FontList{collection->fonts().last()});
+    }
+    BrowserTestLibrary::setGrouping(false, false);
+}
+
 // A face whose file names no family is still shown and counted in the family view, in a row
 // of its own, and a selection of every row keeps it through a regrouping.
 TEST(LibraryControllerTest, FamilyViewShowsFacesWithoutAFamilyName)

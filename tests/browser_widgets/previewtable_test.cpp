@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QContextMenuEvent>
@@ -494,5 +495,50 @@ TEST(PreviewTable, FeatureBadgesSitAfterTheTitleWithTheirTooltips)
         saveScreenshot(image, QStringLiteral("previewtable-badges@%1x").arg(ratio));
     }
     config.setOpentypeFeatures({});
+    model.waitForRenders();
+}
+
+// A long list comes a part at a time: the first part at once, more as the view scrolls to the
+// end, every row for Select All, and the rows stay in the order the parts gave them.
+TEST(PreviewTable, ALongListIsTakenAPartAtATime)
+{
+    SKIP_WITHOUT_FILE(kDejaVu.toStdString(), "fonts-dejavu-core");
+    PreviewFixture fixture;
+    makeFonts(fixture);
+    QList<FontPtr> faces;
+    for (int i = 0; i < 1000; ++i)
+        faces.append(fixture.fonts.at(i % 2));
+    qsizetype given = 0;
+    int asked = 0;
+    PreviewTableModel model;
+    model.setupDataForFaceParts([&](qsizetype most) {
+        ++asked;
+        const QList<FontPtr> part = faces.mid(given, most);
+        given += part.size();
+        return part;
+    });
+    ASSERT_GT(model.rowCount(), 0);
+    ASSERT_LT(model.rowCount(), faces.size());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(model.canFetchMore({}));
+    PreviewTableView view(&model);
+    view.resize(300, 300);
+    view.show();
+    QTest::qWait(20);
+    const int first = model.rowCount();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QTest::qWait(20);
+    EXPECT_GT(model.rowCount(), first);
+    view.selectAll();
+    EXPECT_EQ(model.rowCount(), faces.size());
+    EXPECT_FALSE(model.canFetchMore({}));
+    EXPECT_EQ(model.previewFonts(), faces);
+    EXPECT_EQ(view.selectedFonts().size(), faces.size());
+    for (int row = 0; row < model.rowCount(); ++row)
+        ASSERT_GT(model.rowHeight(row), 0) << row;
+    // A whole list given again replaces the parts.
+    model.setupDataForFonts(fixture.fonts);
+    EXPECT_EQ(model.previewFonts(), fixture.fonts);
+    EXPECT_FALSE(model.canFetchMore({}));
     model.waitForRenders();
 }

@@ -202,6 +202,13 @@ TEST_F(PaneRowsTest, GroupsSeveralFacesAndSetMembership)
     for (int i = 0; i < 11; ++i)
         many += pair->fonts();
     EXPECT_EQ(rowMap(multipleSelectionRows(many, false))["Fonts (22)"], "Too many to display");
+    // Counts alone make the rows only while no name could be listed.
+    EXPECT_FALSE(multipleSelectionRows(SelectionCounts{22, 2, 1, false}));
+    const auto counted = multipleSelectionRows(SelectionCounts{150000, 140000, 30000, false});
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(titles(*counted), QStringList({"Fonts (150000)", "Files (140000)", "Families (30000)"}));
+    EXPECT_EQ(rowMap(*counted)["Files (140000)"], "Too many to display");
+    EXPECT_EQ(titles(*multipleSelectionRows(SelectionCounts{50, 30, 21, true})).value(1), "Suitcases (30)");
 }
 
 TEST_F(PaneRowsTest, SummaryRowsFollowTheTableOrderWithTheFileValues)

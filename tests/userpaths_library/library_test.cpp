@@ -12,6 +12,8 @@
 #include "browser/widgets/miniwindow.h"
 #include "browser/widgets/outlineviews.h"
 #include "browser/widgets/searchfield.h"
+#include "inspect/widgets/informationpane.h"
+#include "inspect/widgets/informationpanel.h"
 #include "maintenance/widgets/conflictsview.h"
 #include "sets/widgets/smartseteditor.h"
 
@@ -601,6 +603,92 @@ TEST(LibraryWindow, GroupingKeepsEverySelectedFaceSelectedInTheList)
         EXPECT_EQ(facesSelectedInView(), faces);
     }
     EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView")));
+    fontList()->clearSelection();
+}
+
+// Select All leaves the faces where the list keeps them: the information pane counts every
+// selected face, the menus offer what the selection allows, and a click on one row after it
+// leaves the information command that row alone.
+TEST(LibraryWindow, AfterSelectAllThePaneAndCommandsSeeExactlyTheSelection)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    auto *infoButton = find<QToolButton>(QStringLiteral("toggleInformationButton"));
+    ASSERT_TRUE(model && infoButton);
+    const bool paneWasShown = infoButton->isChecked();
+    if (!paneWasShown)
+        QTest::mouseClick(infoButton, Qt::LeftButton);
+    QTest::qWait(20);
+    qsizetype faces = 0;
+    QSet<QString> families;
+    for (const FontBaseContainerPtr &row : model->rows())
+        for (const FontPtr &face : row->fonts()) {
+            ++faces;
+            if (!face->family().isEmpty())
+                families.insert(face->family());
+        }
+    ASSERT_GT(faces, 1);
+    const auto paneTitles = [] {
+        QStringList titles;
+        for (const InformationRow &row : frame().informationPane()->panel()->rows())
+            titles.append(row.title());
+        return titles;
+    };
+    for (const bool byShiftClick : {false, true}) {
+        SCOPED_TRACE(byShiftClick ? "shift-click" : "Ctrl+A");
+        fontList()->setFocus();
+        if (byShiftClick) {
+            const QModelIndex first = model->index(0, 0), last = model->index(model->rowCount() - 1, 0);
+            QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), first));
+            QTest::qWait(400);
+            fontList()->scrollTo(last);
+            QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, Qt::ShiftModifier, centreOf(fontList(), last));
+        } else {
+            pressKey(fontList(), Qt::Key_A, Qt::ControlModifier);
+        }
+        QTest::qWait(20);
+        const QStringList titles = paneTitles();
+        EXPECT_TRUE(titles.contains(QStringLiteral("Fonts (%1)").arg(faces))) << titles.join(u'|').toStdString();
+        EXPECT_TRUE(titles.contains(QStringLiteral("Families (%1)").arg(families.size())))
+            << titles.join(u'|').toStdString();
+        EXPECT_EQ(model->selectedFonts().size(), faces);
+        // The menus' answers, read from the rows, are those of the gathered files.
+        const MenuState state = frame().currentState(true);
+        bool someActive = false, someInactive = false;
+        for (const FontContainerPtr &file : model->selectedContainers())
+            if (!file->isActive())
+                someInactive = true;
+            else if (!file->isInSystemFolder())
+                someActive = true;
+        EXPECT_TRUE(state.someFontsAreSelected);
+        EXPECT_TRUE(state.fontListHasSelectedContainers);
+        EXPECT_TRUE(state.someNonServerFontsAreSelected);
+        EXPECT_TRUE(state.somePrintableFontsAreSelected);
+        EXPECT_EQ(state.canActivateFonts, someInactive);
+        EXPECT_EQ(state.canDeactivateFonts, someActive);
+    }
+    // One row clicked: the information command opens on its face alone.
+    const QModelIndex name = fontRow(QStringLiteral("Typarium Test"));
+    ASSERT_TRUE(name.isValid());
+    QTest::qWait(400);
+    fontList()->scrollTo(name);
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), name));
+    QTest::qWait(20);
+    ASSERT_EQ(model->selectedFonts().size(), 1);
+    EXPECT_TRUE(model->selectedFonts().constFirst()->fullName().startsWith(QStringLiteral("Typarium Test")));
+    EXPECT_FALSE(paneTitles().contains(QStringLiteral("Fonts (%1)").arg(faces)));
+    frame().actionNamed(QStringLiteral("fontGetInfo:"))->trigger();
+    QWidget *info = nullptr;
+    for (int i = 0; i < 100 && !info; ++i) {
+        QTest::qWait(20);
+        info = visibleWindowOfClass("InfoWindow");
+    }
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->windowTitle().contains(QStringLiteral("Typarium Test"))) << info->windowTitle().toStdString();
+    info->close();
+    if (!paneWasShown)
+        QTest::mouseClick(infoButton, Qt::LeftButton);
     fontList()->clearSelection();
 }
 

@@ -151,6 +151,12 @@ QMimeData *PreviewTableView::copiedData() const
     return data;
 }
 
+void PreviewTableView::selectAll()
+{
+    m_model->fetchAll();
+    QListView::selectAll();
+}
+
 void PreviewTableView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -66,6 +66,9 @@ public:
     // The feature badge under a viewport point: its rectangle and tooltip.
     std::optional<FeatureBadges::Hit> featureBadgeAt(const QPoint &point) const;
 
+    // Every row, those not taken from the list yet included.
+    void selectAll() override;
+
 signals:
     void infoRequested(const QList<std::shared_ptr<Font>> &fonts);
     void detailedPreviewRequested(const std::shared_ptr<Font> &font, bool summary);

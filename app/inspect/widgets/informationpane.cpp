@@ -53,9 +53,10 @@ InformationPane::InformationPane(UserDefaults &defaults, QWidget *parent)
 
 void InformationPane::showInfoForItems(const FontList &fonts)
 {
-    if (fonts == m_fonts && m_group.isEmpty() && !m_sourceItem)
+    if (fonts == m_fonts && m_group.isEmpty() && !m_sourceItem && !m_selection)
         return;
     m_fonts = fonts;
+    m_selection = {};
     m_group.clear();
     m_sourceItem.reset();
     refreshAllInfoForCurrent();
@@ -77,9 +78,10 @@ void InformationPane::showInfoForObjects(const QList<std::shared_ptr<LibraryObje
                 faces.append(first);
         }
     }
-    if (faces == m_fonts && group == m_group && !m_sourceItem)
+    if (faces == m_fonts && group == m_group && !m_sourceItem && !m_selection)
         return;
     m_fonts = faces;
+    m_selection = {};
     m_group = group;
     m_sourceItem.reset();
     refreshAllInfoForCurrent();
@@ -102,11 +104,22 @@ bool sameRows(const QList<InformationRow> &a, const QList<InformationRow> &b)
 
 } // namespace
 
+void InformationPane::showInfoForSelection(FaceWalk walk, std::function<std::optional<SelectionCounts>()> counts)
+{
+    m_selection = std::move(walk);
+    m_selectionCounts = std::move(counts);
+    m_fonts.clear();
+    m_group.clear();
+    m_sourceItem.reset();
+    refreshAllInfoForCurrent();
+}
+
 void InformationPane::showInfoForSourceItem(const SourceItemPtr &item, quint64 contentsStamp)
 {
     if (!item)
         return;
     m_sourceItem = item;
+    m_selection = {};
     m_fonts.clear();
     m_group.clear();
     // Counting a whole library's files and families takes longer than a keystroke may: the
@@ -155,6 +168,13 @@ void InformationPane::refresh(bool countsKnown)
         return;
     }
     m_shownSourceHeader.reset();
+    if (m_selection) {
+        const std::optional<SelectionCounts> counts = m_selectionCounts ? m_selectionCounts() : std::nullopt;
+        const std::optional<QList<InformationRow>> counted = counts ? multipleSelectionRows(*counts) : std::nullopt;
+        showRows(InfoHeader::forMultipleSelection(),
+                 counted ? *counted : multipleSelectionRows(m_selection, hidesBrokenFonts()));
+        return;
+    }
     if (m_fonts.isEmpty()) {
         m_panel->removeAllItems();
         m_header->clear();

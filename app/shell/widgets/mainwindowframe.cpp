@@ -561,7 +561,28 @@ void MainWindowFrame::buildViews()
             refreshPreviewFonts();
         else
             m_previewFontsStale = true;
-        showInfoForFonts(m_library->selectedFonts());
+        // The faces are gathered only for a pane that shows them, and only when few: the
+        // pane walks many where the list keeps them.
+        if (!m_infoPane->isHidden()) {
+            int faces = 0;
+            m_library->forEachSelectedFace([&faces](const Font &) { return ++faces < 2; });
+            if (faces < 2)
+                showInfoForFonts(m_library->selectedFonts());
+            else
+                m_infoPane->showInfoForSelection(
+                    [library = m_library](const std::function<bool(const Font &)> &visit) {
+                        return library->forEachSelectedFace(visit);
+                    },
+                    [library = m_library]() -> std::optional<SelectionCounts> {
+                        // A whole list selected is counted as the status line counts it.
+                        if (!library->selectionIsTheWholeList())
+                            return std::nullopt;
+                        const auto files = qint64(library->numberOfContainers());
+                        return SelectionCounts{qint64(library->numberOfFonts()), files,
+                                               qint64(library->numberOfFamilies()),
+                                               files > 0 && qint64(library->numberOfSuitcases()) == files};
+                    });
+        }
         validateAll();
     });
     connect(m_fontView, &LibraryOutlineView::previewDelayElapsed, this, [this] {
@@ -1106,18 +1127,16 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
                     state.serverItemHasNotDownloaded = true;
                     break;
                 }
-            for (const FontContainerPtr &container : m_library->selectedContainers())
-                if (container && container->isNotDownloadedFromServer()
-                    && !container->isNotDownloadedFromServerAndCanNotDownload()) {
-                    state.selectionHasNotDownloaded = true;
-                    break;
-                }
+            state.selectionHasNotDownloaded = !m_library->forEachSelectedContainer([](const FontContainer &container) {
+                return !container.isNotDownloadedFromServer() || container.isNotDownloadedFromServerAndCanNotDownload();
+            });
         }
     state.serversShowLibrary = ServerListener::sharedController().showLibrary();
     // The target: the font list when it has the focus (toolbar items always ask it).
     const QWidget *target = commandTarget();
     const bool listIsTarget = toolbarItem || target == m_fontView;
-    const FontContainerList containers = m_library->selectedContainers();
+    // Walked, not gathered: a whole library selected makes no lists for the menus.
+    bool hasContainers = false;
     bool sourcePrintable = false;
     if (listIsTarget) {
         state.targetIsFontList = true;
@@ -1126,41 +1145,36 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         state.targetExpandsItems = true;
         state.targetReveals = true;
         state.targetAddsToTemporarySet = true;
-        // The files of a large selection lie all over the heap: those a few on are asked
-        // for early.
-        constexpr qsizetype kAhead = 8;
         // Whether a file can be shown is asked of the disk: of a few files only, so that a
         // selection of thousands whose files are gone costs no more than that.
         constexpr int kFilesLookedFor = 16;
         int filesLookedFor = 0;
-        for (qsizetype i = 0; i < containers.size(); ++i) {
-            if (i + kAhead < containers.size())
-                containers.at(i + kAhead)->prefetchActivityFlags();
-            const FontContainerPtr &container = containers.at(i);
+        m_library->forEachSelectedContainer([&](const FontContainer &container) {
+            hasContainers = true;
             // The system's own folders stay active: there is nothing to deactivate there.
-            if (container->isActive())
-                state.canDeactivateFonts = state.canDeactivateFonts || !container->isInSystemFolder();
+            if (container.isActive())
+                state.canDeactivateFonts = state.canDeactivateFonts || !container.isInSystemFolder();
             else
                 state.canActivateFonts = true;
-            if (!container->isOnServer())
+            if (!container.isOnServer())
                 state.someNonServerFontsAreSelected = true;
-            if (!state.canRevealFiles && filesLookedFor < kFilesLookedFor && !container->isOnServer()
-                && !container->isNimbrel()) {
+            if (!state.canRevealFiles && filesLookedFor < kFilesLookedFor && !container.isOnServer()
+                && !container.isNimbrel()) {
                 ++filesLookedFor;
-                state.canRevealFiles = QFileInfo::exists(container->path());
+                state.canRevealFiles = QFileInfo::exists(container.path());
             }
             // Every answer known: the rest of a large selection can't change it.
-            if (state.canDeactivateFonts && state.canActivateFonts && state.someNonServerFontsAreSelected
-                && (state.canRevealFiles || filesLookedFor == kFilesLookedFor))
-                break;
-        }
-        state.someFontsAreSelected = !m_library->selectedFonts().isEmpty() || !containers.isEmpty();
+            return !(state.canDeactivateFonts && state.canActivateFonts && state.someNonServerFontsAreSelected
+                     && (state.canRevealFiles || filesLookedFor == kFilesLookedFor));
+        });
+        state.someFontsAreSelected =
+            hasContainers || !m_library->forEachSelectedFace([](const Font &) { return false; });
         // Only files of the library itself can leave it.
         state.canRemoveFontsFromLibrary = state.someNonServerFontsAreSelected;
         // Sets, folders, collections, the parts of application sets and the request sets give
         // up fonts; the library's own list and the others keep them.
         static const QSet<int> takesRemoval{7, 8, 21, 32, 33, 51, 52};
-        state.canRemoveFonts = !containers.isEmpty() && takesRemoval.contains(state.selectedType);
+        state.canRemoveFonts = hasContainers && takesRemoval.contains(state.selectedType);
     } else if (commandTarget() == m_sourceView) {
         // The selected item stands for a selection of its fonts.
         state.targetExpandsItems = true;
@@ -1181,7 +1195,8 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         listIsTarget ? m_library->somePrintableFontsAreSelected()
         : commandTarget() == m_sourceView ? sourcePrintable
                                                        : state.someFontsAreSelected;
-    state.fontListHasSelectedContainers = !containers.isEmpty();
+    state.fontListHasSelectedContainers =
+        listIsTarget ? hasContainers : !m_library->forEachSelectedContainer([](const FontContainer &) { return false; });
     state.infoPaneVisible = m_sources->isInfoVisible();
     state.storeValidSelection = m_sources->validStoreSelection();
     state.storeBrowserSelected = state.selectedType == 2;
@@ -1227,7 +1242,17 @@ void MainWindowFrame::validateAll()
     explain(506, "showApplicationSets",
             "Application sets are kept under \u201CApplication Sets\u201D in the source list. Show it with "
             "View > Configure Source List... to make one.");
-    validateToolbarItems();
+    // With the list as the target the toolbar's state is the menus' own: a large selection is
+    // read once.
+    if (commandTarget() == m_fontView) {
+        MenuState toolbar = menuState;
+        toolbar.isToolbarItem = true;
+        m_toolbarState = toolbar;
+        m_toolBar->validateVisibleItems();
+        m_toolbarState.reset();
+    } else {
+        validateToolbarItems();
+    }
     // A connected server may hide the store.
     setShowFontStoreMenu(ServerListener::sharedController()._showFontStore());
     if (QAction *server = actionWithTag(800))

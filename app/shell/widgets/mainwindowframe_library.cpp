@@ -209,7 +209,15 @@ void MainWindowFrame::refreshPreviewFonts()
     m_previewFontsStale = false;
     const SourceItemPtr shown = m_sources->selectedSet();
     m_previewModel->setShownSourceType(shown ? shown->type() : 0);
-    m_previewModel->setupDataForFonts(m_library->selectedFonts());
+    // A few faces are compared with those shown (an unchanged list keeps its place); many
+    // are taken a part at a time as the table comes to them.
+    constexpr int kFacesComparedWhole = 1000;
+    int faces = 0;
+    m_library->forEachSelectedFace([&faces](const Font &) { return ++faces <= kFacesComparedWhole; });
+    if (faces <= kFacesComparedWhole)
+        m_previewModel->setupDataForFonts(m_library->selectedFonts());
+    else
+        m_previewModel->setupDataForFaceParts(m_library->selectedFacesInParts());
 }
 
 void MainWindowFrame::restoreLibrarySplit()
