@@ -25,6 +25,10 @@ LibraryController::LibraryController(QObject *parent)
     : QAbstractItemModel(parent), m_columns(defaultColumnIdentifiers())
 {
     noteColumns();
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (!m_reorderingRows)
+            ++m_rowsGeneration;
+    });
     NotificationCenter &center = NotificationCenter::defaultCenter();
     // A change of what a column shows: sorted anew when the list sorts by it, else redrawn.
     const auto follow = [this, &center](const char *name, const char *column, const char *searched) {

@@ -239,6 +239,51 @@ TEST(LibraryControllerTest, HeaderClicksAndTheSourcesSort)
     EXPECT_EQ(list.sortSelector(), QStringLiteral("main"));
 }
 
+// A column title's sort shows the same rows with the same values: what shows the source's
+// figures may keep them. Every other change of the rows, a sort that follows changed values
+// included, tells that the rows changed.
+TEST(LibraryControllerTest, OnlyAColumnTitlesSortKeepsTheRowsGeneration)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setColumnIdentifiers({"status", "main", "rating", "style"});
+    list.setRootItem(lib.containers, lib.fonts);
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        bool rowsChange;
+    };
+    const Case cases[] = {
+        {"title click", [&] { list.didClickTableColumn(QStringLiteral("style")); }, false},
+        {"title click, other way", [&] { list.didClickTableColumn(QStringLiteral("style")); }, false},
+        {"rating sorted by title", [&] { list.didClickTableColumn(QStringLiteral("rating")); }, false},
+        {"a rating changes under its sort",
+         [&] {
+             lib.containerNamed("DejaVu Sans")->setRating(3);
+             NotificationCenter::defaultCenter().postNotification(QStringLiteral("fontRatingChanged"));
+         },
+         true},
+        {"activation under a status sort",
+         [&] {
+             list.didClickTableColumn(QStringLiteral("status"));
+             lib.containerNamed("Typarium Test Regular")->_setIsActive(true);
+             NotificationCenter::defaultCenter().postNotification(QStringLiteral("ActivationStateOfLoadedFontsChanged"));
+         },
+         true},
+        {"search", [&] { list.setSearchText(QStringLiteral("sans")); }, true},
+        {"title click while searched", [&] { list.didClickTableColumn(QStringLiteral("main")); }, false},
+        {"search cleared", [&] { list.setSearchText(QString()); }, true},
+        {"a file removed", [&] { list.removeContainersFromRootItem({lib.containerNamed("DejaVu Sans Bold")}); }, true},
+        {"a new root item", [&] { list.setRootItem(lib.containers, lib.fonts); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const quint64 before = list.rowsGeneration();
+        c.change();
+        EXPECT_EQ(list.rowsGeneration() != before, c.rowsChange);
+    }
+}
+
 TEST(LibraryControllerTest, SearchWordsPhrasesAndViews)
 {
     BrowserTestLibrary lib;

@@ -574,6 +574,11 @@ void MainWindowFrame::buildViews()
         // The fonts of the rows now selected, not those of the list before.
         m_library->settleSelectedFontsAndContainers();
         refreshPreviewFonts();
+        // Rows sorted by a column title, nothing selected: the pane tells about the same
+        // source as before, and its counts over every file take a while in a large library.
+        if (m_library->selectedFonts().isEmpty() && m_infoSourceShown
+            && m_infoSourceShown == m_sources->selectedSet() && m_infoSourceRows == m_library->rowsGeneration())
+            return;
         showInfoForFonts(m_library->selectedFonts());
     }, Qt::QueuedConnection);
     connect(m_library, &LibraryController::listSelectionChanged, this, [this] { refreshPreviewFonts(); },

@@ -258,6 +258,9 @@ private:
     QPointer<ExportSheet> m_exportSheet;
     QPointer<ProgressSheet> m_exportPanel;
     bool m_previewFontsStale = true;
+    // The source item the information pane was last given, and the list's rows then.
+    SourceItemPtr m_infoSourceShown;
+    quint64 m_infoSourceRows = 0;
     int m_pendingLibraryDivider = 0;
     QHash<QWidget *, std::function<ExportController::ExportSelection()>> m_exportSelectionProviders;
     ExtendedSplitView *m_splitter = nullptr;

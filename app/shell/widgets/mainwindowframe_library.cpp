@@ -281,10 +281,14 @@ void MainWindowFrame::showInfoForFonts(const FontList &fonts)
     if (m_infoPane->isHidden())
         return;
     // Nothing chosen in the list: the pane tells about the selected source item.
-    if (const SourceItemPtr item = fonts.isEmpty() ? m_sources->selectedSet() : nullptr)
+    if (const SourceItemPtr item = fonts.isEmpty() ? m_sources->selectedSet() : nullptr) {
         m_infoPane->showInfoForSourceItem(item);
-    else
+        m_infoSourceShown = item;
+        m_infoSourceRows = m_library->rowsGeneration();
+    } else {
         m_infoPane->showInfoForItems(fonts);
+        m_infoSourceShown.reset();
+    }
 }
 
 void MainWindowFrame::moveSourceListDivider(int x)
