@@ -574,10 +574,9 @@ void MainWindowFrame::buildViews()
         // The fonts of the rows now selected, not those of the list before.
         m_library->settleSelectedFontsAndContainers();
         refreshPreviewFonts();
-        // Rows sorted by a column title, nothing selected: the pane tells about the same
-        // source as before, and its counts over every file take a while in a large library.
-        if (m_library->selectedFonts().isEmpty() && m_infoSourceShown
-            && m_infoSourceShown == m_sources->selectedSet() && m_infoSourceRows == m_library->rowsGeneration())
+        // Rows sorted or grouped anew mostly keep what the pane tells, and its counts over
+        // every face take a while in a large library.
+        if (infoShowsFontsAlready(m_library->selectedFonts()))
             return;
         showInfoForFonts(m_library->selectedFonts());
     }, Qt::QueuedConnection);

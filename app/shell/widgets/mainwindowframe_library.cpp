@@ -49,7 +49,9 @@
 
 #include <QToolButton>
 #include <QAction>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <QApplication>
 #include <QFileInfo>
 #include <QCloseEvent>
@@ -276,6 +278,11 @@ void MainWindowFrame::applyInfoVisible()
     showInfoForFonts(m_library->selectedFonts());
 }
 
+namespace {
+// The pane leaves damaged faces out of its counts by this preference.
+const QString kHideBrokenKey = QStringLiteral("hideBrokenFontsInLibraryOutlineView");
+} // namespace
+
 void MainWindowFrame::showInfoForFonts(const FontList &fonts)
 {
     if (m_infoPane->isHidden())
@@ -288,7 +295,35 @@ void MainWindowFrame::showInfoForFonts(const FontList &fonts)
     } else {
         m_infoPane->showInfoForItems(fonts);
         m_infoSourceShown.reset();
+        m_infoFontsShown = fonts;
+        m_infoFontsHideBroken = UserDefaults::standardUserDefaults().boolForKey(kHideBrokenKey);
     }
+}
+
+bool MainWindowFrame::infoShowsFontsAlready(const FontList &fonts) const
+{
+    if (fonts.isEmpty())
+        // A column title's sort with nothing selected: the same source, the same files.
+        return m_infoSourceShown && m_infoSourceShown == m_sources->selectedSet()
+               && m_infoSourceRows == m_library->rowsGeneration();
+    // One face shows its values, which a change of the rows may follow; several show their
+    // counts and names alone.
+    if (m_infoSourceShown || fonts.size() < 2 || fonts.size() != m_infoFontsShown.size()
+        || m_infoFontsHideBroken != UserDefaults::standardUserDefaults().boolForKey(kHideBrokenKey))
+        return false;
+    if (fonts.constData() == m_infoFontsShown.constData())
+        return true;
+    // The pane tells the same of the same faces in any order (one face is one face), and
+    // sorting or grouping a list with everything selected keeps every face selected.
+    const auto sortedFaces = [](const FontList &list) {
+        std::vector<const Font *> faces;
+        faces.reserve(size_t(list.size()));
+        for (const FontPtr &face : list)
+            faces.push_back(face.get());
+        std::sort(faces.begin(), faces.end());
+        return faces;
+    };
+    return sortedFaces(fonts) == sortedFaces(m_infoFontsShown);
 }
 
 void MainWindowFrame::moveSourceListDivider(int x)
