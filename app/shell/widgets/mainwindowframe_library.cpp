@@ -6,6 +6,7 @@
 #include "additions/corecontroller.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
+#include "additions/parallelparts.h"
 #include "library/prompt.h"
 #include "browser/librarycontroller.h"
 #include "browser/librarylayout.h"
@@ -50,6 +51,7 @@
 #include <QToolButton>
 #include <QAction>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 #include <QApplication>
@@ -315,15 +317,21 @@ bool MainWindowFrame::infoShowsFontsAlready(const FontList &fonts) const
         return true;
     // The pane tells the same of the same faces in any order (one face is one face), and
     // sorting or grouping a list with everything selected keeps every face selected.
-    const auto sortedFaces = [](const FontList &list) {
+    const auto facesOf = [](const FontList &list) {
         std::vector<const Font *> faces;
         faces.reserve(size_t(list.size()));
         for (const FontPtr &face : list)
             faces.push_back(face.get());
-        std::sort(faces.begin(), faces.end());
         return faces;
     };
-    return sortedFaces(fonts) == sortedFaces(m_infoFontsShown);
+    std::array<std::vector<const Font *>, 2> faces{facesOf(fonts), facesOf(m_infoFontsShown)};
+    // A large list's two are sorted side by side.
+    const size_t parts = faces[0].size() >= 20000 ? 2 : 1;
+    runInParts(parts, [&faces, parts](size_t part) {
+        for (size_t i = part; i < faces.size(); i += parts)
+            std::sort(faces[i].begin(), faces[i].end());
+    });
+    return faces[0] == faces[1];
 }
 
 void MainWindowFrame::moveSourceListDivider(int x)
