@@ -334,6 +334,11 @@ TEST_F(MainWindowFrameTest, TheInformationPaneFollowsItsCommandAndTheSelection)
 // New files in the source change its counts, and a new selection shows itself.
 TEST_F(MainWindowFrameTest, TheInformationPaneFollowsChangedRowsAndKeepsReorderedOnes)
 {
+    // Files, not families, whatever the tests before left.
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(false, QStringLiteral("familyView"));
+    defaults.setBool(false, QStringLiteral("openTypeView"));
+    library.setFamiliesViewType();
     if (!sources->isInfoVisible())
         frame->actionNamed(QStringLiteral("toggleInformation:"))->trigger();
     ASSERT_TRUE(frame->informationPane()->isVisible());
@@ -371,7 +376,8 @@ TEST_F(MainWindowFrameTest, TheInformationPaneFollowsChangedRowsAndKeepsReordere
         EXPECT_EQ(paneText(), everyFace);
     }
     // One face shows its own rows.
-    frame->fontView()->setCurrentIndex(library.indexForRow(font.get()));
+    frame->fontView()->selectionModel()->select(library.indexForRow(font.get()),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ASSERT_EQ(library.selectedFonts().size(), 1);
     EXPECT_NE(paneText(), everyFace);
     EXPECT_EQ(frame->informationPane()->currentItem(), library.selectedFonts().value(0));
