@@ -28,6 +28,8 @@ LibraryController::LibraryController(QObject *parent)
     connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         if (!m_searchingText)
             ++m_contentsGeneration;
+        if (!m_reorderingRows)
+            ++m_rowsGeneration;
     });
     NotificationCenter &center = NotificationCenter::defaultCenter();
     // A change of what a column shows: sorted anew when the list sorts by it, else redrawn.

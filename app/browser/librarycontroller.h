@@ -106,6 +106,9 @@ public:
     // the selection.
     void sortEntriesWithSelector(const QString &selector, bool descending);
     void didClickTableColumn(const QString &identifier);
+    // One more with every reset of the rows but a column title's sort, which shows the same
+    // rows with the same values in another order.
+    quint64 rowsGeneration() const { return m_rowsGeneration; }
     bool sortDescending() const { return m_sortDescending; }
     const QString &sortSelector() const { return m_sortSelector; }
 
@@ -393,6 +396,8 @@ private:
     std::optional<BuiltCounts> m_builtCounts;
     // One more with every recount.
     quint64 m_countGeneration = 0;
+    quint64 m_rowsGeneration = 0;
+    bool m_reorderingRows = false;
     // A selection change asks for a recount (activations may have changed the figures); it is
     // made when a count is read, not on every click in a list of thousands of rows.
     bool m_countsStale = false;

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <array>
@@ -670,6 +671,7 @@ void LibraryController::didClickTableColumn(const QString &identifier)
     }
     if (m_source)
         m_source->setSortDescending(m_sortDescending);
+    const QScopedValueRollback reordering(m_reorderingRows, true);
     sortEntriesWithSelector(QString(), m_sortDescending);
 }
 

@@ -210,6 +210,60 @@ TEST(LibraryControllerTest, SortModesWithTies)
                                                     "Typarium Sans Bold", "Typarium Sans Bold"}));
 }
 
+// Text columns where most rows tie (styles) go as the rows' own comparison has them (the
+// texts' keys, then titles by their numbers, then the higher id first); the other way
+// reverses the whole list. Comments give a text that changes between two sorts and ties
+// between texts of different case.
+TEST(LibraryControllerTest, TextSortsWithTiesFollowTheRowsComparison)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setColumnIdentifiers({"status", "main", "style", "comment"});
+    list.setRootItem(lib.containers, lib.fonts);
+    const auto expected = [&list](const QString &selector) {
+        QList<FontBaseContainerPtr> rows = list.rows();
+        for (const FontBaseContainerPtr &row : rows)
+            row->prepareForComparingWithIdentifier(row->sortableValueForColumnIdentifier(selector));
+        std::stable_sort(rows.begin(), rows.end(), [](const FontBaseContainerPtr &a, const FontBaseContainerPtr &b) {
+            return a->compareUsingInteger(*b) < 0;
+        });
+        QStringList titles;
+        for (const FontBaseContainerPtr &row : rows)
+            titles.append(row->title());
+        return titles;
+    };
+    lib.containerNamed("DejaVu Sans")->setComment(QStringLiteral("Text 10"));
+    lib.containerNamed("Liberation Serif")->setComment(QStringLiteral("text 9"));
+    lib.containerNamed("Liberation Sans")->setComment(QStringLiteral("Text 9"));
+    struct Case {
+        const char *what;
+        const char *selector;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"style", "style", [] {}},
+        {"comment", "comment", [] {}},
+        {"comment changed since the last sort", "comment",
+         [&lib] { lib.containerNamed("DejaVu Sans")->setComment(QStringLiteral("Text 8")); }},
+        {"style in families", "style", [&list] {
+             BrowserTestLibrary::setGrouping(true, false);
+             list.setFamiliesViewType();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        for (const bool descending : {false, true}) {
+            list.sortEntriesWithSelector(QString::fromLatin1(c.selector), descending);
+            QStringList titles = expected(QString::fromLatin1(c.selector));
+            if (descending)
+                std::reverse(titles.begin(), titles.end());
+            EXPECT_EQ(rowTitles(list), titles) << (descending ? "descending" : "ascending");
+        }
+    }
+    BrowserTestLibrary::setGrouping(false, false);
+}
+
 TEST(LibraryControllerTest, HeaderClicksAndTheSourcesSort)
 {
     BrowserTestLibrary lib;
@@ -237,6 +291,51 @@ TEST(LibraryControllerTest, HeaderClicksAndTheSourcesSort)
     set->setSelectedColumnIdentifier(QStringLiteral("designer"));
     list.setRootItem(set->containers(), set);
     EXPECT_EQ(list.sortSelector(), QStringLiteral("main"));
+}
+
+// A column title's sort shows the same rows with the same values: what shows the source's
+// figures may keep them. Every other change of the rows, a sort that follows changed values
+// included, tells that the rows changed.
+TEST(LibraryControllerTest, OnlyAColumnTitlesSortKeepsTheRowsGeneration)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setColumnIdentifiers({"status", "main", "rating", "style"});
+    list.setRootItem(lib.containers, lib.fonts);
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        bool rowsChange;
+    };
+    const Case cases[] = {
+        {"title click", [&] { list.didClickTableColumn(QStringLiteral("style")); }, false},
+        {"title click, other way", [&] { list.didClickTableColumn(QStringLiteral("style")); }, false},
+        {"rating sorted by title", [&] { list.didClickTableColumn(QStringLiteral("rating")); }, false},
+        {"a rating changes under its sort",
+         [&] {
+             lib.containerNamed("DejaVu Sans")->setRating(3);
+             NotificationCenter::defaultCenter().postNotification(QStringLiteral("fontRatingChanged"));
+         },
+         true},
+        {"activation under a status sort",
+         [&] {
+             list.didClickTableColumn(QStringLiteral("status"));
+             lib.containerNamed("Typarium Test Regular")->_setIsActive(true);
+             NotificationCenter::defaultCenter().postNotification(QStringLiteral("ActivationStateOfLoadedFontsChanged"));
+         },
+         true},
+        {"search", [&] { list.setSearchText(QStringLiteral("sans")); }, true},
+        {"title click while searched", [&] { list.didClickTableColumn(QStringLiteral("main")); }, false},
+        {"search cleared", [&] { list.setSearchText(QString()); }, true},
+        {"a file removed", [&] { list.removeContainersFromRootItem({lib.containerNamed("DejaVu Sans Bold")}); }, true},
+        {"a new root item", [&] { list.setRootItem(lib.containers, lib.fonts); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const quint64 before = list.rowsGeneration();
+        c.change();
+        EXPECT_EQ(list.rowsGeneration() != before, c.rowsChange);
+    }
 }
 
 TEST(LibraryControllerTest, SearchWordsPhrasesAndViews)

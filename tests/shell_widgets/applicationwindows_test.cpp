@@ -440,6 +440,60 @@ TEST_F(MainWindowFrameTest, TheInformationPaneCountsTheSourceWhateverIsSearched)
     QTest::qWait(100);
 }
 
+// After the list's rows change the pane tells what it told only where nothing it shows
+// changed: a title click's sort with nothing selected, regrouping with every face selected.
+// New files in the source change its counts, and a new selection shows itself.
+TEST_F(MainWindowFrameTest, TheInformationPaneFollowsChangedRowsAndKeepsReorderedOnes)
+{
+    // Files, not families, whatever the tests before left.
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(false, QStringLiteral("familyView"));
+    defaults.setBool(false, QStringLiteral("openTypeView"));
+    library.setFamiliesViewType();
+    if (!sources->isInfoVisible())
+        frame->actionNamed(QStringLiteral("toggleInformation:"))->trigger();
+    ASSERT_TRUE(frame->informationPane()->isVisible());
+    frame->sourceView()->setCurrentIndex(sources->indexForItem(sources->fontsSet().get()));
+    frame->fontView()->clearSelection();
+    QCoreApplication::processEvents();
+    const auto paneText = [this] {
+        QCoreApplication::processEvents();
+        return frame->informationPane()->panel()->copyText().toStdString();
+    };
+    const std::string oneFile = paneText();
+    ASSERT_FALSE(oneFile.empty());
+    library.didClickTableColumn(QStringLiteral("main"));
+    EXPECT_EQ(paneText(), oneFile);
+
+    QTemporaryDir folder;
+    for (const char *name : {"TypariumMark-Regular.ttf", "TypariumPair.ttc"})
+        QFile::copy(QString::fromStdString(TestPaths::fixture(name)), folder.filePath(QLatin1String(name)));
+    FontController::sharedController().loadFontsForPaths({folder.path()}, nullptr, nullptr, nullptr, false);
+    waitForEngine();
+    ASSERT_EQ(sources->selectedSet(), sources->fontsSet());
+    ASSERT_EQ(library.rowCount(), 3);
+    const std::string threeFiles = paneText();
+    EXPECT_NE(threeFiles, oneFile);
+    EXPECT_NE(threeFiles.find("Files: 3"), std::string::npos) << threeFiles;
+
+    frame->fontView()->setFocus();
+    frame->fontView()->selectAll();
+    const std::string everyFace = paneText();
+    EXPECT_NE(everyFace, threeFiles);
+    ASSERT_EQ(library.selectedFonts().size(), 4);
+    for (int i = 0; i < 2; ++i) {
+        frame->actionNamed(QStringLiteral("toggleGroupFonts:"))->trigger();
+        EXPECT_EQ(library.selectedFonts().size(), 4);
+        EXPECT_EQ(paneText(), everyFace);
+    }
+    // One face shows its own rows.
+    frame->fontView()->selectionModel()->select(library.indexForRow(font.get()),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_EQ(library.selectedFonts().size(), 1);
+    EXPECT_NE(paneText(), everyFace);
+    EXPECT_EQ(frame->informationPane()->currentItem(), library.selectedFonts().value(0));
+}
+
 // Reopening shows no window while another of ours is in front; the store menu can go.
 TEST_F(MainWindowFrameTest, ReopeningRespectsOtherWindowsAndTheStoreMenuCanBeHidden)
 {

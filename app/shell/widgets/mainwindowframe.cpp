@@ -561,28 +561,7 @@ void MainWindowFrame::buildViews()
             refreshPreviewFonts();
         else
             m_previewFontsStale = true;
-        // The faces are gathered only for a pane that shows them, and only when few: the
-        // pane walks many where the list keeps them.
-        if (!m_infoPane->isHidden()) {
-            int faces = 0;
-            m_library->forEachSelectedFace([&faces](const Font &) { return ++faces < 2; });
-            if (faces < 2)
-                showInfoForFonts(m_library->selectedFonts());
-            else
-                m_infoPane->showInfoForSelection(
-                    [library = m_library](const std::function<bool(const Font &)> &visit) {
-                        return library->forEachSelectedFace(visit);
-                    },
-                    [library = m_library]() -> std::optional<SelectionCounts> {
-                        // A whole list selected is counted as the status line counts it.
-                        if (!library->selectionIsTheWholeList())
-                            return std::nullopt;
-                        const auto files = qint64(library->numberOfContainers());
-                        return SelectionCounts{qint64(library->numberOfFonts()), files,
-                                               qint64(library->numberOfFamilies()),
-                                               files > 0 && qint64(library->numberOfSuitcases()) == files};
-                    });
-        }
+        showInfoForSelectedRows();
         validateAll();
     });
     connect(m_fontView, &LibraryOutlineView::previewDelayElapsed, this, [this] {
@@ -596,7 +575,11 @@ void MainWindowFrame::buildViews()
         // The fonts of the rows now selected, not those of the list before.
         m_library->settleSelectedFontsAndContainers();
         refreshPreviewFonts();
-        showInfoForFonts(m_library->selectedFonts());
+        // Rows sorted or grouped anew mostly keep what the pane tells, and its counts over
+        // every face take a while in a large library.
+        if (infoShowsFontsAlready(m_library->selectedFonts()))
+            return;
+        showInfoForSelectedRows();
     }, Qt::QueuedConnection);
     connect(m_library, &LibraryController::listSelectionChanged, this, [this] { refreshPreviewFonts(); },
             Qt::QueuedConnection);

@@ -259,6 +259,16 @@ private:
     QPointer<ExportSheet> m_exportSheet;
     QPointer<ProgressSheet> m_exportPanel;
     bool m_previewFontsStale = true;
+    // What the information pane was last given: the source item and the list's rows then,
+    // or the faces and whether damaged ones were left out.
+    SourceItemPtr m_infoSourceShown;
+    quint64 m_infoSourceRows = 0;
+    FontList m_infoFontsShown;
+    bool m_infoFontsHideBroken = false;
+    // Whether the pane shows what it would for `fonts`, after the list's rows changed.
+    bool infoShowsFontsAlready(const FontList &fonts) const;
+    // The pane on the list's selected rows: walked where they are when there are many.
+    void showInfoForSelectedRows();
     int m_pendingLibraryDivider = 0;
     QHash<QWidget *, std::function<ExportController::ExportSelection()>> m_exportSelectionProviders;
     ExtendedSplitView *m_splitter = nullptr;

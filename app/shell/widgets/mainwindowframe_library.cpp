@@ -6,6 +6,7 @@
 #include "additions/corecontroller.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
+#include "additions/parallelparts.h"
 #include "library/prompt.h"
 #include "browser/librarycontroller.h"
 #include "browser/librarylayout.h"
@@ -49,7 +50,10 @@
 
 #include <QToolButton>
 #include <QAction>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 #include <QApplication>
 #include <QFileInfo>
 #include <QCloseEvent>
@@ -284,16 +288,87 @@ void MainWindowFrame::applyInfoVisible()
     showInfoForFonts(m_library->selectedFonts());
 }
 
+namespace {
+// The pane leaves damaged faces out of its counts by this preference.
+const QString kHideBrokenKey = QStringLiteral("hideBrokenFontsInLibraryOutlineView");
+} // namespace
+
 void MainWindowFrame::showInfoForFonts(const FontList &fonts)
 {
     if (m_infoPane->isHidden())
         return;
     // Nothing chosen in the list: the pane tells about the selected source item.
-    if (const SourceItemPtr item = fonts.isEmpty() ? m_sources->selectedSet() : nullptr)
+    if (const SourceItemPtr item = fonts.isEmpty() ? m_sources->selectedSet() : nullptr) {
         // The list tells when the contents of its own source change; of another, it cannot.
         m_infoPane->showInfoForSourceItem(item, item == m_library->sourceItem() ? m_library->contentsGeneration() : 0);
-    else
+        m_infoSourceShown = item;
+        m_infoSourceRows = m_library->rowsGeneration();
+    } else {
         m_infoPane->showInfoForItems(fonts);
+        m_infoSourceShown.reset();
+        m_infoFontsShown = fonts;
+        m_infoFontsHideBroken = UserDefaults::standardUserDefaults().boolForKey(kHideBrokenKey);
+    }
+}
+
+void MainWindowFrame::showInfoForSelectedRows()
+{
+    // The faces are gathered only for a pane that shows them, and only when few: the pane
+    // walks many where the list keeps them.
+    if (m_infoPane->isHidden())
+        return;
+    int faces = 0;
+    m_library->forEachSelectedFace([&faces](const Font &) { return ++faces < 2; });
+    if (faces < 2) {
+        showInfoForFonts(m_library->selectedFonts());
+        return;
+    }
+    m_infoSourceShown.reset();
+    m_infoFontsShown.clear();
+    m_infoPane->showInfoForSelection(
+        [library = m_library](const std::function<bool(const Font &)> &visit) {
+            return library->forEachSelectedFace(visit);
+        },
+        [library = m_library]() -> std::optional<SelectionCounts> {
+            // A whole list selected is counted as the status line counts it.
+            if (!library->selectionIsTheWholeList())
+                return std::nullopt;
+            const auto files = qint64(library->numberOfContainers());
+            return SelectionCounts{qint64(library->numberOfFonts()), files, qint64(library->numberOfFamilies()),
+                                   files > 0 && qint64(library->numberOfSuitcases()) == files};
+        });
+}
+
+bool MainWindowFrame::infoShowsFontsAlready(const FontList &fonts) const
+{
+    if (fonts.isEmpty())
+        // A column title's sort with nothing selected: the same source, the same files.
+        return m_infoSourceShown && m_infoSourceShown == m_sources->selectedSet()
+               && m_infoSourceRows == m_library->rowsGeneration();
+    // One face shows its values, which a change of the rows may follow; several show their
+    // counts and names alone.
+    if (m_infoSourceShown || fonts.size() < 2 || fonts.size() != m_infoFontsShown.size()
+        || m_infoFontsHideBroken != UserDefaults::standardUserDefaults().boolForKey(kHideBrokenKey))
+        return false;
+    if (fonts.constData() == m_infoFontsShown.constData())
+        return true;
+    // The pane tells the same of the same faces in any order (one face is one face), and
+    // sorting or grouping a list with everything selected keeps every face selected.
+    const auto facesOf = [](const FontList &list) {
+        std::vector<const Font *> faces;
+        faces.reserve(size_t(list.size()));
+        for (const FontPtr &face : list)
+            faces.push_back(face.get());
+        return faces;
+    };
+    std::array<std::vector<const Font *>, 2> faces{facesOf(fonts), facesOf(m_infoFontsShown)};
+    // A large list's two are sorted side by side.
+    const size_t parts = faces[0].size() >= 20000 ? 2 : 1;
+    runInParts(parts, [&faces, parts](size_t part) {
+        for (size_t i = part; i < faces.size(); i += parts)
+            std::sort(faces[i].begin(), faces[i].end());
+    });
+    return faces[0] == faces[1];
 }
 
 void MainWindowFrame::moveSourceListDivider(int x)
