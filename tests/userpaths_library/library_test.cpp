@@ -53,6 +53,17 @@ struct RecordingPrompt : Prompt
     }
 };
 
+// The information window a command opened, once it shows (2 s at most).
+QWidget *shownInfoWindow()
+{
+    QWidget *info = nullptr;
+    for (int i = 0; i < 100 && !info; ++i) {
+        QTest::qWait(20);
+        info = visibleWindowOfClass("InfoWindow");
+    }
+    return info;
+}
+
 void activateMainWindow()
 {
     frame().show();
@@ -347,11 +358,7 @@ TEST(LibraryWindow, ADoubleClickOnAFontOpensItsInformation)
     ASSERT_TRUE(name.isValid());
     QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), name));
     QTest::mouseDClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), name));
-    QWidget *info = nullptr;
-    for (int i = 0; i < 100 && !info; ++i) {
-        QTest::qWait(20);
-        info = visibleWindowOfClass("InfoWindow");
-    }
+    QWidget *info = shownInfoWindow();
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->windowTitle().contains(QStringLiteral("Typarium Test"))) << info->windowTitle().toStdString();
     info->close();
@@ -679,11 +686,7 @@ TEST(LibraryWindow, AfterSelectAllThePaneAndCommandsSeeExactlyTheSelection)
     EXPECT_TRUE(model->selectedFonts().constFirst()->fullName().startsWith(QStringLiteral("Typarium Test")));
     EXPECT_FALSE(paneTitles().contains(QStringLiteral("Fonts (%1)").arg(faces)));
     frame().actionNamed(QStringLiteral("fontGetInfo:"))->trigger();
-    QWidget *info = nullptr;
-    for (int i = 0; i < 100 && !info; ++i) {
-        QTest::qWait(20);
-        info = visibleWindowOfClass("InfoWindow");
-    }
+    QWidget *info = shownInfoWindow();
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->windowTitle().contains(QStringLiteral("Typarium Test"))) << info->windowTitle().toStdString();
     info->close();

@@ -37,6 +37,22 @@ void showMainWindow()
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
 }
 
+// Every font of the test set, as a user selects them: a click on the first row, then shift and
+// the down arrow.
+void selectEveryFontOfTheTestSet()
+{
+    showMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    QTest::qWait(200); // the list settles on the set's remembered selection first
+    QAbstractItemModel *fonts = fontList()->model();
+    ASSERT_GE(fonts->rowCount(), 3);
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, 0)));
+    QTest::qWait(50);
+    for (int row = 1; row < fonts->rowCount(); ++row)
+        QTest::keyClick(fontList(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::qWait(50);
+}
+
 QColor bottomLineOf(QWidget &widget)
 {
     QImage image(widget.size() * 2, QImage::Format_ARGB32);
@@ -120,17 +136,7 @@ TEST(Panes, TheInformationHeaderShowsTheSelectedSetsTitleAndLabelColour)
 
 TEST(Panes, ADoubleClickOnThePrintPreviewsCounterTakesAPageToGoTo)
 {
-    showMainWindow();
-    clickSource(QStringLiteral("Test Fonts"));
-    QTest::qWait(200); // the list settles on the set's remembered selection first
-    // Every font of the set: a click on the first row, then shift and the down arrow.
-    QAbstractItemModel *fonts = fontList()->model();
-    ASSERT_GE(fonts->rowCount(), 3);
-    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, 0)));
-    QTest::qWait(50);
-    for (int row = 1; row < fonts->rowCount(); ++row)
-        QTest::keyClick(fontList(), Qt::Key_Down, Qt::ShiftModifier);
-    QTest::qWait(50);
+    ASSERT_NO_FATAL_FAILURE(selectEveryFontOfTheTestSet());
     QTest::keyClick(fontList(), Qt::Key_P, Qt::ControlModifier);
     PrintWindow *window = nullptr;
     QElapsedTimer timer;
@@ -171,16 +177,7 @@ TEST(Panes, ADoubleClickOnThePrintPreviewsCounterTakesAPageToGoTo)
 // on its own afterwards (it would close a menu the user has open), nothing is left preparing.
 TEST(Panes, ClosingThePrintWindowWhileItPreparesLeavesNoSheetBehind)
 {
-    showMainWindow();
-    clickSource(QStringLiteral("Test Fonts"));
-    QTest::qWait(200);
-    QAbstractItemModel *fonts = fontList()->model();
-    ASSERT_GE(fonts->rowCount(), 3);
-    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, 0)));
-    QTest::qWait(50);
-    for (int row = 1; row < fonts->rowCount(); ++row)
-        QTest::keyClick(fontList(), Qt::Key_Down, Qt::ShiftModifier);
-    QTest::qWait(50);
+    ASSERT_NO_FATAL_FAILURE(selectEveryFontOfTheTestSet());
     QTest::keyClick(fontList(), Qt::Key_P, Qt::ControlModifier);
     // Escape before the window has taken a single event of its preparation.
     auto *window = qobject_cast<PrintWindow *>(visibleWindowOfClass("PrintWindow"));

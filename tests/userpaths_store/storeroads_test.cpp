@@ -418,8 +418,12 @@ TEST(StoreRoads, AnUnpaidOrderIsPaidAgainAndTheOrderIsOfferedForDownload)
         history->periodButton()->setFocus();
         press(Qt::Key_Down);
         press(Qt::Key_Down);
-        ASSERT_TRUE(waitFor([&] { return service.requestsWithCode(4).size() == 2; }));
-        EXPECT_EQ(service.requestsWithCode(4).last().field("data[method]"), QStringLiteral("2"));
+        // Each step asks for its period; the first one's request is abandoned for the second,
+        // before or after it went out.
+        ASSERT_TRUE(waitFor([&] {
+            const auto lists = service.requestsWithCode(4);
+            return lists.size() >= 2 && lists.last().field("data[method]") == QLatin1String("2");
+        }));
         ASSERT_TRUE(waitFor([&] { return !StoreOrderHistoryController::sharedController().loading(); }));
 
         // The unpaid order: its menu and its button pay it again.
