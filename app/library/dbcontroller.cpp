@@ -457,8 +457,13 @@ bool DBController::executeSqlQueryByAddingTransaction(const QString &batch, SqlE
         *error = SqlError();
     if (batch.trimmed().isEmpty())
         return true;
+    return inOwnTransaction([&] { return executeSqlQuery(batch, error); }, error);
+}
+
+bool DBController::inOwnTransaction(const std::function<bool()> &work, SqlError *error)
+{
     if (m_transactionIsRunning.load())
-        return executeSqlQuery(batch, error); // joins the open transaction
+        return work(); // joins the open transaction
     Transaction transaction(*this);
     if (!transaction.isActive()) {
         if (error)
@@ -467,7 +472,7 @@ bool DBController::executeSqlQueryByAddingTransaction(const QString &batch, SqlE
             printFailure("SQLiteError", transaction.error());
         return false;
     }
-    if (!executeSqlQuery(batch, error))
+    if (!work())
         return false; // rolled back when the transaction goes away
     if (!transaction.commit()) {
         if (error)
@@ -500,24 +505,7 @@ bool DBController::executeRowBatchesByAddingTransaction(const QList<SqlRowBatch>
             *error = {-1, QStringLiteral("no database connection"), QString()};
         return false;
     }
-    if (m_transactionIsRunning.load())
-        return runAll(); // joins the open transaction
-    Transaction transaction(*this);
-    if (!transaction.isActive()) {
-        if (error)
-            *error = transaction.error();
-        if (transaction.error().code != -1)
-            printFailure("SQLiteError", transaction.error());
-        return false;
-    }
-    if (!runAll())
-        return false; // rolled back when the transaction goes away
-    if (!transaction.commit()) {
-        if (error)
-            *error = transaction.error();
-        return false;
-    }
-    return true;
+    return inOwnTransaction(runAll, error);
 }
 
 bool DBController::executeSqlQueryByAddingTransaction(const QStringList &statements,

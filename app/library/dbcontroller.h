@@ -256,6 +256,8 @@ private:
     // cannot be reused and must take the general path.
     std::optional<SqlError> stepReusableLocked(const QString &sql, const QVariantList &values);
 
+    // Runs `work` in the open transaction, or in one of its own that it commits.
+    bool inOwnTransaction(const std::function<bool()> &work, SqlError *error);
     std::recursive_mutex m_databaseLock;
     sqlite3 *m_db = nullptr;
     // Finalized before the connection closes; guarded by m_databaseLock.
