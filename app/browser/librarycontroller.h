@@ -272,6 +272,8 @@ private:
     void settleRememberedSelection();
     // The controller's own change of the list's selection (restore, select a container).
     void applySelection(QModelIndexList rows);
+    // Every top-level row, which stands for all of its faces.
+    void selectEveryRow();
     static bool rowOrderLess(const QModelIndex &a, const QModelIndex &b);
     void sortRowsUnique(QModelIndexList &rows) const;
 
@@ -311,6 +313,8 @@ private:
     bool m_rowsAreLastMatches = false;
     // The rows are every container of m_backup in the fonts view, sorted.
     bool m_rowsAreAll = false;
+    // The rows were picked by a search text.
+    bool m_rowsFiltered = false;
     // Every container of m_backup as sorted before a search narrowed them, for the keystroke
     // that clears the search; empty when the rows or their order changed since.
     QList<FontBaseContainerPtr> m_allRowsSorted;

@@ -859,10 +859,17 @@ void numberFamilies(const FontContainerList &containers, Families &families, Fam
 
 void LibraryController::search()
 {
+    // Every row selected stays so when the new rows show the same faces: all of the source's,
+    // in another grouping. They are selected as they are, not found again one by one.
+    // A search or a smart set's rules pick faces in families but files without them.
+    const std::optional<QSet<QString>> words = preparedSearchStringSet(m_searchText);
+    const bool wholeListStays = !m_rowsFiltered && !(words && !words->isEmpty())
+                                && m_sourceType != SourceItemTypeSmartSet && selectionIsTheWholeList();
     // The new rows restore what the old ones leave to remember.
-    settleRememberedSelection();
+    if (!wholeListStays)
+        settleRememberedSelection();
     beginResetModel();
-    const bool sorted = rebuildRows(preparedSearchStringSet(m_searchText));
+    const bool sorted = rebuildRows(words);
     // Every row of a large source: its faces' families are numbered beside the sort, for
     // the count that follows. Both only read the rows' texts; the sort writes its own keys.
     FaceFamilies numbered;
@@ -895,7 +902,10 @@ void LibraryController::search()
     endResetModel();
     // A restored selection recounts the rows already; they have not changed since.
     const quint64 counted = m_countGeneration;
-    loadSelectionState();
+    if (wholeListStays)
+        selectEveryRow();
+    else
+        loadSelectionState();
     if (m_countGeneration == counted)
         refreshNumberOfContainersAndFonts();
     refreshStatusbar();
@@ -1001,6 +1011,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
     const bool openTypeView = defaults.boolForKey(QStringLiteral("openTypeView"));
     const bool countInFamilyTitle = defaults.boolForKey(QStringLiteral("familyViewCount"));
     const bool filtered = words && !words->isEmpty();
+    m_rowsFiltered = filtered;
     const QStringList folded = filtered ? foldedWords(*words) : QStringList();
     const SearchTexts *texts = filtered ? &searchTexts() : nullptr;
 

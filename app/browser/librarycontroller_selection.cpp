@@ -502,6 +502,15 @@ void LibraryController::applySelection(QModelIndexList rows)
         emit scrollToIndex(m_selection.constFirst());
 }
 
+void LibraryController::selectEveryRow()
+{
+    QModelIndexList rows;
+    rows.reserve(m_rows.size());
+    for (int row = 0; row < m_rows.size(); ++row)
+        rows.append(indexForPosition({row, -1}));
+    applySelection(std::move(rows));
+}
+
 void LibraryController::setSelectedLibraryObjects(const QVariantList &objects)
 {
     m_rememberPending = false;

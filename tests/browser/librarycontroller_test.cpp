@@ -523,6 +523,130 @@ TEST(LibraryControllerTest, SelectionOutOfOrderComesBackInRowOrderAcrossRegroupi
     BrowserTestLibrary::setGrouping(false, false);
 }
 
+namespace {
+
+QSet<const Font *> facesOf(const FontList &faces)
+{
+    QSet<const Font *> set;
+    for (const FontPtr &face : faces)
+        set.insert(face.get());
+    return set;
+}
+
+QSet<const FontContainer *> filesOf(const FontContainerList &files)
+{
+    QSet<const FontContainer *> set;
+    for (const FontContainerPtr &file : files)
+        set.insert(file.get());
+    return set;
+}
+
+QModelIndexList everyRow(const LibraryController &list)
+{
+    QModelIndexList rows;
+    for (int row = 0; row < list.rowCount(); ++row)
+        rows.append(list.index(row, 0));
+    return rows;
+}
+
+} // namespace
+
+// Everything selected stays everything through every grouping and back: the commands get
+// every face and file, and the source remembers the whole list for its next visit.
+TEST(LibraryControllerTest, WholeListSelectedThroughEveryGrouping)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setRootItem(lib.containers, lib.fonts);
+    QSet<const Font *> every;
+    for (const FontContainerPtr &file : lib.containers)
+        every += facesOf(file->fonts());
+    list.setSelectedRows(everyRow(list));
+    const struct {
+        bool familyView, openTypeView;
+    } steps[] = {{true, false}, {false, false}, {false, true}, {true, false}, {false, false}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.familyView * 2 + step.openTypeView);
+        BrowserTestLibrary::setGrouping(step.familyView, step.openTypeView);
+        list.setFamiliesViewType();
+        EXPECT_TRUE(list.selectionIsTheWholeList());
+        EXPECT_EQ(facesOf(list.selectedFonts()), every);
+        EXPECT_EQ(list.selectedFonts().size(), every.size());
+        EXPECT_EQ(filesOf(list.selectedContainers()), filesOf(lib.containers));
+        EXPECT_EQ(list.selectedContainers().size(), lib.containers.size());
+        // Another source and back: the source kept the whole list as the selection.
+        const SpecialSet::Ptr other = SpecialSet::specialSetWithTitle(QStringLiteral("Other"), 1);
+        list.setRootItem({lib.containers.constFirst()}, other);
+        list.setRootItem(lib.containers, lib.fonts);
+        EXPECT_EQ(facesOf(list.selectedFonts()), every);
+    }
+}
+
+// A search picks files in a list without families but faces in one with them: the faces
+// selected in one are those kept in the other, not every row shown after it.
+TEST(LibraryControllerTest, RegroupingASearchKeepsTheSelectedFacesOnly)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setRootItem(lib.containers, lib.fonts);
+    list.setSearchText(QStringLiteral("italic"));
+    const FontPtr regular = lib.faceNamed(QStringLiteral("Typarium Pair Regular"));
+    const FontPtr italic = lib.faceNamed(QStringLiteral("Typarium Pair Italic"));
+    ASSERT_TRUE(regular && italic);
+    list.setSelectedRows(everyRow(list));
+    ASSERT_TRUE(facesOf(list.selectedFonts()).contains(regular.get()));
+    BrowserTestLibrary::setGrouping(true, false);
+    list.setFamiliesViewType();
+    const QSet<const Font *> grouped = facesOf(list.selectedFonts());
+    EXPECT_TRUE(grouped.contains(italic.get()));
+    EXPECT_FALSE(grouped.contains(regular.get()));
+    // The collection's row shows both faces again; only the one kept is selected.
+    BrowserTestLibrary::setGrouping(false, false);
+    list.setFamiliesViewType();
+    EXPECT_TRUE(list.indexForRow(lib.containerNamed("TypariumPair").get()).isValid());
+    EXPECT_EQ(facesOf(list.selectedFonts()), grouped);
+    EXPECT_FALSE(list.selectionIsTheWholeList());
+}
+
+// Some faces of several families: the same faces after grouping and back, and their
+// families are open in the grouped list while the others stay folded.
+TEST(LibraryControllerTest, RegroupingKeepsSomeFacesOfSeveralFamilies)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setRootItem(lib.containers, lib.fonts);
+    const FontList picked{lib.faceNamed(QStringLiteral("DejaVu Sans Bold")),
+                          lib.faceNamed(QStringLiteral("Liberation Serif Italic")),
+                          lib.faceNamed(QStringLiteral("Typarium Pair Italic"))};
+    for (const FontPtr &face : picked)
+        ASSERT_TRUE(face);
+    QModelIndexList rows;
+    for (const FontPtr &face : picked) {
+        const QModelIndex row = list.indexForRow(face->container().get());
+        rows.append(row.isValid() ? row : list.indexForFace(face.get()));
+    }
+    rows.replace(2, list.indexForFace(picked.at(2).get()));
+    list.setSelectedRows(rows);
+    ASSERT_EQ(facesOf(list.selectedFonts()), facesOf(picked));
+    for (const bool familyView : {true, false, true}) {
+        SCOPED_TRACE(familyView);
+        BrowserTestLibrary::setGrouping(familyView, false);
+        list.setFamiliesViewType();
+        EXPECT_EQ(facesOf(list.selectedFonts()), facesOf(picked));
+        EXPECT_FALSE(list.selectionIsTheWholeList());
+        if (!familyView)
+            continue;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            const QModelIndex family = list.index(row, 0);
+            bool holdsPicked = false;
+            for (const FontPtr &face : list.rowAt(family)->fonts())
+                holdsPicked = holdsPicked || facesOf(picked).contains(face.get());
+            EXPECT_EQ(list.isExpanded(family), holdsPicked) << list.rowAt(family)->title().toStdString();
+        }
+    }
+    BrowserTestLibrary::setGrouping(false, false);
+}
+
 TEST(LibraryControllerTest, SelectingAContainer)
 {
     BrowserTestLibrary lib;
@@ -1052,3 +1176,4 @@ TEST(LibraryControllerTest, FamilyViewShowsFacesWithoutAFamilyName)
     }
     BrowserTestLibrary::setGrouping(false, false);
 }
+
