@@ -600,14 +600,22 @@ TEST(LibraryWindow, GroupingKeepsEverySelectedFaceSelectedInTheList)
     fontList()->setFocus();
     pressKey(fontList(), Qt::Key_A, Qt::ControlModifier);
     const qsizetype faces = model->selectedFonts().size();
+    const qsizetype files = model->selectedContainers().size();
     ASSERT_GT(faces, 1);
     EXPECT_EQ(facesSelectedInView(), faces);
+    const MenuState before = frame().currentState(true);
     for (const char *step : {"grouped", "ungrouped"}) {
         SCOPED_TRACE(step);
         group->trigger();
         QTest::qWait(20);
         EXPECT_EQ(model->selectedFonts().size(), faces);
         EXPECT_EQ(facesSelectedInView(), faces);
+        // The commands act on the same files and offer what they did.
+        EXPECT_EQ(model->selectedContainers().size(), files);
+        const MenuState state = frame().currentState(true);
+        EXPECT_TRUE(state.someFontsAreSelected);
+        EXPECT_EQ(state.canActivateFonts, before.canActivateFonts);
+        EXPECT_EQ(state.canDeactivateFonts, before.canDeactivateFonts);
     }
     EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView")));
     fontList()->clearSelection();
