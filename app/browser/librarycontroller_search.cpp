@@ -860,10 +860,11 @@ void numberFamilies(const FontContainerList &containers, Families &families, Fam
 void LibraryController::search()
 {
     // Every row selected stays so when the new rows show the same faces: all of the source's,
-    // in another grouping. They are selected as they are, not found again one by one.
-    // A search or a smart set's rules pick faces in families but files without them.
+    // in another grouping. They are selected as they are, not found again one by one. A
+    // search or a smart set's rules pick faces in families but files without them, and a
+    // change the source does not remember takes what the old rows leave it first.
     const std::optional<QSet<QString>> words = preparedSearchStringSet(m_searchText);
-    const bool wholeListStays = !m_rowsFiltered && !(words && !words->isEmpty())
+    const bool wholeListStays = !m_rowsFiltered && !(words && !words->isEmpty()) && !m_ignoreNextSelectionChange
                                 && m_sourceType != SourceItemTypeSmartSet && selectionIsTheWholeList();
     // The new rows restore what the old ones leave to remember.
     if (!wholeListStays)
