@@ -568,6 +568,7 @@ void LibraryController::invalidateIndex()
     m_selectionCollected = false;
     m_indexValid = false;
     m_familyCountValid = false;
+    m_countsStale = true;
     m_positions.clear();
     m_groupingRowsByTitle.clear();
 }
@@ -646,9 +647,17 @@ const LibraryController &LibraryController::settledCounts() const
     return *this;
 }
 
+const LibraryController &LibraryController::settledActiveCounts() const
+{
+    if (m_countsStale || m_activeCountsStale)
+        const_cast<LibraryController *>(this)->refreshNumberOfContainersAndFonts();
+    return *this;
+}
+
 void LibraryController::refreshNumberOfContainersAndFonts()
 {
     m_countsStale = false;
+    m_activeCountsStale = false;
     if (m_builtCounts) {
         const BuiltCounts built = *m_builtCounts;
         m_builtCounts.reset();

@@ -95,8 +95,8 @@ public:
     quint64 numberOfFonts() const { return settledCounts().m_numberOfFonts; }
     quint64 numberOfFamilies() const { return settledCounts().m_numberOfFamilies; }
     quint64 numberOfContainers() const { return settledCounts().m_numberOfContainers; }
-    quint64 numberOfActiveFonts() const { return settledCounts().m_numberOfActiveFonts; }
-    quint64 numberOfActiveContainers() const { return settledCounts().m_numberOfActiveContainers; }
+    quint64 numberOfActiveFonts() const { return settledActiveCounts().m_numberOfActiveFonts; }
+    quint64 numberOfActiveContainers() const { return settledActiveCounts().m_numberOfActiveContainers; }
     quint64 numberOfSuitcases() const { return settledCounts().m_numberOfSuitcases; }
 
     // --- Sorting ---
@@ -133,6 +133,9 @@ public:
     void setSelectedRows(const QModelIndexList &rows);
     // The same, keeping the list given (a whole library's rows need no second copy).
     void setSelectedRows(QModelIndexList &&rows);
+    // The buffer of the selection before the last change, when nothing else holds it, for the
+    // next list of selected rows to be written into.
+    QModelIndexList takeSpareSelection() { return std::exchange(m_spareSelection, {}); }
     void outlineViewSelectionDidChange();
     // The selection for the list view's selection model, in as few ranges as it takes: rows
     // that follow each other make one range, and a row whose faces are all selected while the
@@ -151,6 +154,18 @@ public:
     // on, and the walk answers false when it was stopped. A file may come more than once.
     bool forEachSelectedContainer(const std::function<bool(const FontContainer &)> &visit) const;
     bool forEachSelectedFace(const std::function<bool(const Font &)> &visit) const;
+    // What the menus ask of the selected files, read in parts side by side for a large
+    // selection: some file at all, an active one outside the system's folders, an inactive
+    // one, one not on a server, and the paths of the first `revealable` files (in row order)
+    // that are neither on a server nor a Nimbrel, whose existence the caller asks of the disk.
+    struct SelectedFilesState {
+        bool any = false;
+        bool canDeactivate = false;
+        bool canActivate = false;
+        bool someNotOnServer = false;
+        QStringList revealable;
+    };
+    SelectedFilesState selectedFilesState(int revealable) const;
     // The selected faces in row order a part at a time, for a view that shows the first ones
     // and asks for more as it comes to them: each call gives up to `most` faces after those
     // given before, and none once the selection has changed.
@@ -402,10 +417,17 @@ private:
     quint64 m_countGeneration = 0;
     quint64 m_rowsGeneration = 0;
     bool m_reorderingRows = false;
-    // A selection change asks for a recount (activations may have changed the figures); it is
-    // made when a count is read, not on every click in a list of thousands of rows.
+    // New rows ask for a recount of every figure; a selection change for one of the active
+    // figures only (activations may have changed them), so that selecting a whole library does
+    // not count its rows again for the figures that only the rows change. Both are made when a
+    // count is read, not on every click in a list of thousands of rows.
     bool m_countsStale = false;
+    bool m_activeCountsStale = false;
+    QModelIndexList m_spareSelection;
     const LibraryController &settledCounts() const;
+    bool forEachSelectedContainerIn(qsizetype begin, qsizetype end,
+                                    const std::function<bool(const FontContainer &)> &visit) const;
+    const LibraryController &settledActiveCounts() const;
     quint64 m_numberOfFonts = 0;
     quint64 m_numberOfFamilies = 0;
     quint64 m_numberOfContainers = 0;

@@ -334,7 +334,12 @@ void LibraryController::setSelectedRows(QModelIndexList &&rows)
     // A change the source does not remember leaves it what the selection before gave.
     if (m_ignoreNextSelectionChange)
         settleRememberedSelection();
-    m_selection = std::move(rows);
+    std::swap(m_selection, rows);
+    // A large buffer no one else holds is kept for the next change's rows.
+    if (rows.isDetached() && rows.capacity() > 1024) {
+        rows.clear();
+        m_spareSelection = std::move(rows);
+    }
     m_selectionCollected = false;
     outlineViewSelectionDidChange();
 }
@@ -348,7 +353,7 @@ void LibraryController::outlineViewSelectionDidChange()
     m_selectionCollected = false;
     if (m_source && !m_ignoreNextSelectionChange)
         m_rememberPending = true;
-    m_countsStale = true;
+    m_activeCountsStale = true;
     m_ignoreNextSelectionChange = false;
     updateInfoArea();
     if (!Browser::isServerSource(m_sourceType))
@@ -842,6 +847,71 @@ bool LibraryController::forEachSelectedContainer(const std::function<bool(const 
                 return false;
         return true;
     }
+    return forEachSelectedContainerIn(0, m_selection.size(), visit);
+}
+
+LibraryController::SelectedFilesState LibraryController::selectedFilesState(int revealable) const
+{
+    const auto note = [revealable](SelectedFilesState &state, const FontContainer &container) {
+        state.any = true;
+        // The system's own folders stay active: there is nothing to deactivate there.
+        if (container.isActive())
+            state.canDeactivate = state.canDeactivate || !container.isInSystemFolder();
+        else
+            state.canActivate = true;
+        if (!container.isOnServer()) {
+            state.someNotOnServer = true;
+            if (state.revealable.size() < revealable && !container.isNimbrel())
+                state.revealable.append(container.path());
+        }
+        // Every answer known: the rest of the part can't change it.
+        return !(state.canDeactivate && state.canActivate && state.revealable.size() >= revealable);
+    };
+    const qsizetype count = m_selectionCollected ? m_selectedContainers.size() : m_selection.size();
+    const size_t parts = count >= kSelectionGatheredInParts ? partsForCores(8) : 1;
+    // Parts of the rows start where a row and its faces do, as collectSelection's.
+    const auto topOf = [this](qsizetype i) {
+        const QModelIndex &index = m_selection.at(i);
+        return index.internalId() == 0 ? index.row() : int(index.internalId() - 1);
+    };
+    std::vector<qsizetype> bounds{0};
+    for (size_t part = 1; part < parts; ++part) {
+        qsizetype bound = std::max(bounds.back(), qsizetype(size_t(count) * part / parts));
+        while (!m_selectionCollected && bound > 0 && bound < count && topOf(bound) == topOf(bound - 1))
+            ++bound;
+        bounds.push_back(bound);
+    }
+    bounds.push_back(count);
+    std::vector<SelectedFilesState> states(parts);
+    for (SelectedFilesState &state : states)
+        state.revealable.reserve(revealable);
+    runInParts(parts, [&](size_t part) {
+        SelectedFilesState &state = states[part];
+        const auto visit = [&](const FontContainer &container) { return note(state, container); };
+        if (!m_selectionCollected) {
+            forEachSelectedContainerIn(bounds[part], bounds[part + 1], visit);
+            return;
+        }
+        for (qsizetype i = bounds[part]; i < bounds[part + 1]; ++i)
+            if (!visit(*m_selectedContainers.at(i)))
+                return;
+    });
+    SelectedFilesState merged;
+    for (const SelectedFilesState &state : states) {
+        merged.any = merged.any || state.any;
+        merged.canDeactivate = merged.canDeactivate || state.canDeactivate;
+        merged.canActivate = merged.canActivate || state.canActivate;
+        merged.someNotOnServer = merged.someNotOnServer || state.someNotOnServer;
+        for (const QString &path : state.revealable)
+            if (merged.revealable.size() < revealable)
+                merged.revealable.append(path);
+    }
+    return merged;
+}
+
+bool LibraryController::forEachSelectedContainerIn(qsizetype begin, qsizetype end,
+                                                   const std::function<bool(const FontContainer &)> &visit) const
+{
     // As collectSelection gathers them: a file row is its file, a grouping row gives the files
     // of its faces, a face its own file unless its row is selected too. Faces of one file
     // mostly sit side by side: their file is locked once.
@@ -855,7 +925,8 @@ bool LibraryController::forEachSelectedContainer(const std::function<bool(const 
         const FontContainerPtr container = face.container();
         return !container || visit(*container);
     };
-    for (const QModelIndex &index : m_selection) {
+    for (qsizetype i = begin; i < end; ++i) {
+        const QModelIndex &index = m_selection.at(i);
         if (index.internalId() != 0) {
             if (int(index.internalId() - 1) == selectedTop)
                 continue;

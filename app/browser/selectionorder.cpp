@@ -31,9 +31,10 @@ bool isTopmostSelectedRow(const QItemSelectionModel &selection, const QModelInde
     return true;
 }
 
-QModelIndexList selectedRows(const QItemSelectionModel &selection)
+QModelIndexList selectedRows(const QItemSelectionModel &selection, QModelIndexList room)
 {
-    QModelIndexList rows;
+    QModelIndexList rows = std::move(room);
+    rows.clear();
     const QAbstractItemModel *model = selection.model();
     if (!model)
         return rows;

@@ -270,6 +270,53 @@ TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
     for (int row = 0; row < list.rowCount(); ++row)
         all.append(list.index(row, 0));
     list.setSelectedRows(all);
+    // The menus' answers about the selected files, read in parts, are those of one walk over
+    // them: with the first or the last file alone active too, read from the rows and from the
+    // gathered lists.
+    const auto walked = [&list](int revealable) {
+        LibraryController::SelectedFilesState state;
+        list.forEachSelectedContainer([&](const FontContainer &file) {
+            state.any = true;
+            if (file.isActive())
+                state.canDeactivate = state.canDeactivate || !file.isInSystemFolder();
+            else
+                state.canActivate = true;
+            if (!file.isOnServer()) {
+                state.someNotOnServer = true;
+                if (state.revealable.size() < revealable && !file.isNimbrel())
+                    state.revealable.append(file.path());
+            }
+            return true;
+        });
+        return state;
+    };
+    const auto fileOfRow = [&list](qsizetype row) {
+        return std::static_pointer_cast<FontContainer>(list.rows().at(row));
+    };
+    const bool deactivatableBefore = walked(16).canDeactivate;
+    for (const bool gathered : {false, true}) {
+        for (const qsizetype row : {qsizetype(-1), qsizetype(0), list.rows().size() - 1}) {
+            SCOPED_TRACE(testing::Message() << "gathered " << gathered << ", active row " << row);
+            if (row >= 0)
+                fileOfRow(row)->_setIsActive(true);
+            if (gathered)
+                list.settleSelectedFontsAndContainers();
+            for (const int revealable : {1, 16}) {
+                const LibraryController::SelectedFilesState inParts = list.selectedFilesState(revealable);
+                const LibraryController::SelectedFilesState once = walked(revealable);
+                EXPECT_EQ(inParts.any, once.any);
+                EXPECT_EQ(inParts.canDeactivate, once.canDeactivate);
+                EXPECT_EQ(inParts.canActivate, once.canActivate);
+                EXPECT_EQ(inParts.someNotOnServer, once.someNotOnServer);
+                EXPECT_EQ(inParts.revealable, once.revealable);
+            }
+            if (row >= 0) {
+                if (!deactivatableBefore)
+                    EXPECT_EQ(list.selectedFilesState(16).canDeactivate, !fileOfRow(row)->isInSystemFolder());
+                fileOfRow(row)->_setIsActive(false);
+            }
+        }
+    }
     const qsizetype faces = list.selectedFonts().size();
     QHash<QString, QSet<const Font *>> expected;
     for (const FontContainerPtr &container : containers)

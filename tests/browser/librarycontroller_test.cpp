@@ -797,6 +797,13 @@ TEST(LibraryControllerTest, FamilyViewCountsAgreeWithAWalkOfItsRows)
         if (search.isEmpty()) {
             // The system folder's faces are active, less the disabled one, and the pair.
             EXPECT_EQ(built, (std::vector<quint64>{17, 13, 16, 12, 6}));
+            // An activation shows in the active figures at the next change of the selection,
+            // whichever figure is read first; the others stay those of the rows.
+            liberation->fonts().constFirst()->___setEnabled(true);
+            list.outlineViewSelectionDidChange();
+            EXPECT_EQ(list.numberOfFonts(), 17u);
+            EXPECT_EQ(counts(list), (std::vector<quint64>{17, 14, 16, 13, 6}));
+            liberation->fonts().constFirst()->___setEnabled(false);
         }
     }
     liberation->fonts().constFirst()->___setEnabled(true);

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -650,6 +651,11 @@ TEST(LibraryWindow, AfterSelectAllThePaneAndCommandsSeeExactlyTheSelection)
             titles.append(row.title());
         return titles;
     };
+    // One face shown first: its rows' controls are there to come back after the selections.
+    const QModelIndex other = model->index(0, 0);
+    fontList()->scrollTo(other);
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), other));
+    QTest::qWait(400);
     for (const bool byShiftClick : {false, true}) {
         SCOPED_TRACE(byShiftClick ? "shift-click" : "Ctrl+A");
         fontList()->setFocus();
@@ -693,6 +699,30 @@ TEST(LibraryWindow, AfterSelectAllThePaneAndCommandsSeeExactlyTheSelection)
     ASSERT_EQ(model->selectedFonts().size(), 1);
     EXPECT_TRUE(model->selectedFonts().constFirst()->fullName().startsWith(QStringLiteral("Typarium Test")));
     EXPECT_FALSE(paneTitles().contains(QStringLiteral("Fonts (%1)").arg(faces)));
+    // The pane's controls show the clicked face's rows, not those of the face shown before.
+    const InformationPanel *panel = frame().informationPane()->panel();
+    bool namesTheFace = false;
+    for (const InformationRow &row : panel->rows()) {
+        QWidget *value = panel->valueWidget(row.title());
+        ASSERT_TRUE(value) << row.title().toStdString();
+        EXPECT_TRUE(value->isVisible()) << row.title().toStdString();
+        if (row.kind() != InformationRow::Kind::Text)
+            continue;
+        const auto *label = qobject_cast<QLabel *>(value);
+        ASSERT_TRUE(label) << row.title().toStdString();
+        EXPECT_EQ(label->text(), row.text().trimmed()) << row.title().toStdString();
+        namesTheFace = namesTheFace || label->text().contains(QStringLiteral("Typarium Test"));
+    }
+    EXPECT_TRUE(namesTheFace) << panel->copyText().toStdString();
+    // The menus answer for the clicked row's file alone.
+    const FontContainerPtr clicked = model->selectedFonts().constFirst()->container();
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(model->selectedContainers() == FontContainerList{clicked});
+    const MenuState one = frame().currentState(true);
+    EXPECT_TRUE(one.someFontsAreSelected);
+    EXPECT_TRUE(one.fontListHasSelectedContainers);
+    EXPECT_EQ(one.canActivateFonts, !clicked->isActive());
+    EXPECT_EQ(one.canDeactivateFonts, clicked->isActive() && !clicked->isInSystemFolder());
     frame().actionNamed(QStringLiteral("fontGetInfo:"))->trigger();
     QWidget *info = shownInfoWindow();
     ASSERT_TRUE(info);

@@ -553,7 +553,8 @@ void MainWindowFrame::buildViews()
     connect(m_fontView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_syncing)
             return;
-        m_library->setSelectedRows(SelectionOrder::selectedRows(*m_fontView->selectionModel()));
+        m_library->setSelectedRows(
+            SelectionOrder::selectedRows(*m_fontView->selectionModel(), m_library->takeSpareSelection()));
         if (QGuiApplication::keyboardModifiers() & Qt::AltModifier)
             m_listGlue->highlightMatchingSets();
         // Moving through the list with the arrow keys, the preview follows once the moves rest.
@@ -1131,25 +1132,14 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         // Whether a file can be shown is asked of the disk: of a few files only, so that a
         // selection of thousands whose files are gone costs no more than that.
         constexpr int kFilesLookedFor = 16;
-        int filesLookedFor = 0;
-        m_library->forEachSelectedContainer([&](const FontContainer &container) {
-            hasContainers = true;
-            // The system's own folders stay active: there is nothing to deactivate there.
-            if (container.isActive())
-                state.canDeactivateFonts = state.canDeactivateFonts || !container.isInSystemFolder();
-            else
-                state.canActivateFonts = true;
-            if (!container.isOnServer())
-                state.someNonServerFontsAreSelected = true;
-            if (!state.canRevealFiles && filesLookedFor < kFilesLookedFor && !container.isOnServer()
-                && !container.isNimbrel()) {
-                ++filesLookedFor;
-                state.canRevealFiles = QFileInfo::exists(container.path());
-            }
-            // Every answer known: the rest of a large selection can't change it.
-            return !(state.canDeactivateFonts && state.canActivateFonts && state.someNonServerFontsAreSelected
-                     && (state.canRevealFiles || filesLookedFor == kFilesLookedFor));
-        });
+        const LibraryController::SelectedFilesState files = m_library->selectedFilesState(kFilesLookedFor);
+        hasContainers = files.any;
+        state.canDeactivateFonts = files.canDeactivate;
+        state.canActivateFonts = files.canActivate;
+        state.someNonServerFontsAreSelected = files.someNotOnServer;
+        for (const QString &path : files.revealable)
+            if ((state.canRevealFiles = QFileInfo::exists(path)))
+                break;
         state.someFontsAreSelected =
             hasContainers || !m_library->forEachSelectedFace([](const Font &) { return false; });
         // Only files of the library itself can leave it.
