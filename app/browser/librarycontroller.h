@@ -397,6 +397,8 @@ private:
     // One more with every recount.
     quint64 m_countGeneration = 0;
     quint64 m_rowsGeneration = 0;
+    // The stamp under which this list's rows keep their places in the order of titles.
+    quint64 m_titleRankStamp = 0;
     bool m_reorderingRows = false;
     // A selection change asks for a recount (activations may have changed the figures); it is
     // made when a count is read, not on every click in a list of thousands of rows.
