@@ -698,7 +698,7 @@ void LibraryController::sort()
     // titles change or new rows come, so that a sort by a column that most rows share
     // compares integers. The sort by name at the start has short runs and finds no places.
     const bool byName = mode == SortText && identifier == QLatin1String("main");
-    if (!byName && (m_titleRankStamp == 0 || ranked.load() != count)) {
+    if (!byName && count > 1 && (m_titleRankStamp == 0 || ranked.load() != count)) {
         m_titleRankStamp = ++g_lastTitleRankStamp;
         rankTitles(m_rows, m_titleRankStamp);
     }
