@@ -261,6 +261,8 @@ struct FamilyNameRow {
     int type() const { return FontObjectTypeGroupingRow; }
     quint64 containerID() const { return 0; }
     int compare(const FamilyNameRow &other) const { return compareNumerically(*name, *other.name); }
+    quint64 titleRankStamp() const { return 0; } // no kept places
+    quint32 titleRank() const { return 0; }
 };
 
 // compareNumerically() as plain code units, built once per row instead of once per
@@ -411,17 +413,15 @@ void sortRunByTitle(Iterator run, Iterator end, TextKeys &keys, quint64 titleSta
     using Entry = typename std::iterator_traits<Iterator>::value_type;
     // Rows whose places in this order were kept from an earlier sort need no texts: the
     // kept places decide, and rows tied there keep their order.
-    if constexpr (requires(const Entry &entry) { entry.row->titleRankStamp(); }) {
-        if (titleStamp != 0 && std::all_of(run, end, [titleStamp](const Entry &entry) {
-                return entry.row->titleRankStamp() == titleStamp;
-            })) {
-            for (auto it = run; it != end; ++it)
-                it->rank = it->row->titleRank();
-            sortInQuarters(run, end, [](const Entry &a, const Entry &b) {
-                return a.rank != b.rank ? a.rank < b.rank : a.position < b.position;
-            });
-            return;
-        }
+    if (titleStamp != 0 && std::all_of(run, end, [titleStamp](const Entry &entry) {
+            return entry.row->titleRankStamp() == titleStamp;
+        })) {
+        for (auto it = run; it != end; ++it)
+            it->rank = it->row->titleRank();
+        sortInQuarters(run, end, [](const Entry &a, const Entry &b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.position < b.position;
+        });
+        return;
     }
     keys.units.clear();
     constexpr std::ptrdiff_t kAhead = 8;
@@ -473,14 +473,12 @@ void sortRunByText(Iterator run, Iterator end, TextKeys &keys, quint64 titleStam
                              && it->row->title() == firstTitle;
     }
     // Texts that are the titles themselves go in the order of titles: kept places decide.
-    if constexpr (requires(const Entry &entry) { entry.row->titleRankStamp(); }) {
-        if (!sameText && titleStamp != 0 && std::all_of(run, end, [titleStamp](const Entry &entry) {
-                return entry.row->titleRankStamp() == titleStamp
-                       && entry.row->currentCompareString().isSharedWith(entry.row->title());
-            })) {
-            sortRunByTitle(run, end, keys, titleStamp);
-            return;
-        }
+    if (!sameText && titleStamp != 0 && std::all_of(run, end, [titleStamp](const Entry &entry) {
+            return entry.row->titleRankStamp() == titleStamp
+                   && entry.row->currentCompareString().isSharedWith(entry.row->title());
+        })) {
+        sortRunByTitle(run, end, keys, titleStamp);
+        return;
     }
     if (sameText) {
         if (sameContainerTitle && run->row->type() == FontObjectTypeContainer) {
@@ -646,12 +644,10 @@ void rankTitles(const QList<FontBaseContainerPtr> &rows, quint64 stamp)
     sortRunByTitle(entries.begin(), entries.end(), keys);
     quint32 rank = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0) {
-            const SortEntry &a = entries[i - 1];
-            const SortEntry &b = entries[i];
-            if (a.row->title() != b.row->title() || rowOrder(a, b) != 0)
-                ++rank;
-        }
+        const bool tied = i > 0 && entries[i - 1].row->title() == entries[i].row->title()
+                          && rowOrder(entries[i - 1], entries[i]) == 0;
+        if (i > 0 && !tied)
+            ++rank;
         rows.at(entries[i].position)->setTitleRank(stamp, rank);
     }
 }
@@ -679,10 +675,8 @@ void LibraryController::sort()
             if (i + kAhead < end)
                 prefetchText(m_rows.at(i + kAhead)->title());
             FontBaseContainer &row = *m_rows.at(i);
-            SortEntry &entry = entries[size_t(i)];
-            entry = sortEntryForRow(row, i, mode, identifier);
-            if (row.titleRankStamp() == m_titleRankStamp)
-                ++rankedHere;
+            entries[size_t(i)] = sortEntryForRow(row, i, mode, identifier);
+            rankedHere += row.titleRankStamp() == m_titleRankStamp;
         }
         ranked += rankedHere;
     };
@@ -739,25 +733,6 @@ void LibraryController::didClickTableColumn(const QString &identifier)
 }
 
 // --- Searching ---
-
-QString LibraryController::searchSelectorForTag(int tag)
-{
-    static const char *const selectors[] = {
-        "fullName", "psName",    "family",  "uniqueName", "path",      "description_", "designer",
-        "manufacturer", "trademark", "comment", "copyright", "vendorName", "_allClassificationDescription"};
-    return QString::fromLatin1(tag >= 1 && tag <= 12 ? selectors[tag] : selectors[0]);
-}
-
-void LibraryController::changeSearchMode(int tag)
-{
-    UserDefaults::standardUserDefaults().setInteger(tag, QStringLiteral("SearchMenuSelectedTag"));
-    m_searchSelector = searchSelectorForTag(tag);
-    if (!m_searchText.isEmpty()) {
-        m_searchingText = true;
-        search();
-        m_searchingText = false;
-    }
-}
 
 namespace {
 
