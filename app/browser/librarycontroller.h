@@ -416,6 +416,8 @@ private:
     // One more with every recount.
     quint64 m_countGeneration = 0;
     quint64 m_rowsGeneration = 0;
+    // The stamp under which this list's rows keep their places in the order of titles.
+    quint64 m_titleRankStamp = 0;
     bool m_reorderingRows = false;
     // New rows ask for a recount of every figure; a selection change for one of the active
     // figures only (activations may have changed them), so that selecting a whole library does

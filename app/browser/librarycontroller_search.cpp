@@ -261,6 +261,8 @@ struct FamilyNameRow {
     int type() const { return FontObjectTypeGroupingRow; }
     quint64 containerID() const { return 0; }
     int compare(const FamilyNameRow &other) const { return compareNumerically(*name, *other.name); }
+    quint64 titleRankStamp() const { return 0; } // no kept places
+    quint32 titleRank() const { return 0; }
 };
 
 // compareNumerically() as plain code units, built once per row instead of once per
@@ -406,9 +408,21 @@ void rankByUnitsAfterCommonPrefix(Iterator run, Iterator end, const TextKeys &ke
 // of rowOrder() and then the position (the order a stable sort keeps) decide ties. Styles and
 // kinds tie across most of a library, and its titles share little.
 template <typename Iterator>
-void sortRunByTitle(Iterator run, Iterator end, TextKeys &keys)
+void sortRunByTitle(Iterator run, Iterator end, TextKeys &keys, quint64 titleStamp = 0)
 {
     using Entry = typename std::iterator_traits<Iterator>::value_type;
+    // Rows whose places in this order were kept from an earlier sort need no texts: the
+    // kept places decide, and rows tied there keep their order.
+    if (titleStamp != 0 && std::all_of(run, end, [titleStamp](const Entry &entry) {
+            return entry.row->titleRankStamp() == titleStamp;
+        })) {
+        for (auto it = run; it != end; ++it)
+            it->rank = it->row->titleRank();
+        sortInQuarters(run, end, [](const Entry &a, const Entry &b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.position < b.position;
+        });
+        return;
+    }
     keys.units.clear();
     constexpr std::ptrdiff_t kAhead = 8;
     for (auto it = run; it != end; ++it) {
@@ -441,7 +455,7 @@ void sortRunByTitle(Iterator run, Iterator end, TextKeys &keys)
 // Sorts a run that ties on the integers with texts that need the full comparison.
 // `keys` is the buffer of every run of one sort, emptied here.
 template <typename Iterator>
-void sortRunByText(Iterator run, Iterator end, TextKeys &keys)
+void sortRunByText(Iterator run, Iterator end, TextKeys &keys, quint64 titleStamp)
 {
     using Entry = typename std::iterator_traits<Iterator>::value_type;
     // Copies of one font tie on the whole text, and containers of one title then go by id.
@@ -458,6 +472,14 @@ void sortRunByText(Iterator run, Iterator end, TextKeys &keys)
         sameContainerTitle = sameContainerTitle && it->row->type() == FontObjectTypeContainer
                              && it->row->title() == firstTitle;
     }
+    // Texts that are the titles themselves go in the order of titles: kept places decide.
+    if (!sameText && titleStamp != 0 && std::all_of(run, end, [titleStamp](const Entry &entry) {
+            return entry.row->titleRankStamp() == titleStamp
+                   && entry.row->currentCompareString().isSharedWith(entry.row->title());
+        })) {
+        sortRunByTitle(run, end, keys, titleStamp);
+        return;
+    }
     if (sameText) {
         if (sameContainerTitle && run->row->type() == FontObjectTypeContainer) {
             for (auto it = run; it != end; ++it)
@@ -466,7 +488,7 @@ void sortRunByText(Iterator run, Iterator end, TextKeys &keys)
                 return a.rank != b.rank ? a.rank < b.rank : a.row->compare(*b.row) < 0;
             });
         } else {
-            sortRunByTitle(run, end, keys);
+            sortRunByTitle(run, end, keys, titleStamp);
         }
         return;
     }
@@ -526,7 +548,8 @@ SortEntry sortEntryForTitle(FontBaseContainer &row, qsizetype position, LibraryC
 
 // Puts the entries in the rows' order.
 template <typename Entry>
-void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode, bool sortDescending)
+void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode, bool sortDescending,
+                  quint64 titleStamp = 0)
 {
     // First the integers alone; then only runs of equal keys need the texts and titles.
     const bool descending = sortDescending && mode != LibraryController::SortText;
@@ -564,16 +587,16 @@ void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode,
         }
         run = end;
     }
-    const auto sortRuns = [&runs](size_t first, size_t last) {
+    const auto sortRuns = [&runs, titleStamp](size_t first, size_t last) {
         TextKeys keys;
         for (size_t i = first; i < last; ++i) {
             const auto [run, end] = runs[i];
             // A run whose texts are at most eight characters (or none) ties on them: only
             // rowOrder() decides there.
             if (run->rep != 0 && run->rep2 != 0)
-                sortRunByText(run, end, keys);
+                sortRunByText(run, end, keys, titleStamp);
             else
-                sortRunByTitle(run, end, keys);
+                sortRunByTitle(run, end, keys, titleStamp);
         }
     };
     constexpr size_t kRunEntriesSpread = 20000;
@@ -600,15 +623,36 @@ void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode,
 
 // Puts `rows` in the order of their entries, one per row.
 void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries,
-              LibraryController::SortMode mode, bool sortDescending)
+              LibraryController::SortMode mode, bool sortDescending, quint64 titleStamp = 0)
 {
-    orderEntries(entries, mode, sortDescending);
+    orderEntries(entries, mode, sortDescending, titleStamp);
     QList<FontBaseContainerPtr> sorted;
     sorted.reserve(rows.size());
     for (const SortEntry &entry : entries)
         sorted.append(std::move(rows[entry.position]));
     rows = std::move(sorted);
 }
+
+// Gives every row its place in the order of titles that sortRunByTitle() follows, under
+// `stamp`; rows that tie there share one.
+void rankTitles(const QList<FontBaseContainerPtr> &rows, quint64 stamp)
+{
+    std::vector<SortEntry> entries(static_cast<size_t>(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        entries[size_t(i)] = SortEntry{0, 0, 0, rows.at(i).get(), quint32(i)};
+    TextKeys keys;
+    sortRunByTitle(entries.begin(), entries.end(), keys);
+    quint32 rank = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const bool tied = i > 0 && entries[i - 1].row->title() == entries[i].row->title()
+                          && rowOrder(entries[i - 1], entries[i]) == 0;
+        if (i > 0 && !tied)
+            ++rank;
+        rows.at(entries[i].position)->setTitleRank(stamp, rank);
+    }
+}
+
+std::atomic<quint64> g_lastTitleRankStamp{0};
 
 } // namespace
 
@@ -618,18 +662,23 @@ void LibraryController::sort()
     const QString identifier = sortIdentifier(mode, m_sortSelector);
     const qsizetype count = m_rows.size();
     std::vector<SortEntry> entries(static_cast<size_t>(count));
+    std::atomic<qsizetype> ranked{0};
     // The rows and their titles lie all over the heap, and a title's use count is written
     // through a locked instruction that waits for its line: those a few rows on are asked
     // for early.
     const auto prepare = [&](qsizetype begin, qsizetype end) {
         constexpr qsizetype kAhead = 8;
+        qsizetype rankedHere = 0;
         for (qsizetype i = begin; i < end; ++i) {
             if (i + 2 * kAhead < end)
                 __builtin_prefetch(m_rows.at(i + 2 * kAhead).get());
             if (i + kAhead < end)
                 prefetchText(m_rows.at(i + kAhead)->title());
-            entries[size_t(i)] = sortEntryForRow(*m_rows.at(i), i, mode, identifier);
+            FontBaseContainer &row = *m_rows.at(i);
+            entries[size_t(i)] = sortEntryForRow(row, i, mode, identifier);
+            rankedHere += row.titleRankStamp() == m_titleRankStamp;
         }
+        ranked += rankedHere;
     };
     // Readying a row for the comparison of texts writes only that row: a large list's rows
     // are readied in parts side by side.
@@ -639,7 +688,15 @@ void LibraryController::sort()
     runInParts(size_t(parts), [&](size_t part) {
         prepare(count * qsizetype(part) / parts, count * qsizetype(part + 1) / parts);
     });
-    sortRows(m_rows, entries, mode, m_sortDescending);
+    // Ties go by title: the rows' places in the order of titles are found once and kept until
+    // titles change or new rows come, so that a sort by a column that most rows share
+    // compares integers. The sort by name at the start has short runs and finds no places.
+    const bool byName = mode == SortText && identifier == QLatin1String("main");
+    if (!byName && count > 1 && (m_titleRankStamp == 0 || ranked.load() != count)) {
+        m_titleRankStamp = ++g_lastTitleRankStamp;
+        rankTitles(m_rows, m_titleRankStamp);
+    }
+    sortRows(m_rows, entries, mode, m_sortDescending, m_titleRankStamp);
 }
 
 void LibraryController::sortEntriesWithSelector(const QString &selector, bool descending)
@@ -676,25 +733,6 @@ void LibraryController::didClickTableColumn(const QString &identifier)
 }
 
 // --- Searching ---
-
-QString LibraryController::searchSelectorForTag(int tag)
-{
-    static const char *const selectors[] = {
-        "fullName", "psName",    "family",  "uniqueName", "path",      "description_", "designer",
-        "manufacturer", "trademark", "comment", "copyright", "vendorName", "_allClassificationDescription"};
-    return QString::fromLatin1(tag >= 1 && tag <= 12 ? selectors[tag] : selectors[0]);
-}
-
-void LibraryController::changeSearchMode(int tag)
-{
-    UserDefaults::standardUserDefaults().setInteger(tag, QStringLiteral("SearchMenuSelectedTag"));
-    m_searchSelector = searchSelectorForTag(tag);
-    if (!m_searchText.isEmpty()) {
-        m_searchingText = true;
-        search();
-        m_searchingText = false;
-    }
-}
 
 namespace {
 

@@ -299,3 +299,24 @@ void LibraryController::removeFromSearchTexts(const std::vector<bool> &removed)
     compacted.offsets.push_back(quint32(compacted.units.size()));
     texts = std::move(compacted);
 }
+
+// --- The searched column ---
+
+QString LibraryController::searchSelectorForTag(int tag)
+{
+    static const char *const selectors[] = {
+        "fullName", "psName",    "family",  "uniqueName", "path",      "description_", "designer",
+        "manufacturer", "trademark", "comment", "copyright", "vendorName", "_allClassificationDescription"};
+    return QString::fromLatin1(tag >= 1 && tag <= 12 ? selectors[tag] : selectors[0]);
+}
+
+void LibraryController::changeSearchMode(int tag)
+{
+    UserDefaults::standardUserDefaults().setInteger(tag, QStringLiteral("SearchMenuSelectedTag"));
+    m_searchSelector = searchSelectorForTag(tag);
+    if (!m_searchText.isEmpty()) {
+        m_searchingText = true;
+        search();
+        m_searchingText = false;
+    }
+}

@@ -141,6 +141,7 @@ void FontBaseContainer::_finishWithFonts(FontList fonts, const QString &title)
 void FontBaseContainer::_setSortedFonts(FontList fonts, const QString &title)
 {
     _title = title;
+    _titleRankStamp = 0;
     // A list handed over by value is sorted in place, without a copy.
     _fonts = std::move(fonts);
     _count = quint64(_fonts.size());

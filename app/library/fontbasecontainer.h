@@ -114,6 +114,15 @@ public:
         _fourcharStringRep = rep;
         _fourcharStringRep2 = rep2;
     }
+    // The row's place in an order of titles that a list found for its rows, under the list's
+    // stamp (0: none). A new title drops it.
+    quint64 titleRankStamp() const { return _titleRankStamp; }
+    quint32 titleRank() const { return _titleRank; }
+    void setTitleRank(quint64 stamp, quint32 rank)
+    {
+        _titleRankStamp = stamp;
+        _titleRank = rank;
+    }
     const QString &currentCompareString() const { return _currentCompareString; }
     quint64 fourcharStringRep() const { return _fourcharStringRep; }
     quint64 fourcharStringRep2() const { return _fourcharStringRep2; }
@@ -156,6 +165,8 @@ protected:
     QString _currentCompareString;
     quint64 _fourcharStringRep = 0;
     quint64 _fourcharStringRep2 = 0;
+    quint64 _titleRankStamp = 0;
+    quint32 _titleRank = 0;
     // Static values, filled in as they are asked for.
     mutable QHash<QString, QString> _sortableValues;
 };

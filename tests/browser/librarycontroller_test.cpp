@@ -264,6 +264,71 @@ TEST(LibraryControllerTest, TextSortsWithTiesFollowTheRowsComparison)
     BrowserTestLibrary::setGrouping(false, false);
 }
 
+// A sort by a column that most rows share goes by places in the order of titles kept from
+// the sort before: a title that changes, a row that comes and one that goes are sorted as the
+// rows' own comparison has them, not where the kept places put them.
+TEST(LibraryControllerTest, SortsByATiedColumnFollowChangedTitlesAndRows)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setColumnIdentifiers({"status", "main", "style"});
+    FontContainerList shown = lib.containers;
+    list.setRootItem(shown, lib.fonts);
+    const auto expected = [&list] {
+        QList<FontBaseContainerPtr> rows = list.rows();
+        for (const FontBaseContainerPtr &row : rows)
+            row->prepareForComparingWithIdentifier(row->sortableValueForColumnIdentifier(QStringLiteral("style")));
+        std::stable_sort(rows.begin(), rows.end(), [](const FontBaseContainerPtr &a, const FontBaseContainerPtr &b) {
+            return a->compareUsingInteger(*b) < 0;
+        });
+        QStringList titles;
+        for (const FontBaseContainerPtr &row : rows)
+            titles.append(row->title());
+        return titles;
+    };
+    const QString corpus = QString::fromStdString(TestPaths::fontCorpus());
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}},
+        // The collection read again with its second face alone takes that face's name, which
+        // sorts before "Typarium Test Regular" among the regular styles instead of after it.
+        {"a title changed", [&lib] {
+             const FontContainerPtr pair = lib.containerNamed(QStringLiteral("TypariumPair"));
+             ASSERT_TRUE(pair);
+             pair->_finishWithFonts(pair->fonts().mid(1, 1), false, true);
+             ASSERT_NE(pair->title(), QStringLiteral("TypariumPair"));
+         }},
+        {"a row came", [&] {
+             const FontContainerPtr added = importFile(corpus + "/truetype/dejavu/DejaVuSans-ExtraLight.ttf");
+             ASSERT_TRUE(added);
+             shown.append(added);
+             list.setRootItem(shown, lib.fonts);
+         }},
+        {"a row went", [&] {
+             shown.removeOne(lib.containerNamed(QStringLiteral("Liberation Sans Bold")));
+             list.setRootItem(shown, lib.fonts);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // By name and back by style, so that the places of the sort before are kept.
+        list.sortEntriesWithSelector(QStringLiteral("style"), false);
+        list.sortEntriesWithSelector(QStringLiteral("main"), false);
+        c.change();
+        for (const bool descending : {false, true}) {
+            list.sortEntriesWithSelector(QStringLiteral("style"), descending);
+            QStringList titles = expected();
+            if (descending)
+                std::reverse(titles.begin(), titles.end());
+            EXPECT_EQ(rowTitles(list), titles) << (descending ? "descending" : "ascending");
+        }
+        list.sortEntriesWithSelector(QStringLiteral("main"), false);
+    }
+}
+
 TEST(LibraryControllerTest, HeaderClicksAndTheSourcesSort)
 {
     BrowserTestLibrary lib;
