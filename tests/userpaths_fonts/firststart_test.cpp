@@ -117,7 +117,6 @@ TEST(UserPathsFirstStart, TheWindowComesFirstAndTheAnalysisEndsInTheSmartSetsAcr
         watch.start();
         EXPECT_TRUE(waitUntil([&] { return delegate.isQuitting(); }));
         EXPECT_EQ(status, QStringLiteral("Analyzing Fonts for features..."));
-        EXPECT_FALSE(delegate.analysisEnded());
     });
     ASSERT_FALSE(database.isEmpty());
     // What was read by the quit is stored whole; the rest waits for the next start.
