@@ -164,8 +164,12 @@ void FontLanguageController::_updateSupportedLanguageIdsAndOpentypeFeaturesForFo
 
 bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForContainers(
     const FontContainerList &containers, const std::function<bool(const QString &)> &execute,
-    const std::function<void()> &refreshSmartGroups) const
+    const std::function<void()> &refreshSmartGroups, const std::atomic_bool *stop) const
 {
+    // One analysis at a time (the start's and an import's): a container is read once, and a
+    // later run skips what an earlier one read.
+    static std::mutex analysisLock;
+    std::lock_guard analysing(analysisLock);
     StatementBatch batch;
     FontContainerList pending;
     for (const FontContainerPtr &container : containers)
@@ -173,7 +177,10 @@ bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForCon
             pending.append(container);
     forEachOnThreads(
         pending.size(),
-        [&](qsizetype i) { pending.at(i)->_updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(&batch); },
+        [&](qsizetype i) {
+            if (!stop || !stop->load())
+                pending.at(i)->_updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(&batch);
+        },
         kMaximumConcurrentOperations);
     const QString text = batch.text();
     if (text.isEmpty())
@@ -185,13 +192,30 @@ bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForCon
     return true;
 }
 
-bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForAllFontsOnServer()
+bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForAllFontsOnServer(
+    const std::atomic_bool *stop)
 {
     // Mostly every container has been analysed: only the others are copied out.
-    return updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(
+    const FontContainerList pending =
         EngineAccess::current().allContainersWhere([](const FontContainer &container) {
             return !container.hasSupportedLanguageInfoAndOpentypeFeatures();
-        }));
+        });
+    std::function<void()> handler;
+    {
+        std::lock_guard guard(handlerLock());
+        handler = smartGroupRefreshHandler();
+    }
+    return updateSupportedLanguageIdsAndOpentypeFeaturesForContainers(
+        pending,
+        [](const QString &text) {
+            return DBController::sharedController().executeSqlQueryByAddingTransaction(text);
+        },
+        [handler] {
+            // Queued, never waited for: the main thread may be waiting for this analysis.
+            if (handler && QCoreApplication::instance())
+                QMetaObject::invokeMethod(QCoreApplication::instance(), handler, Qt::QueuedConnection);
+        },
+        stop);
 }
 
 bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(

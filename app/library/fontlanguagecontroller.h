@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 
 class Font;
@@ -50,13 +51,15 @@ public:
 
     // Runs the decision for every container that lacks it, on at most 8 threads, then the
     // collected statements with `execute` and, when anything ran, `refreshSmartGroups`.
-    // True when statements were run.
+    // True when statements were run. Once `stop` is set no further container is read; those
+    // read by then are still written, the others are left for the next run.
     bool updateSupportedLanguageIdsAndOpentypeFeaturesForContainers(
         const FontContainerList &containers,
         const std::function<bool(const QString &)> &execute,
-        const std::function<void()> &refreshSmartGroups = {}) const;
+        const std::function<void()> &refreshSmartGroups = {},
+        const std::atomic_bool *stop = nullptr) const;
     // The local library: the shared engine's containers and the library database.
-    bool updateSupportedLanguageIdsAndOpentypeFeaturesForAllFontsOnServer();
+    bool updateSupportedLanguageIdsAndOpentypeFeaturesForAllFontsOnServer(const std::atomic_bool *stop = nullptr);
     // The same for the given containers of the local library (those just imported).
     bool updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(
         const FontContainerList &containers) const;

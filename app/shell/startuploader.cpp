@@ -4,10 +4,13 @@
 #include "activation/importupdatetarget.h"
 #include "additions/localization.h"
 #include "library/dbcontroller.h"
+#include "library/engineaccess.h"
+#include "library/fontcontainer.h"
 #include "library/fontlanguagecontroller.h"
 #include "additions/userdefaults.h"
 #include "platform/threadstart.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -25,6 +28,8 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -47,6 +52,9 @@ constexpr int kAfterLoadMmapThreshold = 16 * 1024 * 1024;
 constexpr int kAfterLoadTrimThreshold = 2 * kAfterLoadMmapThreshold;
 // A thread's malloc heap is at most this large; the padding makes each new one usable whole.
 constexpr int kHeapTopPad = 64 * 1024 * 1024;
+// The analysis after the window shows: a small share of the processors while others want
+// them, all of them otherwise.
+constexpr int kAnalysisNiceness = 10;
 
 // The private, anonymous mappings of the process with their access.
 struct AnonymousMapping
@@ -276,6 +284,52 @@ void StartupLoader::join()
 {
     if (m_thread.joinable())
         m_thread.join();
+    m_stopAnalysis = true;
+    if (m_analysis.joinable())
+        m_analysis.join();
+}
+
+bool StartupLoader::startAnalysis()
+{
+    if (m_analysis.joinable())
+        return true;
+    m_stopAnalysis = false;
+    m_analysing = true;
+    const bool started = Threads::start(m_analysis, [this] {
+        // Beside the window the user now works in, and the display server drawing it: this
+        // thread and the readers it starts (which inherit it) yield the processors to them.
+        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), kAnalysisNiceness);
+        const bool pending = !EngineAccess::current()
+                                  .allContainersWhere([](const FontContainer &container) {
+                                      return !container.hasSupportedLanguageInfoAndOpentypeFeatures();
+                                  })
+                                  .isEmpty();
+        if (pending) {
+            const QString text = localizedString("Analyzing Fonts for features...");
+            QMetaObject::invokeMethod(this, [this, text] { emit analysisStarted(text); },
+                                      Qt::QueuedConnection);
+        }
+        const bool stored = pending
+                            && FontLanguageController::sharedController()
+                                   .updateSupportedLanguageIdsAndOpentypeFeaturesForAllFontsOnServer(
+                                       &m_stopAnalysis);
+        m_analysing = false;
+        QMetaObject::invokeMethod(this, [this, stored] { emit analysisFinished(stored); },
+                                  Qt::QueuedConnection);
+    });
+    if (!started)
+        m_analysing = false;
+    return started;
+}
+
+void StartupLoader::stopAnalysis()
+{
+    m_stopAnalysis = true;
+    // A failed write may ask the user on the main thread.
+    while (m_analysing.load())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    if (m_analysis.joinable())
+        m_analysis.join();
 }
 
 void StartupLoader::setStatus(const char *status)
@@ -319,10 +373,6 @@ void StartupLoader::run(const Options &options, const std::function<void()> &loa
         defaults.setBool(false, QStringLiteral("crashedWhileLoadingFonts"));
         defaults.synchronize();
     }
-    setStatus("Analyzing Fonts for features...");
-    FontLanguageController::sharedController()
-        .updateSupportedLanguageIdsAndOpentypeFeaturesForAllFontsOnServer();
-
     m_running = false;
     QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
 }

@@ -46,6 +46,7 @@ TEST(ShellWithoutThreads, TheLoaderAndABackupThatCannotStartSaySo)
         bool loadedControllers = false;
         found.expect(!loader.start({}, [&] { loadedControllers = true; }), "the loader said it started");
         found.expect(!loader.isRunning() && !loadedControllers, "the loader is taken for running");
+        found.expect(!loader.startAnalysis() && !loader.isAnalysing(), "the analysis said it started");
         loader.join();
 
         BackupController &backups = BackupController::sharedController();

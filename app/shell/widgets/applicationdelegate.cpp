@@ -1,6 +1,7 @@
 #include "store/widgets/storecommands.h"
 #include "shell/widgets/applicationdelegate.h"
 
+#include "sets/smartgroupcontroller.h"
 #include "sets/smartsetrefreshhold.h"
 
 #include "inspect/infowindowmanager.h"
@@ -80,6 +81,8 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QIcon>
+#include <QLabel>
+#include <QStatusBar>
 #include <QUrl>
 
 #include <cstdio>
@@ -237,6 +240,8 @@ void ApplicationDelegate::startNormalStartup()
     connect(m_loader.get(), &StartupLoader::statusChanged, this,
             [this](const QString &status) { marker(QStringLiteral("status ") + status); });
     connect(m_loader.get(), &StartupLoader::finished, this, &ApplicationDelegate::finishStartup);
+    connect(m_loader.get(), &StartupLoader::analysisStarted, this, &ApplicationDelegate::showAnalysisStatus);
+    connect(m_loader.get(), &StartupLoader::analysisFinished, this, &ApplicationDelegate::finishAnalysis);
     StartupLoader::Options loaderOptions;
     loaderOptions.optimizeDatabase = m_options.optimizeDatabase;
     if (!m_loader->start(loaderOptions, [this] { loadControllers(); })) {
@@ -552,6 +557,10 @@ void ApplicationDelegate::finishStartup()
             return;
         self->watchOtherFontManagers();
         DBController::sharedController().fillDeferredCharacterNames();
+        // Faces without their languages and features are read now, beside the window; a
+        // start without a thread for it leaves them to the next one.
+        if (!self->m_quitting && !self->m_loader->startAnalysis())
+            self->marker(QStringLiteral("analysis did not start"));
     }, this);
     AppController &app = AppController::sharedController();
     const QString address = app._urlToProcessAfterStartUp();
@@ -560,6 +569,28 @@ void ApplicationDelegate::finishStartup()
         app._setURLToHandleAfterStartup(QString());
         emit app.storeURLRequested(address);
     }
+}
+
+void ApplicationDelegate::showAnalysisStatus(const QString &status)
+{
+    marker(QStringLiteral("status ") + status);
+    if (!m_mainWindow || m_quitting)
+        return;
+    auto *label = new QLabel(status, m_mainWindow->statusBar());
+    label->setObjectName(QStringLiteral("analysisStatus"));
+    m_mainWindow->statusBar()->addPermanentWidget(label);
+}
+
+void ApplicationDelegate::finishAnalysis(bool stored)
+{
+    if (m_mainWindow)
+        delete m_mainWindow->statusBar()->findChild<QLabel *>(QStringLiteral("analysisStatus"));
+    // Smart sets on languages and features see the new values; a quit has no use for them.
+    if (stored && !m_quitting)
+        SmartGroupController::sharedController().refreshSmartGroups();
+    m_analysisEnded = true;
+    marker(QStringLiteral("analysis done"));
+    emit analysisDone(stored);
 }
 
 void ApplicationDelegate::openRequested(const QStringList &paths, const QStringList &addresses)
@@ -638,6 +669,9 @@ void ApplicationDelegate::finishQuit()
     endServerSessions();
     // A quit before the deferred names were written writes them now: the library is new.
     DBController::sharedController().fillDeferredCharacterNames();
+    // The faces analysed by now are stored; the next start reads the others.
+    if (m_loader)
+        m_loader->stopAnalysis();
     m_quit->applicationWillTerminate();
     marker(QStringLiteral("quit"));
     // exit(), not quit(): quit() asks the windows, and the main window leaves that to us.

@@ -75,10 +75,15 @@ public:
     void requestQuit();
     // A quit was granted and the event loop is ending (or waits for the quit's last work).
     bool isQuitting() const { return m_quitting; }
+    // The analysis after the main window showed has ended (see `analysisDone`).
+    bool analysisEnded() const { return m_analysisEnded; }
 
 signals:
     void splashShown();
     void startupDone();
+    // The languages and features of the faces that lacked them, read after the main window
+    // showed, are stored (`stored` when there were any).
+    void analysisDone(bool stored);
 
 private:
     void offerPendingReports();
@@ -93,6 +98,8 @@ private:
     void watchOtherFontManagers();
     void applyLastWindowMode();
     void finishStartup();
+    void showAnalysisStatus(const QString &status);
+    void finishAnalysis(bool stored);
     void finishQuit();
     void mainWindowCloseRequested();
     void openRequested(const QStringList &paths, const QStringList &addresses);
@@ -108,6 +115,7 @@ private:
     std::unique_ptr<QuitController> m_quit;
     std::unique_ptr<DocumentOpener> m_opener;
     std::unique_ptr<StartupLoader> m_loader;
+    bool m_analysisEnded = false;
     std::unique_ptr<SplashWindow> m_splash;
     std::unique_ptr<SetupAssistantWindow> m_assistant;
     std::unique_ptr<LibraryController> m_library;
