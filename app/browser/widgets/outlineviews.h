@@ -132,6 +132,7 @@ private:
     ExtendedCornerView *m_corner = nullptr;
     bool m_applying = false;
     int m_fittedWidth = -1;
+    int m_fittedNameWidth = -1; // the name column's width fitted to m_fittedWidth
     QHash<QString, int> m_widths; // the last width of every column shown
 };
 
