@@ -23,8 +23,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -279,6 +281,37 @@ void SpecialOutlineView::updateGeometries()
         m_corner->setFixedHeight(header()->height());
     if (m_corner->isHidden() == shown)
         m_corner->setVisible(shown);
+}
+
+void SpecialOutlineView::paintEvent(QPaintEvent *event)
+{
+    prepareRowsToPaint(event->rect());
+    QTreeView::paintEvent(event);
+}
+
+void SpecialOutlineView::prepareRowsToPaint(const QRect &area)
+{
+    if (!m_mainCell || !model())
+        return;
+    int column = -1;
+    for (int logical = 0; logical < header()->count() && column < 0; ++logical)
+        if (itemDelegateForColumn(logical) == m_mainCell && !header()->isSectionHidden(logical))
+            column = logical;
+    if (column < 0)
+        return;
+    executeDelayedItemsLayout();
+    // A slow disk leaves the rows past the budget to the cell's follow-up after the paint.
+    constexpr qint64 kBudgetNs = 4'000'000;
+    QElapsedTimer spent;
+    spent.start();
+    const int x = header()->sectionViewportPosition(column);
+    for (QModelIndex row = indexAt(QPoint(x, area.top())); row.isValid(); row = indexBelow(row)) {
+        if (visualRect(row).top() > area.bottom())
+            break;
+        m_mainCell->stateForIndex(row.siblingAtColumn(column));
+        if (spent.nsecsElapsed() >= kBudgetNs)
+            break;
+    }
 }
 
 void SpecialOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
