@@ -6,8 +6,11 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 namespace {
@@ -173,8 +176,9 @@ struct PaintRegions : QObject {
 
 } // namespace
 
-// A row first painted before its state is known is painted again once the state comes in:
-// its name cell alone, not the whole list.
+// A row whose state is not known is given it before the list paints it: the row is drawn once,
+// with its state; a cell painted without one (a paint from elsewhere) is painted again alone
+// once the state comes in.
 TEST(FontRowCellTest, CellPaintedAgainWhenItsStateComesIn)
 {
     FontRowFixture f;
@@ -189,12 +193,26 @@ TEST(FontRowCellTest, CellPaintedAgainWhenItsStateComesIn)
     f.view.viewport()->update();
     const int main = int(f.view.shownColumnIdentifiers().indexOf("main"));
     const QRect cell = f.view.visualRect(f.controller.index(0, main));
-    // The first paint draws the row as far as it is known; the cell's state follows.
-    for (int i = 0; i < 50 && paints.regions.size() < 2; ++i)
-        QTest::qWait(10);
-    ASSERT_GE(paints.regions.size(), 2);
+    QTest::qWait(100);
+    ASSERT_EQ(paints.regions.size(), 1);
     EXPECT_TRUE(paints.regions.first().contains(f.view.viewport()->rect()));
-    const QRegion again = paints.regions.at(1);
+    EXPECT_TRUE(f.view.mainCell()->stateForIndex(f.controller.index(0, 0)).isBroken);
+
+    // Drawn into an image (no paint event of the list): the cell follows alone.
+    f.view.mainCell()->invalidateRows();
+    paints.regions.clear();
+    QImage image(f.view.viewport()->size(), QImage::Format_ARGB32);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.initFrom(f.view.viewport());
+    option.rect = cell;
+    option.widget = &f.view;
+    f.view.mainCell()->paint(&painter, option, f.controller.index(0, main));
+    painter.end();
+    for (int i = 0; i < 50 && paints.regions.isEmpty(); ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(paints.regions.size(), 1);
+    const QRegion again = paints.regions.first();
     EXPECT_TRUE(again.contains(cell));
     EXPECT_FALSE(again.contains(f.view.visualRect(f.controller.index(0, main == 0 ? 1 : 0))));
     EXPECT_TRUE(f.view.mainCell()->stateForIndex(f.controller.index(0, 0)).isBroken);

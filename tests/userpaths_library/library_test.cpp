@@ -14,6 +14,7 @@
 #include "browser/widgets/searchfield.h"
 #include "inspect/widgets/informationpane.h"
 #include "inspect/widgets/informationpanel.h"
+#include "inspect/widgets/smallinfotopview.h"
 #include "maintenance/widgets/conflictsview.h"
 #include "sets/widgets/smartseteditor.h"
 
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QAction>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,6 +38,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 using namespace UserPaths;
 
@@ -189,6 +193,91 @@ TEST(LibraryWindow, TypingInTheSearchFieldNarrowsTheListAndFindPutsTheFocusThere
     menu = visibleMenu(QStringLiteral("searchMenu"));
     ASSERT_TRUE(menu);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actionTitled(menu, QStringLiteral("Full Name"))).center());
+}
+
+TEST(LibraryWindow, EachKeyTypedOrErasedInTheSearchShowsTheRowsOfTheTextSoFar)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    auto *field = find<LibrarySearchField>(QStringLiteral("searchField"));
+    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    ASSERT_TRUE(field && model);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    const QStringList all = shownTitles();
+    ASSERT_EQ(all.size(), 4) << all.join(u',').toStdString();
+    // The rows whose title holds every word typed so far, in the list's order (one face each).
+    const auto titlesFor = [&all](const QString &text) {
+        const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+        QStringList kept;
+        for (const QString &title : all)
+            if (std::all_of(words.cbegin(), words.cend(),
+                            [&title](const QString &word) { return title.contains(word, Qt::CaseInsensitive); }))
+                kept.append(title);
+        return kept;
+    };
+    // One key at a time, '\b' erasing the last: each narrows or widens the rows of the one before,
+    // back to every row, through no rows and through several words.
+    const QString keys = QStringLiteral("sa\b\b" "tes\b\b\b" "x\b" "reg\b\b\b" "t b\bx\b\b\b\b" "mark\b\b\b\b");
+    QString typed;
+    QSet<qsizetype> sizesSeen;
+    for (const QChar key : keys) {
+        if (key == u'\b') {
+            QTest::keyClick(field, Qt::Key_Backspace);
+            typed.chop(1);
+        } else {
+            QTest::keyClicks(field, QString(key));
+            typed += key;
+        }
+        ASSERT_EQ(field->text(), typed);
+        const QStringList expected = titlesFor(typed);
+        EXPECT_EQ(shownTitles(), expected) << '"' << typed.toStdString() << "\": "
+                                           << shownTitles().join(u',').toStdString();
+        // The counts under the list follow the rows, as the status line shows them.
+        EXPECT_EQ(qsizetype(model->numberOfFonts()), expected.size()) << '"' << typed.toStdString() << '"';
+        EXPECT_EQ(qsizetype(model->numberOfContainers()), expected.size()) << '"' << typed.toStdString() << '"';
+        sizesSeen.insert(expected.size());
+    }
+    // The keys met no rows, some rows and every row.
+    EXPECT_TRUE(sizesSeen.contains(0) && sizesSeen.contains(1) && sizesSeen.contains(all.size()));
+    EXPECT_GE(sizesSeen.size(), 3);
+}
+
+// Counts the paints of a widget.
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST(LibraryWindow, EachSearchKeyDrawsTheListOnce)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    auto *field = find<LibrarySearchField>(QStringLiteral("searchField"));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::qWait(100);
+    PaintCounter counter;
+    fontList()->viewport()->installEventFilter(&counter);
+    // Narrowing, widening, and back to every row: the rows are laid out before the paint
+    // and keep the columns' widths, so nothing asks for a second paint.
+    for (const Qt::Key key : {Qt::Key_S, Qt::Key_A, Qt::Key_Backspace, Qt::Key_Backspace}) {
+        counter.paints = 0;
+        QTest::keyClick(field, key);
+        QTest::qWait(150);
+        EXPECT_EQ(counter.paints, 1) << "after the key " << QKeySequence(key).toString().toStdString();
+    }
+    fontList()->viewport()->removeEventFilter(&counter);
+    EXPECT_TRUE(field->text().isEmpty());
 }
 
 TEST(LibraryWindow, AClickOnAColumnTitleSortsAndEachSourceKeepsItsSort)
@@ -625,6 +714,48 @@ TEST(LibraryWindow, GroupingKeepsEverySelectedFaceSelectedInTheList)
 // Select All leaves the faces where the list keeps them: the information pane counts every
 // selected face, the menus offer what the selection allows, and a click on one row after it
 // leaves the information command that row alone.
+TEST(LibraryWindow, ThePaneFollowsTheRowTheArrowKeysSelect)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    auto *infoButton = find<QToolButton>(QStringLiteral("toggleInformationButton"));
+    ASSERT_TRUE(model && infoButton);
+    const bool paneWasShown = infoButton->isChecked();
+    if (!paneWasShown)
+        QTest::mouseClick(infoButton, Qt::LeftButton);
+    ASSERT_GE(model->rowCount(), 4);
+    InformationPane *pane = frame().informationPane();
+    fontList()->setFocus();
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(0, 0)));
+    QTest::qWait(400); // no double click with the first key
+    struct Step {
+        Qt::Key key;
+        int row;
+    } steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}, {Qt::Key_Up, 0},
+                 {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 3}, {Qt::Key_Up, 2}};
+    for (const Step &step : steps) {
+        QTest::keyClick(fontList(), step.key);
+        QCoreApplication::processEvents();
+        const FontBaseContainerPtr row = model->rows().value(step.row);
+        ASSERT_TRUE(row && row->firstFont());
+        ASSERT_EQ(fontList()->currentIndex().row(), step.row);
+        // The pane shows the face of the selected row, not the one the key left.
+        ASSERT_TRUE(pane->currentItem());
+        EXPECT_EQ(pane->currentItem().get(), row->firstFont().get()) << "row " << step.row;
+        EXPECT_EQ(pane->header()->text(), row->firstFont()->fullName()) << "row " << step.row;
+        // Its controls show the face's values: its file among them.
+        QStringList values;
+        for (const QLabel *label : pane->panel()->findChildren<QLabel *>())
+            if (label->isVisibleTo(pane))
+                values.append(label->text());
+        EXPECT_TRUE(values.contains(row->firstFont()->path()))
+            << "row " << step.row << ": " << values.join(u'|').toStdString();
+    }
+    if (!paneWasShown)
+        QTest::mouseClick(infoButton, Qt::LeftButton);
+}
+
 TEST(LibraryWindow, AfterSelectAllThePaneAndCommandsSeeExactlyTheSelection)
 {
     activateMainWindow();

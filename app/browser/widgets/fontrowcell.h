@@ -75,7 +75,8 @@ public:
     explicit ExtendedCell(bool limitations = false, QObject *parent = nullptr);
     static ExtendedCell *cellWithLimitations(QObject *parent = nullptr) { return new ExtendedCell(true, parent); }
 
-    // The row's state as drawn now; computed at once when missing (never call from paint).
+    // The row's state as drawn now; computed at once when missing (never from the cell's
+    // paint: a view may ask before it paints).
     RowState stateForIndex(const QModelIndex &index);
     static RowState setObjectValue(const std::shared_ptr<LibraryObject> &object);
     // Computes the states of the rows queued by painting; the views call it off the paint path

@@ -23,8 +23,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -222,6 +224,10 @@ void SpecialOutlineView::setupHeaderViewAndCornerView()
     // itself); the titles stay clickable to choose the sort.
     header->setSectionsClickable(true);
     m_corner = new ExtendedCornerView(this, this);
+    // Above the vertical scroll bar, in its own place: a sibling raised over the bar would
+    // trade places with it at each layout of the scroll area, and the list be drawn again.
+    m_corner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    addScrollBarWidget(m_corner, Qt::AlignTop);
     connect(header, &QHeaderView::sectionMoved, this, [this] {
         if (!m_applying)
             saveColumnsToPreferences();
@@ -269,12 +275,43 @@ void SpecialOutlineView::updateGeometries()
         fitNameColumn();
     if (!m_corner)
         return;
-    // Right of the header, above the vertical scroll bar.
-    const QRect headerRect = header()->geometry();
-    const QScrollBar *bar = verticalScrollBar();
-    m_corner->setVisible(bar->isVisible() && !header()->isHidden());
-    m_corner->setGeometry(headerRect.right() + 1, headerRect.top(), bar->width(), headerRect.height());
-    m_corner->raise();
+    // Right of the header, as tall as it; the scroll bar's own area shows or hides it.
+    const bool shown = !header()->isHidden();
+    if (shown && m_corner->height() != header()->height())
+        m_corner->setFixedHeight(header()->height());
+    if (m_corner->isHidden() == shown)
+        m_corner->setVisible(shown);
+}
+
+void SpecialOutlineView::paintEvent(QPaintEvent *event)
+{
+    prepareRowsToPaint(event->rect());
+    QTreeView::paintEvent(event);
+}
+
+void SpecialOutlineView::prepareRowsToPaint(const QRect &area)
+{
+    if (!m_mainCell || !model())
+        return;
+    int column = -1;
+    for (int logical = 0; logical < header()->count() && column < 0; ++logical)
+        if (itemDelegateForColumn(logical) == m_mainCell && !header()->isSectionHidden(logical))
+            column = logical;
+    if (column < 0)
+        return;
+    executeDelayedItemsLayout();
+    // A slow disk leaves the rows past the budget to the cell's follow-up after the paint.
+    constexpr qint64 kBudgetNs = 4'000'000;
+    QElapsedTimer spent;
+    spent.start();
+    const int x = header()->sectionViewportPosition(column);
+    for (QModelIndex row = indexAt(QPoint(x, area.top())); row.isValid(); row = indexBelow(row)) {
+        if (visualRect(row).top() > area.bottom())
+            break;
+        m_mainCell->stateForIndex(row.siblingAtColumn(column));
+        if (spent.nsecsElapsed() >= kBudgetNs)
+            break;
+    }
 }
 
 void SpecialOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -434,6 +471,7 @@ void SpecialOutlineView::fitNameColumn()
     // The name column takes what the others leave of the list's width.
     const int width = std::max(minimum, viewport()->width() - others);
     m_fittedWidth = viewport()->width();
+    m_fittedNameWidth = width;
     if (header()->sectionSize(name) == width)
         return;
     m_applying = true;
@@ -457,7 +495,12 @@ void SpecialOutlineView::applyColumnLimits()
             continue;
         const int size = header()->sectionSize(logical);
         const int minimum = minimumWidthFor(*column);
-        const int bounded = std::clamp(size, minimum, std::max(minimum, column->maxWidth));
+        // The name column fitted to the list's width keeps it: cut to its limit, it would be
+        // fitted again at once, and the list drawn twice.
+        const bool fitted = identifier == QLatin1String("main") && size == m_fittedNameWidth
+                            && m_fittedWidth == viewport()->width();
+        const int bounded = fitted ? std::max(size, minimum)
+                                   : std::clamp(size, minimum, std::max(minimum, column->maxWidth));
         if (bounded != size)
             header()->resizeSection(logical, bounded);
         m_widths.insert(identifier, bounded);
@@ -559,6 +602,10 @@ void SpecialOutlineView::setModel(QAbstractItemModel *model)
             if (m_mainCell && (contents == 0 || contents != m_cellContents))
                 m_mainCell->invalidateRows();
             m_cellContents = contents;
+            // The new rows are laid out before the paint that shows them: laid out inside it,
+            // the tree view asks for a second paint of the whole list at once.
+            if (isVisible())
+                executeDelayedItemsLayout();
         });
     }
 }

@@ -109,6 +109,7 @@ signals:
 
 protected:
     void updateGeometries() override;
+    void paintEvent(QPaintEvent *event) override;
     // Label colours: a gradient behind an unselected row, a dot left of the name on a
     // selected one.
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -122,6 +123,9 @@ private:
     void fitNameColumn();
     void reapplyColumnPresentation();
     bool sourceIsServer() const;
+    // The name cells of the rows about to be drawn in `area` get their states first, so that
+    // new rows are drawn once and not again when their states come in.
+    void prepareRowsToPaint(const QRect &area);
 
     QList<PossibleColumn> m_possibleColumns;
     QStringList m_defaultColumnIdentifiers;
@@ -132,6 +136,7 @@ private:
     ExtendedCornerView *m_corner = nullptr;
     bool m_applying = false;
     int m_fittedWidth = -1;
+    int m_fittedNameWidth = -1; // the name column's width fitted to m_fittedWidth
     QHash<QString, int> m_widths; // the last width of every column shown
 };
 
