@@ -168,7 +168,7 @@ FontContainerPtr FontContainer::containerFromPlainArray(const char *const *v, in
     c->_licenseURL = CompactText::fromUtf8(v[18]);
     c->_isInSystemFolder = flag(v[19]);
     c->_isSystemFont = flag(v[20]);
-    c->_comment = text(v[22]);
+    c->_comment = CompactText::fromUtf8(v[22]);
     c->_vendorID = uint32(v[23]);
     c->_windowsFamily = CompactText::fromUtf8(v[24]);
     c->m_embeddingRights = int32(v[25]);
@@ -597,21 +597,22 @@ void FontContainer::setRating(qint64 rating, QString *appendToQuery)
 
 void FontContainer::setComment(const QString &comment, QString *appendToQuery)
 {
-    if (_isOnServer || comment == _comment)
+    if (_isOnServer || comment == _comment.toString())
         return;
-    _comment = comment.isNull() ? emptyText() : comment;
+    const QString text = comment.isNull() ? emptyText() : comment;
+    _comment = text;
     const QString statement = QStringLiteral("UPDATE containers SET comment = '%1' WHERE containerID = %2")
-                                  .arg(sqlString(_comment), QString::number(_containerID));
+                                  .arg(sqlString(text), QString::number(_containerID));
     if (appendToQuery)
         appendToQuery->append(statement + QStringLiteral(";\n"));
     else
         DBController::sharedController().executeSqlQuery(
             QStringLiteral("UPDATE containers SET comment = ? WHERE containerID = %1")
                 .arg(_containerID),
-            QVariantList{_comment});
+            QVariantList{text});
     // The only face shows the same comment; its own setter stops at the unchanged text.
     if (_fonts.size() == 1)
-        _fonts.constFirst()->setComment(_comment, appendToQuery);
+        _fonts.constFirst()->setComment(text, appendToQuery);
 }
 
 QString FontContainer::labelColorAsString() const
@@ -663,7 +664,7 @@ QString FontContainer::sortableValueForColumnIdentifier(const QString &identifie
          [](const FontContainer &c) { return c.importDateAsString(); }},
         {QStringLiteral("labelColorAsString"),
          [](const FontContainer &c) { return c.labelColorAsString(); }},
-        {QStringLiteral("comment"), [](const FontContainer &c) { return c._comment; }},
+        {QStringLiteral("comment"), [](const FontContainer &c) { return c._comment.toString(); }},
     };
     const Getter getter = getters.value(identifier.isEmpty() ? QStringLiteral("main") : identifier);
     const QString answer =

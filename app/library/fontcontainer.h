@@ -102,7 +102,7 @@ public:
     void setComment(const QString &comment, QString *appendToQuery = nullptr);
 
     // --- Fields ---
-    const QString &comment() const { return _comment; }
+    QString comment() const { return _comment; }
     // A copy under the lock: the import worker may move the container meanwhile.
     QString path() const
     {
@@ -165,7 +165,7 @@ public:
     QString license() const;
     QString licenseURL() const { return _licenseURL; }
     QString windowsFamily() const { return _windowsFamily; }
-    const QString &databaseIdentifier() const { return _databaseIdentifier; }
+    QString databaseIdentifier() const { return _databaseIdentifier; }
     void _setDatabaseIdentifier(const QString &identifier) { _databaseIdentifier = identifier; }
     SpecialSet *serverItem() const { return _serverItem; }
     void _setServerItem(SpecialSet *item) { _serverItem = item; }
@@ -314,7 +314,6 @@ private:
 
     quint64 _containerID = 0;
     mutable CountMarks _marks;
-    QString _comment;
     QString _path; // written only through _setPath
     QString _mainFilename;
     QString _style;
@@ -355,7 +354,10 @@ private:
     CompactText _licenseURL;
     CompactText _windowsFamily;
     CompactText _uniqueName;
-    QString _databaseIdentifier;
+    // Mostly empty, and read only where shown or written: a handle each, not a QString.
+    CompactText _comment;
+    CompactText _databaseIdentifier; // of a server's container
+    CompactText _nimbrelContetnId;
     FontConflictCollection *_duplicateGroup = nullptr;
     SpecialSet *_serverItem = nullptr;
     int _licenseCount = 0;
@@ -363,7 +365,6 @@ private:
     CompactText _licenseLocation;
     CompactText _licenseComment;
     CompactText _licenseCustom[5];
-    QString _nimbrelContetnId;
     bool _isNimbrelAvailable = false;
     bool _isAutoDownloading = false;
     bool _canOnlyPreviewButNotDownload = false;

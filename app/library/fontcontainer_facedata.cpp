@@ -202,7 +202,7 @@ QString FontContainer::infoPath() const
     if (_isOnServer)
         return fillPlaceholders(localizedString("Located on Server \"%@\""),
                                 {_serverItem ? EngineAccess::current().serverItemTitle(_serverItem)
-                                             : _databaseIdentifier});
+                                             : _databaseIdentifier.toString()});
     if (_isNimbrel)
         return localizedString("Cloud (Nimbrel)");
     return _path;

@@ -355,6 +355,10 @@ void StartupLoader::run(const Options &options, const std::function<void()> &loa
     mallopt(M_TOP_PAD, kDefaultTopPad);
     mallopt(M_MMAP_THRESHOLD, kAfterLoadMmapThreshold);
     mallopt(M_TRIM_THRESHOLD, kAfterLoadTrimThreshold);
+    // What the load freed on this thread's heaps (its lists, the texts' table, the untouched
+    // rest of its last heap) stays resident there, while the window's rows are built on the
+    // main thread's heap: it goes back now, before that peak.
+    malloc_trim(0);
     if (options.optimizeDatabase) {
         setStatus("Optimizing Database...");
         db.executeSqlQuery(QStringLiteral("VACUUM"));

@@ -185,6 +185,30 @@ TEST(LibraryModel, UserValuesWriteTheirRowsAndFollowTheContainer)
               QStringList{"it's mine"});
     pair->fonts().first()->setComment(QStringLiteral("only the face"));
     EXPECT_EQ(pair->comment(), QString());
+    // A comment changed again, one shared by two containers, then one cleared: each keeps its
+    // own, in memory, in its row and after a load into a fresh engine.
+    single->setComment(QStringLiteral("ours"));
+    pair->setComment(QStringLiteral("ours"));
+    single->setComment(QStringLiteral("not yours"));
+    EXPECT_EQ(single->comment(), QStringLiteral("not yours"));
+    EXPECT_EQ(single->fonts().first()->comment(), QStringLiteral("not yours"));
+    EXPECT_EQ(pair->comment(), QStringLiteral("ours"));
+    {
+        FontController engine;
+        db._loadAllFontsFromDB(&engine);
+        const FontContainerPtr loadedSingle = engine.containerWithContainerID(single->containerID());
+        const FontContainerPtr loadedPair = engine.containerWithContainerID(pair->containerID());
+        ASSERT_TRUE(loadedSingle && loadedPair);
+        EXPECT_EQ(loadedSingle->comment(), QStringLiteral("not yours"));
+        EXPECT_EQ(loadedPair->comment(), QStringLiteral("ours"));
+        loadedPair->setComment(QString());
+        EXPECT_EQ(loadedPair->comment(), QString());
+        EXPECT_FALSE(loadedPair->comment().isNull()); // written back as '', not NULL
+    }
+    EXPECT_EQ(sqliteLines(path, QStringLiteral("SELECT quote(comment) FROM containers WHERE containerID = %1;")
+                                    .arg(pair->containerID())),
+              QStringList{"''"});
+    EXPECT_EQ(single->comment(), QStringLiteral("not yours"));
 
     QString batch;
     pair->fonts().first()->setRating(3, &batch);
@@ -363,6 +387,8 @@ TEST(LibraryModel, ServerContainersFromRecordsAreRefreshedInPlace)
     const FontContainerPtr parsed = FontContainer::containerWithPureServerContainer(
         *pure, QStringLiteral("srv1"), 78, &licenceWrapper, &second);
     EXPECT_EQ(parsed->containerID(), 78u);
+    EXPECT_EQ(parsed->databaseIdentifier(), QStringLiteral("srv1"));
+    EXPECT_EQ(parsed->infoPath(), QStringLiteral("Located on Server \"srv1\""));
     EXPECT_EQ(parsed->licenseComment(), QStringLiteral("ignored"));
     EXPECT_EQ(second, FontContainerList{parsed});
     EXPECT_FALSE(parsed->isInSystemFolder());

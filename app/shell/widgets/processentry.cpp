@@ -24,7 +24,6 @@ int run(int argc, char **argv, const char *version, const std::function<void(App
 
     // Before the first thread: the display's GL context alone starts a thread or two a core.
     Threads::fitMallocArenasToAddressLimit();
-    WebPreviewLoader::prepareProcess();
     TPXApplication app(argc, argv);
     app.setApplicationVersion(QString::fromLatin1(version));
     Threads::keepQtPoolThreadsUnderAddressLimit();

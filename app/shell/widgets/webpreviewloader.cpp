@@ -9,13 +9,33 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QOpenGLContext>
+
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+QT_END_NAMESPACE
+
+namespace {
+
+// The context the engine's GL contexts share, made just before the engine loads. Asked for
+// with the application object (Qt::AA_ShareOpenGLContexts), it would load the GL driver at
+// every start, tens of megabytes resident and a thread a core, for windows that draw
+// without GL.
+void makeShareContext()
+{
+    if (qt_gl_global_share_context())
+        return;
+    auto *context = new QOpenGLContext; // lives as long as the engine: the process
+    context->create();
+    // The engine takes it as the attribute's context (the attribute itself can no longer
+    // be set once the application runs).
+    qt_gl_set_global_share_context(context);
+}
+
+} // namespace
 
 namespace WebPreviewLoader {
-
-void prepareProcess()
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
 
 QStringList pluginPaths()
 {
@@ -47,6 +67,7 @@ const WebPreviewPluginEntry *entry(QString *error)
         failure = QCoreApplication::translate("WebPreview", "Its plug-in is not installed (%1).")
                       .arg(pluginPaths().join(QStringLiteral(", ")));
     } else {
+        makeShareContext();
         // Never unloaded: the engine's threads live as long as the process.
         auto *library = new QLibrary(path);
         // Every symbol now, so that a plug-in of another build fails here, not in a call.

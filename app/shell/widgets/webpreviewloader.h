@@ -13,8 +13,6 @@ struct WebPreviewPluginEntry;
 // its own: loading and starting the engine costs every start a few hundred milliseconds, so
 // it is loaded when a web page is first asked for.
 namespace WebPreviewLoader {
-// Before the application object exists: the engine, loaded later, shares its GL contexts.
-void prepareProcess();
 // Once the main window stands: its "Web Preview" command, the start-up option and the
 // store's pages load the plug-in when used. Answers what opens the preview on a page.
 std::function<void(const QString &)> attach(CommandWindow &window, SourcesController *sources);
