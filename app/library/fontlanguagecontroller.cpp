@@ -232,8 +232,8 @@ bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForLib
         QCoreApplication *app = QCoreApplication::instance();
         if (!app || QThread::currentThread() == app->thread())
             handler();
-        else
-            QMetaObject::invokeMethod(app, handler, Qt::BlockingQueuedConnection);
+        else // never waited for: a quit may be waiting for this worker
+            QMetaObject::invokeMethod(app, handler, Qt::QueuedConnection);
     };
     return updateSupportedLanguageIdsAndOpentypeFeaturesForContainers(
         containers,

@@ -13,6 +13,7 @@
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
 #include "additions/userdefaults.h"
+#include "shell/documentopener.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/splashwindow.h"
@@ -169,3 +170,34 @@ TEST(UserPathsFirstStart, TheWindowComesFirstAndTheAnalysisEndsInTheSmartSetsAcr
     });
 }
 
+
+// Fonts imported later are read the same way: a smart set on a language lists the new font
+// once its languages are known.
+TEST(UserPathsFirstStart, AnImportedFontJoinsTheSmartSetsOnItsLanguages)
+{
+    const QString incoming = QDir::homePath() + QStringLiteral("/Incoming");
+    QDir().mkpath(incoming);
+    const QString latin = incoming + QStringLiteral("/GlyphLatin-Regular.ttf");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture("GlyphLatin-Regular.ttf")), latin));
+    const int english = FontLanguageController::sharedController().languageIdForLocaleIdentifier(QStringLiteral("en"));
+    ASSERT_GE(english, 0);
+    runApplication({}, [&](ApplicationDelegate &delegate) {
+        ASSERT_TRUE(waitUntil([&] { return delegate.analysisEnded(); }, 60000));
+        SourcesController *sources = delegate.sources();
+        auto set = FontSet::smartSetWithTitle(QStringLiteral("English"), sources->normalSetsSet().get());
+        sources->normalSetsSet()->addSubSet(set);
+        set->setSmartGroupRules({{{"BaseCriteria", 1100}, {"SubCriteria", 0}, {"Value", QString::number(english)}}},
+                                QStringLiteral("English"), true, false);
+        ASSERT_TRUE(waitUntil([] { return !SmartGroupController::sharedController().isRefreshing(); }));
+        EXPECT_FALSE(holds(set, latin));
+
+        delegate.documentOpener()->openFiles({latin});
+        const auto imported = [&] {
+            for (const FontContainerPtr &container : set->containers())
+                if (container->path().endsWith(QStringLiteral("GlyphLatin-Regular.ttf")))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(waitUntil(imported, 30000)) << "the imported font never joined the set on its language";
+    });
+}

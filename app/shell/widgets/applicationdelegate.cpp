@@ -331,6 +331,11 @@ void ApplicationDelegate::loadControllers()
     SmartSetRefreshHold::hold();
     m_library = std::make_unique<LibraryController>();
     m_sources = std::make_unique<SourcesController>(m_library.get());
+    // Smart sets on languages and features see what an import's or the start's analysis read.
+    FontLanguageController::setSmartGroupRefreshHandler([self = QPointer<ApplicationDelegate>(this)] {
+        if (self && !self->m_quitting)
+            SmartGroupController::sharedController().refreshSmartGroups();
+    });
     // The engine files host requests, store downloads and reloaded containers into the source
     // list, and takes removed fonts out of its collections.
     FontController::sharedController().setSourceListRoot(m_sources->rootItem());
@@ -585,9 +590,6 @@ void ApplicationDelegate::finishAnalysis(bool stored)
 {
     if (m_mainWindow)
         delete m_mainWindow->statusBar()->findChild<QLabel *>(QStringLiteral("analysisStatus"));
-    // Smart sets on languages and features see the new values; a quit has no use for them.
-    if (stored && !m_quitting)
-        SmartGroupController::sharedController().refreshSmartGroups();
     m_analysisEnded = true;
     marker(QStringLiteral("analysis done"));
     emit analysisDone(stored);
