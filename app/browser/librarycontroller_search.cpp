@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QScopeGuard>
-#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <array>
@@ -216,19 +215,6 @@ FontBaseContainerPtr LibraryController::groupingRow(FontList &faces, int kind,
 {
     sortLargeFamily(faces);
     return FontBaseContainer::baseContainerWithFonts(faces, kind, countInFamilyTitle);
-}
-
-LibraryController::SortMode LibraryController::sortModeForSelector(const QString &selector)
-{
-    static const QHash<QString, SortMode> modes{
-        {QStringLiteral("formatName"), SortFormat},
-        {QStringLiteral("formatNameShort"), SortShortFormat},
-        {QStringLiteral("status"), SortStatus},
-        {QStringLiteral("rating"), SortRating},
-        {QStringLiteral("importDateAsString"), SortImportDate},
-        {QStringLiteral("lastActivated"), SortLastActivation},
-        {QStringLiteral("activationCount"), SortActivationCount}};
-    return modes.value(selector, SortText);
 }
 
 namespace {
@@ -697,39 +683,6 @@ void LibraryController::sort()
         rankTitles(m_rows, m_titleRankStamp);
     }
     sortRows(m_rows, entries, mode, m_sortDescending, m_titleRankStamp);
-}
-
-void LibraryController::sortEntriesWithSelector(const QString &selector, bool descending)
-{
-    settleRememberedSelection();
-    m_allRowsSorted.clear();
-    if (!selector.isEmpty()) {
-        m_sortSelector = selector;
-        m_sortDescending = descending;
-    }
-    beginResetModel();
-    sort();
-    m_selection.clear();
-    invalidateIndex();
-    endResetModel();
-    loadSelectionState();
-}
-
-void LibraryController::didClickTableColumn(const QString &identifier)
-{
-    if (identifier == QLatin1String("store"))
-        return;
-    m_sortDescending = !m_sortDescending;
-    if (identifier != m_sortSelector) {
-        m_sortDescending = false;
-        m_sortSelector = identifier;
-        if (m_source)
-            m_source->setSelectedColumnIdentifier(identifier);
-    }
-    if (m_source)
-        m_source->setSortDescending(m_sortDescending);
-    const QScopedValueRollback reordering(m_reorderingRows, true);
-    sortEntriesWithSelector(QString(), m_sortDescending);
 }
 
 // --- Searching ---
