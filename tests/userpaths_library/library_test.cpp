@@ -711,19 +711,33 @@ TEST(LibraryWindow, GroupingKeepsEverySelectedFaceSelectedInTheList)
     fontList()->clearSelection();
 }
 
-// Select All leaves the faces where the list keeps them: the information pane counts every
-// selected face, the menus offer what the selection allows, and a click on one row after it
-// leaves the information command that row alone.
-TEST(LibraryWindow, ThePaneFollowsTheRowTheArrowKeysSelect)
+namespace {
+
+// The test set's fonts in the list with the information pane shown; `wasShown` says whether
+// the test must hide it again.
+LibraryController *testFontsWithThePane(QToolButton *&infoButton, bool &wasShown)
 {
     activateMainWindow();
     clickSource(QStringLiteral("Test Fonts"));
     auto *model = qobject_cast<LibraryController *>(fontList()->model());
-    auto *infoButton = find<QToolButton>(QStringLiteral("toggleInformationButton"));
-    ASSERT_TRUE(model && infoButton);
-    const bool paneWasShown = infoButton->isChecked();
-    if (!paneWasShown)
+    infoButton = find<QToolButton>(QStringLiteral("toggleInformationButton"));
+    if (!model || !infoButton)
+        return nullptr;
+    wasShown = infoButton->isChecked();
+    if (!wasShown)
         QTest::mouseClick(infoButton, Qt::LeftButton);
+    return model;
+}
+
+} // namespace
+
+// Each arrow key moves the information pane to the face of the row it selects.
+TEST(LibraryWindow, ThePaneFollowsTheRowTheArrowKeysSelect)
+{
+    QToolButton *infoButton = nullptr;
+    bool paneWasShown = false;
+    LibraryController *model = testFontsWithThePane(infoButton, paneWasShown);
+    ASSERT_TRUE(model);
     ASSERT_GE(model->rowCount(), 4);
     InformationPane *pane = frame().informationPane();
     fontList()->setFocus();
@@ -756,16 +770,15 @@ TEST(LibraryWindow, ThePaneFollowsTheRowTheArrowKeysSelect)
         QTest::mouseClick(infoButton, Qt::LeftButton);
 }
 
+// Select All leaves the faces where the list keeps them: the information pane counts every
+// selected face, the menus offer what the selection allows, and a click on one row after it
+// leaves the information command that row alone.
 TEST(LibraryWindow, AfterSelectAllThePaneAndCommandsSeeExactlyTheSelection)
 {
-    activateMainWindow();
-    clickSource(QStringLiteral("Test Fonts"));
-    auto *model = qobject_cast<LibraryController *>(fontList()->model());
-    auto *infoButton = find<QToolButton>(QStringLiteral("toggleInformationButton"));
-    ASSERT_TRUE(model && infoButton);
-    const bool paneWasShown = infoButton->isChecked();
-    if (!paneWasShown)
-        QTest::mouseClick(infoButton, Qt::LeftButton);
+    QToolButton *infoButton = nullptr;
+    bool paneWasShown = false;
+    LibraryController *model = testFontsWithThePane(infoButton, paneWasShown);
+    ASSERT_TRUE(model);
     QTest::qWait(20);
     qsizetype faces = 0;
     QSet<QString> families;
