@@ -105,7 +105,8 @@ class Stamps:
         os.makedirs(folder, exist_ok=True)
 
     def paths(self, args):
-        key = hashlib.sha1("\n".join(args).encode()).hexdigest()
+        # "-MD" in the key: stamps whose files left out the system headers are not trusted.
+        key = hashlib.sha1("\n".join(args + ["-MD"]).encode()).hexdigest()
         return os.path.join(self.folder, key + ".ok"), os.path.join(self.folder, key + ".d")
 
     def current(self, args, directory, also=()):
@@ -122,7 +123,9 @@ class Stamps:
         if self.current(args, directory, also):
             return None
         passed, depends = self.paths(args)
-        result = subprocess.run(args + ["-MMD", "-MF", depends], cwd=directory,
+        # -MD, not -MMD: a system header updated under the build (a library upgrade) must
+        # make its precompiled header again, or clang refuses every source that uses it.
+        result = subprocess.run(args + ["-MD", "-MF", depends], cwd=directory,
                                 capture_output=True, text=True)
         if result.returncode != 0:
             return result.stderr or "failed: %s" % shlex.join(args)
