@@ -133,9 +133,6 @@ public:
     void setSelectedRows(const QModelIndexList &rows);
     // The same, keeping the list given (a whole library's rows need no second copy).
     void setSelectedRows(QModelIndexList &&rows);
-    // The buffer of the selection before the last change, when nothing else holds it, for the
-    // next list of selected rows to be written into.
-    QModelIndexList takeSpareSelection() { return std::exchange(m_spareSelection, {}); }
     void outlineViewSelectionDidChange();
     // The selection for the list view's selection model, in as few ranges as it takes: rows
     // that follow each other make one range, and a row whose faces are all selected while the
@@ -425,7 +422,6 @@ private:
     // count is read, not on every click in a list of thousands of rows.
     bool m_countsStale = false;
     bool m_activeCountsStale = false;
-    QModelIndexList m_spareSelection;
     const LibraryController &settledCounts() const;
     bool forEachSelectedContainerIn(qsizetype begin, qsizetype end,
                                     const std::function<bool(const FontContainer &)> &visit) const;

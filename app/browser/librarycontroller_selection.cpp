@@ -334,12 +334,7 @@ void LibraryController::setSelectedRows(QModelIndexList &&rows)
     // A change the source does not remember leaves it what the selection before gave.
     if (m_ignoreNextSelectionChange)
         settleRememberedSelection();
-    std::swap(m_selection, rows);
-    // A large buffer no one else holds is kept for the next change's rows.
-    if (rows.isDetached() && rows.capacity() > 1024) {
-        rows.clear();
-        m_spareSelection = std::move(rows);
-    }
+    m_selection = std::move(rows);
     m_selectionCollected = false;
     outlineViewSelectionDidChange();
 }

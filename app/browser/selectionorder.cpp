@@ -31,10 +31,9 @@ bool isTopmostSelectedRow(const QItemSelectionModel &selection, const QModelInde
     return true;
 }
 
-QModelIndexList selectedRows(const QItemSelectionModel &selection, QModelIndexList room)
+QModelIndexList selectedRows(const QItemSelectionModel &selection)
 {
-    QModelIndexList rows = std::move(room);
-    rows.clear();
+    QModelIndexList rows;
     const QAbstractItemModel *model = selection.model();
     if (!model)
         return rows;

@@ -21,8 +21,6 @@ bool isTopmostSelectedRow(const QItemSelectionModel &selection, const QModelInde
 // The first-column index of every selected row, as QItemSelectionModel::selectedRows() finds
 // them, in no set order and possibly repeated. A range across every column gives its rows
 // without asking each of them: selectedRows() checks every cell of every row.
-// `room` is a list whose buffer is written over (a whole library's selection is megabytes of
-// new pages for every Select All otherwise).
-QModelIndexList selectedRows(const QItemSelectionModel &selection, QModelIndexList room = {});
+QModelIndexList selectedRows(const QItemSelectionModel &selection);
 
 } // namespace SelectionOrder
