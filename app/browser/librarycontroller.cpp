@@ -37,6 +37,9 @@ LibraryController::LibraryController(QObject *parent)
         center.addObserver(this, QString::fromLatin1(name),
                            [this, column = QString::fromLatin1(column),
                             searched = QString::fromLatin1(searched)](const QVariant &, const QVariantMap &) {
+                               // Kept rows sorted by the column are in an old order.
+                               if (m_parked && m_parked->selector == column)
+                                   dropParkedRows();
                                // Texts a search looks at changed: fold them anew when used.
                                if (!searched.isEmpty() && m_searchTexts.selector == searched) {
                                    m_searchTexts.valid = false;
@@ -59,8 +62,13 @@ LibraryController::LibraryController(QObject *parent)
     center.addObserver(this, QStringLiteral("ActivationStateOfLoadedFontsChanged"),
                        [this](const QVariant &, const QVariantMap &) {
                            ++m_contentsGeneration;
-                           const SortMode mode = sortModeForSelector(m_sortSelector);
-                           if (mode == SortStatus || mode == SortActivationCount || mode == SortLastActivation)
+                           m_sourceCounts.reset();
+                           if (m_parked) {
+                               m_parked->counts.reset();
+                               if (sortsByActivation(m_parked->selector))
+                                   dropParkedRows();
+                           }
+                           if (sortsByActivation(m_sortSelector))
                                sortEntriesWithSelector(QString(), m_sortDescending);
                            else if (!m_rows.isEmpty())
                                // The check boxes follow at once, whichever command activated.
@@ -415,10 +423,35 @@ bool LibraryController::setData(const QModelIndex &index, const QVariant &value,
 
 // --- Rows ---
 
+namespace {
+
+// The library's list is made anew each time it is asked for: the same containers in the
+// same order are the same list.
+bool sameContainers(const FontContainerList &a, const FontContainerList &b)
+{
+    return a.size() == b.size()
+           && (a.constData() == b.constData()
+               || std::equal(a.cbegin(), a.cend(), b.cbegin(),
+                             [](const FontContainerPtr &x, const FontContainerPtr &y) { return x.get() == y.get(); }));
+}
+
+} // namespace
+
 void LibraryController::setRootItem(const FontContainerList &containers, const SourceItemPtr &source)
 {
     // The source left keeps what its rows leave to remember.
     settleRememberedSelection();
+    // A source left with every row shown, sorted, keeps its rows for coming back, unless a
+    // larger one is kept already. A source given again (a refresh) is built anew.
+    const bool park = m_source && m_source != source && m_rowsAreAll && m_rows.size() == m_backup.size()
+                      && !Browser::isServerSource(m_sourceType)
+                      && (!m_parked || m_parked->rows.size() <= m_rows.size() || m_parked->source.expired());
+    const SourceItemPtr leaving = m_source;
+    const QString leavingSelector = m_sortSelector;
+    const bool leavingDescending = m_sortDescending;
+    const bool leavingWithoutBroken = m_hideBroken;
+    if (m_parked && park)
+        dropParkedRows();
     m_selectedFonts.clear();
     m_selectedContainers.clear();
     m_source = source;
@@ -450,7 +483,16 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
                 m_backup.append(container);
     }
     m_pendingTexts.reset();
-    DeferredRelease::releaseBeside(m_rows);
+    if (park)
+        m_parked = ParkedRows{leaving,           std::exchange(m_given, {}),
+                              std::exchange(m_rows, {}), leavingSelector,
+                              leavingDescending, leavingWithoutBroken,
+                              std::exchange(m_faceFamilies, {}), std::exchange(m_sourceCounts, std::nullopt)};
+    else
+        DeferredRelease::releaseBeside(m_rows);
+    DeferredRelease::releaseBeside(m_given);
+    m_given = containers;
+    m_sourceCounts.reset();
     m_selection.clear();
     m_expanded.clear();
     m_lastMatchesValid = false;
@@ -459,6 +501,24 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     DeferredRelease::releaseBeside(m_allRowsSorted);
     m_searchTexts.valid = false;
     m_faceFamilies.valid = false;
+    // Coming back to a kept source: its rows stand as the sorted whole that the search
+    // takes without sorting.
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (m_parked && m_parked->source.lock() == source && sameContainers(m_parked->given, containers)
+        && m_parked->rows.size() == m_backup.size()
+        && m_parked->withoutBroken == withoutBroken && m_parked->selector == m_sortSelector
+        && m_parked->descending == m_sortDescending && !defaults.boolForKey(QStringLiteral("familyView"))
+        && !defaults.boolForKey(QStringLiteral("openTypeView"))) {
+        ParkedRows parked = *std::exchange(m_parked, std::nullopt);
+        m_allRowsSorted = std::move(parked.rows);
+        m_allRowsSelector = std::move(parked.selector);
+        m_allRowsDescending = parked.descending;
+        m_faceFamilies = std::move(parked.families);
+        m_sourceCounts = parked.counts;
+        DeferredRelease::releaseBeside(parked.given);
+    } else if (m_parked && m_parked->source.lock() == source) {
+        dropParkedRows();
+    }
     invalidateIndex();
     endResetModel();
 
@@ -470,8 +530,24 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     });
 }
 
+void LibraryController::dropParkedRows()
+{
+    if (!m_parked)
+        return;
+    DeferredRelease::releaseBeside(m_parked->rows);
+    DeferredRelease::releaseBeside(m_parked->given);
+    m_parked.reset();
+}
+
+bool LibraryController::sortsByActivation(const QString &selector)
+{
+    const SortMode mode = sortModeForSelector(selector);
+    return mode == SortStatus || mode == SortActivationCount || mode == SortLastActivation;
+}
+
 void LibraryController::reload()
 {
+    m_sourceCounts.reset();
     settleRememberedSelection();
     beginResetModel();
     readHideBroken();
@@ -496,6 +572,8 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
         removedAt[size_t(i)] = isRemoved(m_backup.at(i));
     settleRememberedSelection();
     m_backup.removeIf(isRemoved);
+    m_given.removeIf([&removed](const FontContainerPtr &container) { return removed.contains(container.get()); });
+    m_sourceCounts.reset();
     m_pendingTexts.reset(); // of the rows before
     m_allRowsSorted.clear();
     removeFromSearchTexts(removedAt);
@@ -780,6 +858,40 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     m_numberOfSuitcases = suitcases;
     m_numberOfActiveContainers = activeContainerRows + activeGroupedContainers;
     ++m_countGeneration;
+}
+
+std::optional<LibraryController::SourceCounts> LibraryController::sourceCounts()
+{
+    if (!m_source || Browser::isServerSource(m_sourceType) || m_backup.size() != m_given.size())
+        return std::nullopt;
+    if (m_sourceCounts)
+        return m_sourceCounts;
+    SourceCounts counts;
+    counts.containers = m_given.size();
+    for (const FontContainerPtr &container : std::as_const(m_given)) {
+        counts.allSuitcases = counts.allSuitcases && isSuitcaseFormat(container->formatType());
+        const qint64 faces = qint64(container->fonts().size());
+        counts.fonts += faces;
+        if (container->isActive()) {
+            counts.activeFonts += faces;
+            ++counts.activeContainers;
+        }
+    }
+    // The families by the numbers of the rows' faces, made for the list's own count.
+    FaceFamilies numbered;
+    const FaceFamilies *families = &m_faceFamilies;
+    if (!m_faceFamilies.valid || m_faceFamilies.first.size() != size_t(m_backup.size()) + 1) {
+        numberFaceFamilies(m_backup, numbered);
+        families = &numbered;
+    }
+    std::vector<bool> seen(size_t(families->count) + 1);
+    for (const quint32 number : families->numbers)
+        if (number != 0 && !seen[number]) {
+            seen[number] = true;
+            ++counts.families;
+        }
+    m_sourceCounts = counts;
+    return counts;
 }
 
 // --- Status bar ---

@@ -78,6 +78,8 @@ public:
     void removeContainersFromRootItem(const FontContainerList &containers);
     const QList<FontBaseContainerPtr> &rows() const { return m_rows; }
     const FontContainerList &unfilteredRows() const { return m_backup; }
+    // The containers the source gave for the rows, none left out.
+    const FontContainerList &givenContainers() const { return m_given; }
     SourceItemPtr sourceItem() const { return m_source; }
     // Changes with every change of the rows but a new search text, and with activations:
     // what the source's files and their states are, as far as the list knows.
@@ -98,6 +100,18 @@ public:
     quint64 numberOfActiveFonts() const { return settledActiveCounts().m_numberOfActiveFonts; }
     quint64 numberOfActiveContainers() const { return settledActiveCounts().m_numberOfActiveContainers; }
     quint64 numberOfSuitcases() const { return settledCounts().m_numberOfSuitcases; }
+
+    // The counts of the source's own files as the information pane gives them (every file
+    // the source gave, damaged ones too); none when the list left some out.
+    struct SourceCounts {
+        qint64 fonts = 0;
+        qint64 activeFonts = 0;
+        qint64 containers = 0;
+        qint64 activeContainers = 0;
+        qint64 families = 0;
+        bool allSuitcases = true;
+    };
+    std::optional<SourceCounts> sourceCounts();
 
     // --- Sorting ---
     static SortMode sortModeForSelector(const QString &selector);
@@ -373,6 +387,26 @@ private:
         quint32 generation = 0;
     };
     FaceFamilies m_faceFamilies;
+    // The whole of a large source, sorted, kept while another source is shown, so that going
+    // back shows it without sorting its rows or numbering its families again. Used only while
+    // the source gives the same containers in the same order and nothing its order depends on
+    // changed.
+    struct ParkedRows {
+        std::weak_ptr<SourceItem> source;
+        FontContainerList given;
+        QList<FontBaseContainerPtr> rows;
+        QString selector;
+        bool descending = false;
+        bool withoutBroken = false;
+        FaceFamilies families;
+        std::optional<SourceCounts> counts;
+    };
+    std::optional<ParkedRows> m_parked;
+    // The containers as the source gave them, before the broken ones were left out.
+    FontContainerList m_given;
+    std::optional<SourceCounts> m_sourceCounts;
+    void dropParkedRows();
+    static bool sortsByActivation(const QString &selector);
     // Numbers the families of the containers' faces (0 for a face without a family name).
     static void numberFaceFamilies(const FontContainerList &containers, FaceFamilies &families);
     // Counts the families of the rows by number where the fonts view allows it.

@@ -18,11 +18,15 @@ bool isOneOf(int type, std::initializer_list<int> types)
 
 SourceSelectionAnswers answersForSourceItem(const SourceItem *item)
 {
+    return item ? answersForSourceItem(item, item->containers()) : SourceSelectionAnswers();
+}
+
+SourceSelectionAnswers answersForSourceItem(const SourceItem *item, const FontContainerList &containers)
+{
     SourceSelectionAnswers answers;
     if (!item)
         return answers;
     const int type = item->type();
-    const FontContainerList containers = item->containers();
     // "Fonts" (1) is the whole library: it is no selection of fonts.
     answers.someFontsAreSelected =
         !containers.isEmpty()

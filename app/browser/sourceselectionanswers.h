@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/librarytypes.h"
+
 class SourceItem;
 
 // With the source list focused, its selected item stands for a selection of fonts (its
@@ -15,3 +17,5 @@ struct SourceSelectionAnswers
 
 // Null answers every question with no.
 SourceSelectionAnswers answersForSourceItem(const SourceItem *item);
+// The same over the item's containers as given (the list keeps those of the source it shows).
+SourceSelectionAnswers answersForSourceItem(const SourceItem *item, const FontContainerList &containers);

@@ -4,6 +4,9 @@
 #include "userpaths.h"
 
 #include "accessiblenames.h"
+#include "testenv.h"
+
+#include "inspect/informationrow.h"
 
 #include "library/prompt.h"
 #include "additions/userdefaults.h"
@@ -23,6 +26,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QSet>
 #include <QComboBox>
@@ -40,6 +45,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 
 using namespace UserPaths;
 
@@ -1045,4 +1052,122 @@ TEST(LibraryWindow, TheMiniWindowWebPreviewAndConflictsViewHaveNamesPeopleRead)
     EXPECT_GT(inConflicts, 3);
     clickSource(QStringLiteral("Test Fonts"));
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
+}
+
+// "Fonts" shown again after another source shows the whole library as a fresh build of it
+// does, with its counts, also when the library changed while the other source was shown:
+// an import, a removal, an activation while "Fonts" is sorted by its state, a set renamed.
+TEST(LibraryWindow, FontsShownAgainFollowsWhatChangedMeanwhile)
+{
+    activateMainWindow();
+    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    ASSERT_TRUE(model);
+    struct Shown {
+        QStringList titles;
+        quint64 fonts, containers, families, activeFonts;
+        QString status;
+        bool operator==(const Shown &) const = default;
+    };
+    const auto shown = [&] {
+        return Shown{shownTitles(), model->numberOfFonts(), model->numberOfContainers(), model->numberOfFamilies(),
+                     model->numberOfActiveFonts(), model->statusText()};
+    };
+    const auto describe = [](const Shown &s) {
+        return QStringLiteral("%1 | %2 faces, %3 files, %4 families, %5 active | %6")
+            .arg(s.titles.join(u','))
+            .arg(s.fonts)
+            .arg(s.containers)
+            .arg(s.families)
+            .arg(s.activeFonts)
+            .arg(s.status)
+            .toStdString();
+    };
+    // Back to "Fonts" by a click, then the same source given anew, which builds every row.
+    // The counts the information pane takes from the list are those of the source's files.
+    const auto backToFonts = [&] {
+        clickSource(QStringLiteral("Fonts"));
+        const Shown back = shown();
+        const std::optional<LibraryController::SourceCounts> listed = model->sourceCounts();
+        const SourceItemCounts walked = sourceItemCounts(*sources().selectedSet());
+        EXPECT_TRUE(listed);
+        if (listed)
+            EXPECT_EQ(std::tuple(listed->fonts, listed->activeFonts, listed->containers, listed->activeContainers,
+                                 listed->families, listed->allSuitcases),
+                      std::tuple(walked.fonts, walked.activeFonts, walked.containers, walked.activeContainers,
+                                 walked.families, walked.allSuitcases));
+        sources().refreshLibraryOutline();
+        const Shown rebuilt = shown();
+        EXPECT_EQ(back, rebuilt) << describe(back) << "\n" << describe(rebuilt);
+        return back;
+    };
+    const auto inTheSet = [](const std::function<void()> &change) {
+        clickSource(QStringLiteral("Test Fonts"));
+        change();
+        waitForEngine();
+    };
+    FontController &fonts = FontController::sharedController();
+    const Shown first = backToFonts();
+
+    // An import into the library only.
+    const QString folder = QDir::homePath() + QStringLiteral("/Later Fonts");
+    QDir().mkpath(folder);
+    const QString pair = folder + QStringLiteral("/TypariumPair.ttc");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture("TypariumPair.ttc")), pair));
+    inTheSet([&] { EXPECT_TRUE(fonts.loadFontsForPaths({pair}, nullptr, nullptr, nullptr)); });
+    const Shown imported = backToFonts();
+    EXPECT_EQ(imported.fonts, first.fonts + 2);
+    EXPECT_EQ(imported.titles.size(), first.titles.size() + 1);
+
+    // Its removal.
+    FontContainerPtr added;
+    for (const FontContainerPtr &container : model->unfilteredRows())
+        if (container->path().endsWith(QStringLiteral("/TypariumPair.ttc")))
+            added = container;
+    ASSERT_TRUE(added);
+    inTheSet([&] { EXPECT_TRUE(fonts.removeContainers({added})); });
+    added.reset();
+    EXPECT_EQ(backToFonts(), first);
+
+    // An activation while "Fonts" is sorted by the state: the row takes its new place.
+    model->didClickTableColumn(QStringLiteral("status"));
+    const Shown byState = backToFonts();
+    FontContainerPtr sans;
+    for (const FontContainerPtr &container : model->unfilteredRows())
+        if (container->title().startsWith(QStringLiteral("Typarium Sans")))
+            sans = container;
+    ASSERT_TRUE(sans);
+    const bool wasActive = sans->isActive();
+    inTheSet([&] {
+        if (wasActive)
+            fonts.deactivateContainers({ActivationObject(sans)}, true);
+        else
+            EXPECT_TRUE(fonts.activateContainers({ActivationObject(sans)}, true));
+    });
+    const Shown switched = backToFonts();
+    EXPECT_NE(switched.activeFonts, byState.activeFonts);
+    EXPECT_NE(switched.titles, byState.titles);
+    inTheSet([&] {
+        if (wasActive)
+            EXPECT_TRUE(fonts.activateContainers({ActivationObject(sans)}, true));
+        else
+            fonts.deactivateContainers({ActivationObject(sans)}, true);
+    });
+    EXPECT_EQ(backToFonts(), byState);
+    model->didClickTableColumn(QStringLiteral("main"));
+    EXPECT_EQ(backToFonts(), first);
+
+    // The set renamed while it is shown, and back.
+    for (const QString &title : {QStringLiteral("Renamed Fonts"), QStringLiteral("Test Fonts")}) {
+        clickSource(title == QStringLiteral("Test Fonts") ? QStringLiteral("Renamed Fonts") : QStringLiteral("Test Fonts"));
+        sourceList()->setFocus();
+        pressKey(sourceList(), Qt::Key_F2);
+        QLineEdit *editor = titleEditor();
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, title);
+        pressKey(editor, Qt::Key_Return);
+        QTest::qWait(50);
+        ASSERT_TRUE(sourceRow(title).isValid());
+        EXPECT_EQ(backToFonts(), first);
+    }
 }

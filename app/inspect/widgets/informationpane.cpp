@@ -114,7 +114,8 @@ void InformationPane::showInfoForSelection(FaceWalk walk, std::function<std::opt
     refreshAllInfoForCurrent();
 }
 
-void InformationPane::showInfoForSourceItem(const SourceItemPtr &item, quint64 contentsStamp)
+void InformationPane::showInfoForSourceItem(const SourceItemPtr &item, quint64 contentsStamp,
+                                            std::optional<SourceItemCounts> counts)
 {
     if (!item)
         return;
@@ -124,8 +125,13 @@ void InformationPane::showInfoForSourceItem(const SourceItemPtr &item, quint64 c
     m_group.clear();
     // Counting a whole library's files and families takes longer than a keystroke may: the
     // counts stay while the item's contents do.
-    const bool countsKnown = contentsStamp != 0 && contentsStamp == m_countedStamp && m_countedItem.lock() == item;
-    if (!countsKnown) {
+    const bool countsKnown =
+        counts || (contentsStamp != 0 && contentsStamp == m_countedStamp && m_countedItem.lock() == item);
+    if (counts) {
+        m_counts = counts;
+        m_countedItem = item;
+        m_countedStamp = contentsStamp;
+    } else if (!countsKnown) {
         m_countedItem.reset();
         m_countedStamp = contentsStamp;
     }

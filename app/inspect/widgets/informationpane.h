@@ -36,7 +36,9 @@ public:
     // A source-list item alone, always rebuilt. A non-zero `contentsStamp` says what the
     // item's files and their activation were: its counts are made again only when the item
     // or the stamp differ from the last ones.
-    void showInfoForSourceItem(const SourceItemPtr &item, quint64 contentsStamp = 0);
+    // `counts`, when given, are the item's counts as its list knows them: not counted again.
+    void showInfoForSourceItem(const SourceItemPtr &item, quint64 contentsStamp = 0,
+                               std::optional<SourceItemCounts> counts = std::nullopt);
     // The rows of a selected font server.
     void setServerRowsProvider(ServerRowsProvider provider) { m_serverRows = std::move(provider); }
     // Everything made again, the source-list item's counts too.

@@ -350,8 +350,11 @@ MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *
     adjustMinimumWindowWidth();
     m_fontView->setFocus();
     connect(qApp, &QApplication::focusChanged, this, [this] { validateAll(); });
-    connect(&UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this,
-            [this] { validateAll(); });
+    // A list's column widths, saved as the list is laid out, change no command.
+    connect(&UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this, [this](const QString &key) {
+        if (!key.startsWith(QLatin1String("NSOutlineView Widths ")))
+            validateAll();
+    });
     // Activate and Deactivate follow an activation made anywhere (a check box, another
     // program's request).
     NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("ActivationStateOfLoadedFontsChanged"),
@@ -1152,7 +1155,10 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         state.targetExpandsItems = true;
         state.targetSelects = true;
         state.targetActivates = true;
-        const SourceSelectionAnswers answers = answersForSourceItem(selected.get());
+        // The list's source: its containers as the list was given them, not asked for again.
+        const SourceSelectionAnswers answers = selected && selected == m_library->sourceItem()
+                                                   ? answersForSourceItem(selected.get(), m_library->givenContainers())
+                                                   : answersForSourceItem(selected.get());
         state.someFontsAreSelected = answers.someFontsAreSelected;
         state.someNonServerFontsAreSelected = answers.someNonServerFontsAreSelected;
         state.canActivateFonts = answers.canActivateFonts;

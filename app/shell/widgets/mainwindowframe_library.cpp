@@ -300,7 +300,12 @@ void MainWindowFrame::showInfoForFonts(const FontList &fonts)
     // Nothing chosen in the list: the pane tells about the selected source item.
     if (const SourceItemPtr item = fonts.isEmpty() ? m_sources->selectedSet() : nullptr) {
         // The list tells when the contents of its own source change; of another, it cannot.
-        m_infoPane->showInfoForSourceItem(item, item == m_library->sourceItem() ? m_library->contentsGeneration() : 0);
+        const bool listed = item == m_library->sourceItem();
+        std::optional<SourceItemCounts> counts;
+        if (const auto known = listed ? m_library->sourceCounts() : std::nullopt)
+            counts = SourceItemCounts{known->fonts, known->activeFonts, known->containers, known->activeContainers,
+                                      known->families, known->allSuitcases};
+        m_infoPane->showInfoForSourceItem(item, listed ? m_library->contentsGeneration() : 0, counts);
         m_infoSourceShown = item;
         m_infoSourceRows = m_library->rowsGeneration();
     } else {
