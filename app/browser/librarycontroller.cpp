@@ -350,14 +350,6 @@ Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    // Laying out the list asks row after row, and sorted rows lie anywhere on the heap: the
-    // row a little further on is asked for early, so that its load overlaps this one's,
-    // unless its answer is kept already.
-    constexpr int kRowsAhead = 12;
-    if (index.internalId() == 0 && index.row() + kRowsAhead < m_rows.size()
-        && !(rowFlagsHold(m_rowFlags, m_resetStamp)
-             && (m_rowFlags.bytes[size_t(index.row() + kRowsAhead)] & kRowFlagsKnown)))
-        m_rows.at(index.row() + kRowsAhead)->prefetchLayoutFields();
     // No cell is edited as text; the rating column takes values from its own cell.
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     if (index.column() == m_ratingColumn)
@@ -370,6 +362,13 @@ Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const
             return Qt::NoItemFlags;
         if (!rowFlagsHold(m_rowFlags, m_resetStamp))
             makeRowFlags();
+        // Laying out the list asks row after row, and sorted rows lie anywhere on the heap:
+        // the row a little further on is asked for early, so that its load overlaps this
+        // one's, unless its answer is kept already.
+        constexpr int kRowsAhead = 12;
+        if (index.row() + kRowsAhead < m_rows.size()
+            && !(m_rowFlags.bytes[size_t(index.row() + kRowsAhead)] & kRowFlagsKnown))
+            m_rows.at(index.row() + kRowsAhead)->prefetchLayoutFields();
         quint8 &known = m_rowFlags.bytes[size_t(index.row())];
         if (!(known & kRowFlagsKnown)) {
             const FontBaseContainer &row = *m_rows.at(index.row());
