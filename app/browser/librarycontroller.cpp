@@ -19,6 +19,11 @@ namespace {
 
 const QString kHideBroken = QStringLiteral("hideBrokenFontsInLibraryOutlineView");
 
+// A top-level row's byte of LibraryController::m_rowFlags.
+constexpr quint8 kRowFlagsKnown = 1;
+constexpr quint8 kRowSwitchable = 2;
+constexpr quint8 kRowWithoutChildren = 4;
+
 } // namespace
 
 LibraryController::LibraryController(QObject *parent)
@@ -26,11 +31,14 @@ LibraryController::LibraryController(QObject *parent)
 {
     noteColumns();
     connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        ++m_resetStamp;
         if (!m_searchingText)
             ++m_contentsGeneration;
         if (!m_reorderingRows)
             ++m_rowsGeneration;
     });
+    // Rows asked for while they were being made are not the rows the reset ends with.
+    connect(this, &QAbstractItemModel::modelReset, this, [this] { ++m_resetStamp; });
     NotificationCenter &center = NotificationCenter::defaultCenter();
     // A change of what a column shows: sorted anew when the list sorts by it, else redrawn.
     const auto follow = [this, &center](const char *name, const char *column, const char *searched) {
@@ -63,6 +71,8 @@ LibraryController::LibraryController(QObject *parent)
                        [this](const QVariant &, const QVariantMap &) {
                            ++m_contentsGeneration;
                            m_sourceCounts.reset();
+                           ++m_rowFlagEpoch;
+                           m_activeCountsStale = true;
                            if (m_parked) {
                                m_parked->counts.reset();
                                if (sortsByActivation(m_parked->selector))
@@ -348,28 +358,64 @@ Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    // Laying out the list asks row after row, and sorted rows lie anywhere on the heap: the
-    // row a little further on is asked for early, so that its load overlaps this one's.
-    constexpr int kRowsAhead = 12;
-    if (index.internalId() == 0 && index.row() + kRowsAhead < m_rows.size())
-        m_rows.at(index.row() + kRowsAhead)->prefetchLayoutFields();
     // No cell is edited as text; the rating column takes values from its own cell.
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     if (index.column() == m_ratingColumn)
         result |= Qt::ItemIsEditable;
     // The tree view asks every row for its flags when it lays out the list, and painting
     // asks every shown row: this answer stays off the file system; a click checks the files.
-    if (index.internalId() != 0) {
-        if (index.column() == m_statusColumn && rowCanSwitch(index, false))
+    // A top-level row's answer is kept beside the rows until they or an activation change.
+    if (index.internalId() == 0) {
+        if (index.row() >= m_rows.size())
+            return Qt::NoItemFlags;
+        if (!rowFlagsHold(m_rowFlags, m_resetStamp))
+            makeRowFlags();
+        // Laying out the list asks row after row, and sorted rows lie anywhere on the heap:
+        // the row a little further on is asked for early, so that its load overlaps this
+        // one's, unless its answer is kept already.
+        constexpr int kRowsAhead = 12;
+        if (index.row() + kRowsAhead < m_rows.size()
+            && !(m_rowFlags.bytes[size_t(index.row() + kRowsAhead)] & kRowFlagsKnown))
+            m_rows.at(index.row() + kRowsAhead)->prefetchLayoutFields();
+        quint8 &known = m_rowFlags.bytes[size_t(index.row())];
+        if (!(known & kRowFlagsKnown)) {
+            const FontBaseContainer &row = *m_rows.at(index.row());
+            quint8 bits = kRowFlagsKnown;
+            if (row.canActivateOrDeactivateContainedFonts(false))
+                bits |= kRowSwitchable;
+            if (!rowShowsChildren(row) || row.countWithoutBrokenFonts(hideBroken()) == 0)
+                bits |= kRowWithoutChildren;
+            // A server's row answers by its connection's state, which may change any time.
+            if (row.isOnServer()) {
+                if (index.column() == m_statusColumn && (bits & kRowSwitchable))
+                    result |= Qt::ItemIsUserCheckable;
+                return (bits & kRowWithoutChildren) ? result | Qt::ItemNeverHasChildren : result;
+            }
+            known = bits;
+        }
+        if (index.column() == m_statusColumn && (known & kRowSwitchable))
             result |= Qt::ItemIsUserCheckable;
-        return result | Qt::ItemNeverHasChildren; // a face
+        if (known & kRowWithoutChildren)
+            result |= Qt::ItemNeverHasChildren;
+        return result;
     }
-    const FontBaseContainer &row = *m_rows.at(index.row());
-    if (index.column() == m_statusColumn && row.canActivateOrDeactivateContainedFonts(false))
+    if (index.column() == m_statusColumn && rowCanSwitch(index, false))
         result |= Qt::ItemIsUserCheckable;
-    if (!rowShowsChildren(row) || row.countWithoutBrokenFonts(hideBroken()) == 0)
-        result |= Qt::ItemNeverHasChildren;
-    return result;
+    return result | Qt::ItemNeverHasChildren; // a face
+}
+
+bool LibraryController::rowFlagsHold(const RowFlagBytes &flags, quint64 resetStamp) const
+{
+    return flags.resetStamp == resetStamp && flags.epoch == m_rowFlagEpoch && flags.hideBroken == hideBroken()
+           && flags.bytes.size() == size_t(m_rows.size());
+}
+
+void LibraryController::makeRowFlags() const
+{
+    m_rowFlags.bytes.assign(size_t(m_rows.size()), 0);
+    m_rowFlags.resetStamp = m_resetStamp;
+    m_rowFlags.epoch = m_rowFlagEpoch;
+    m_rowFlags.hideBroken = hideBroken();
 }
 
 bool LibraryController::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -499,6 +545,7 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     m_rowsAreLastMatches = false;
     m_rowsAreAll = false;
     DeferredRelease::releaseBeside(m_allRowsSorted);
+    m_allRowsFlags = {};
     m_searchTexts.valid = false;
     m_faceFamilies.valid = false;
     // Coming back to a kept source: its rows stand as the sorted whole that the search
@@ -576,6 +623,7 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
     m_sourceCounts.reset();
     m_pendingTexts.reset(); // of the rows before
     m_allRowsSorted.clear();
+    m_allRowsFlags = {};
     removeFromSearchTexts(removedAt);
     m_builtCounts.reset();
 
@@ -750,6 +798,22 @@ void LibraryController::refreshNumberOfContainersAndFonts()
         return;
     }
     const bool withoutBroken = hideBroken();
+    // Every row of the source again (the key that clears a search): counted before, unless
+    // the contents or their states changed since.
+    const bool allRows = m_rowsAreAll && m_rows.size() == m_backup.size();
+    if (allRows && m_allRowsCounts.valid && m_allRowsCounts.contentsGeneration == m_contentsGeneration
+        && m_allRowsCounts.hideBroken == withoutBroken) {
+        const BuiltCounts &kept = m_allRowsCounts.counts;
+        m_numberOfFonts = kept.fonts;
+        m_numberOfActiveFonts = kept.activeFonts;
+        m_numberOfContainers = kept.containers;
+        m_numberOfSuitcases = kept.suitcases;
+        m_numberOfActiveContainers = kept.activeContainers;
+        m_numberOfFamilies = kept.families;
+        m_familyCountValid = true;
+        ++m_countGeneration;
+        return;
+    }
     quint64 fonts = 0, activeFonts = 0;
     // A container is either a row of its own or among the faces of grouping rows, never both,
     // so only the latter need a set.
@@ -857,6 +921,13 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     m_numberOfContainers = containerRows + groupedContainers;
     m_numberOfSuitcases = suitcases;
     m_numberOfActiveContainers = activeContainerRows + activeGroupedContainers;
+    if (allRows && m_familyCountValid) {
+        m_allRowsCounts.valid = true;
+        m_allRowsCounts.counts = {m_numberOfFonts,      m_numberOfActiveFonts,      m_numberOfContainers,
+                                  m_numberOfSuitcases, m_numberOfActiveContainers, m_numberOfFamilies};
+        m_allRowsCounts.contentsGeneration = m_contentsGeneration;
+        m_allRowsCounts.hideBroken = withoutBroken;
+    }
     ++m_countGeneration;
 }
 

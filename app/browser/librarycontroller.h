@@ -444,6 +444,31 @@ private:
     // Mac suitcases (resource-fork and data-fork ones): the only files the status bar calls so.
     static bool isSuitcaseFormat(int format);
     std::optional<BuiltCounts> m_builtCounts;
+    // The counts of every row of the source, for the key that clears a search: they hold
+    // while the source's contents (activations among them) and the broken fonts' hiding stay.
+    struct AllRowsCounts {
+        BuiltCounts counts;
+        quint64 contentsGeneration = 0;
+        bool hideBroken = false;
+        bool valid = false;
+    };
+    AllRowsCounts m_allRowsCounts;
+    // What flags() reads of each top-level row, a byte a row beside m_rows: a long list's
+    // layout asks every row, whose objects lie all over the heap. Made after a reset when
+    // first asked, and kept with m_allRowsSorted for the key that clears a search.
+    struct RowFlagBytes {
+        std::vector<quint8> bytes;
+        quint64 resetStamp = 0; // the reset of the rows they were made for
+        quint64 epoch = 0;      // m_rowFlagEpoch when made
+        bool hideBroken = false;
+    };
+    mutable RowFlagBytes m_rowFlags;
+    RowFlagBytes m_allRowsFlags;
+    // One more with every reset of the model, and with every activation change.
+    quint64 m_resetStamp = 1;
+    quint64 m_rowFlagEpoch = 0;
+    bool rowFlagsHold(const RowFlagBytes &flags, quint64 resetStamp) const;
+    void makeRowFlags() const;
     // One more with every recount.
     quint64 m_countGeneration = 0;
     quint64 m_rowsGeneration = 0;

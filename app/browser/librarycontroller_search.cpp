@@ -1014,6 +1014,11 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             m_allRowsSorted = std::move(previous);
             m_allRowsSelector = m_sortSelector;
             m_allRowsDescending = m_sortDescending;
+            // Their flags too, when made for them.
+            m_allRowsFlags = m_rowFlags.resetStamp == m_resetStamp - 1
+                                     && m_rowFlags.bytes.size() == size_t(m_allRowsSorted.size())
+                                 ? std::exchange(m_rowFlags, {})
+                                 : RowFlagBytes{};
         }
         std::optional<SmartGroupRuleList> rules;
         bool matchesAll = false;
@@ -1336,6 +1341,12 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         && m_allRowsSelector == m_sortSelector && m_allRowsDescending == m_sortDescending) {
         m_rows = std::exchange(m_allRowsSorted, {});
         m_rowsAreAll = true;
+        // Their flags as they were, for the rows this reset ends with.
+        if (m_allRowsFlags.bytes.size() == size_t(m_rows.size())) {
+            m_rowFlags = std::exchange(m_allRowsFlags, {});
+            m_rowFlags.resetStamp = m_resetStamp + 1;
+        }
+        m_allRowsFlags = {};
         m_lastMatchesValid = false;
         return true;
     }
@@ -1410,10 +1421,16 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 m_allRowsSorted = std::move(previous);
                 m_allRowsSelector = m_sortSelector;
                 m_allRowsDescending = m_sortDescending;
+                // Their flags too, when made for them.
+                m_allRowsFlags = m_rowFlags.resetStamp == m_resetStamp - 1
+                                         && m_rowFlags.bytes.size() == size_t(m_allRowsSorted.size())
+                                     ? std::exchange(m_rowFlags, {})
+                                     : RowFlagBytes{};
             }
             if (m_rows.size() == count)
                 return true;
             m_allRowsSorted.clear();
+            m_allRowsFlags = {};
         }
         listMatches();
         m_rows = QList<FontBaseContainerPtr>(matches.cbegin(), matches.cend());

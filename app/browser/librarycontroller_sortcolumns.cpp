@@ -22,6 +22,7 @@ void LibraryController::sortEntriesWithSelector(const QString &selector, bool de
 {
     settleRememberedSelection();
     m_allRowsSorted.clear();
+    m_allRowsFlags = {};
     if (!selector.isEmpty()) {
         m_sortSelector = selector;
         m_sortDescending = descending;

@@ -479,3 +479,98 @@ TEST(LibraryControllerSearchTest, ContentsChangeWithTheSourceNotWithTheSearchTex
     }
     BrowserTestLibrary::setGrouping(false, false);
 }
+
+namespace {
+
+// What a list shows of its rows and counts, read through the model as a view reads it.
+struct ListAnswers {
+    QStringList rows; // title, check box, children
+    QList<quint64> counts;
+    bool operator==(const ListAnswers &) const = default;
+};
+
+ListAnswers answersOf(LibraryController &list)
+{
+    ListAnswers answers;
+    for (int r = 0; r < list.rowCount(); ++r) {
+        const QModelIndex index = list.index(r, 0);
+        const Qt::ItemFlags flags = list.flags(index);
+        answers.rows.append(QStringLiteral("%1 %2 %3")
+                                .arg(list.rows().at(r)->title())
+                                .arg(bool(flags & Qt::ItemIsUserCheckable))
+                                .arg(!(flags & Qt::ItemNeverHasChildren)));
+    }
+    answers.counts = {list.numberOfFonts(),       list.numberOfContainers(),       list.numberOfFamilies(),
+                      list.numberOfActiveFonts(), list.numberOfActiveContainers(), list.numberOfSuitcases()};
+    return answers;
+}
+
+void PrintTo(const ListAnswers &answers, std::ostream *os)
+{
+    *os << answers.rows.join(u',').toStdString() << " /";
+    for (const quint64 count : answers.counts)
+        *os << ' ' << count;
+}
+
+// The same containers given to a list of its own, which has kept nothing yet.
+ListAnswers freshAnswers(const FontContainerList &containers, const SpecialSet::Ptr &source)
+{
+    LibraryController fresh;
+    fresh.setColumnIdentifiers({"status", "main"});
+    fresh.setRootItem(containers, source);
+    return answersOf(fresh);
+}
+
+} // namespace
+
+// The rows' check boxes and the list's counts are kept for the key that clears a search; they
+// follow whatever changed while the search showed fewer rows: an activation and a
+// deactivation (as the engine tells them), an import, a removal, another sort.
+TEST(LibraryControllerSearchTest, KeptRowAnswersAndCountsFollowChangesDuringASearch)
+{
+    BrowserTestLibrary lib;
+    const FontContainerPtr serif = lib.containerNamed("Liberation Serif Bold");
+    const FontContainerPtr pair = lib.collection();
+    FontContainerList without = lib.containers;
+    without.removeAll(serif);
+    const auto engineTells = [] {
+        NotificationCenter::defaultCenter().postNotification(QStringLiteral("ActivationStateOfLoadedFontsChanged"));
+    };
+    LibraryController list;
+    list.setColumnIdentifiers({"status", "main"});
+    FontContainerList shown = without;
+    const struct {
+        const char *change;
+        std::function<void()> make;
+    } changes[] = {
+        {"nothing", [] {}},
+        {"activation", [&] { pair->_setIsActive(true); engineTells(); }},
+        {"deactivation", [&] { pair->_setIsActive(false); engineTells(); }},
+        {"import", [&] { shown = lib.containers; list.setRootItem(shown, lib.fonts); }},
+        {"removal", [&] { shown = without; list.removeContainersFromRootItem({serif}); }},
+    };
+    list.setRootItem(shown, lib.fonts);
+    // The same rows in another order answer as their own.
+    answersOf(list);
+    list.sortEntriesWithSelector(QStringLiteral("formatNameShort"), false);
+    ListAnswers other = answersOf(list), fresh = freshAnswers(shown, lib.fonts);
+    EXPECT_NE(other.rows, fresh.rows);
+    other.rows.sort();
+    fresh.rows.sort();
+    EXPECT_EQ(other, fresh);
+    list.sortEntriesWithSelector(QStringLiteral("main"), false);
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.change);
+        // Every row asked, as the view lays them out, then a search that keeps a few.
+        const ListAnswers before = answersOf(list);
+        EXPECT_EQ(before, freshAnswers(shown, lib.fonts));
+        list.setSearchText(QStringLiteral("s"));
+        list.setSearchText(QStringLiteral("se"));
+        ASSERT_LT(list.rowCount(), before.rows.size());
+        answersOf(list);
+        c.make();
+        list.setSearchText(QStringLiteral("s"));
+        list.setSearchText(QString());
+        EXPECT_EQ(answersOf(list), freshAnswers(shown, lib.fonts));
+    }
+}

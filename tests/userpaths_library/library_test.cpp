@@ -378,6 +378,42 @@ TEST(LibraryWindow, TheCheckBoxActivatesAsTheMenuDoesAndFollowsEveryActivation)
     EXPECT_GT(contrasting, 20);
 }
 
+// A check box clicked while a search shows a few rows: the key that clears the search shows
+// every row with the box as the activation left it, and counts the active fonts anew.
+TEST(LibraryWindow, AnActivationDuringASearchShowsWhenTheSearchIsCleared)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    auto *field = find<LibrarySearchField>(QStringLiteral("searchField"));
+    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    ASSERT_TRUE(field && model);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    const qsizetype all = shownTitles().size();
+    const auto box = [] { return fontRow(QStringLiteral("Typarium Sans"), QStringLiteral("status")); };
+    const auto checked = [&] { return box().data(Qt::CheckStateRole).toInt() == Qt::Checked; };
+    ASSERT_TRUE(box().isValid());
+    const bool before = checked();
+    const quint64 activeBefore = model->numberOfActiveFonts() - (before ? 1 : 0);
+    for (const bool activating : {!before, before}) {
+        SCOPED_TRACE(activating);
+        QTest::keyClicks(field, QStringLiteral("sans"));
+        ASSERT_EQ(shownTitles().size(), 1) << shownTitles().join(u',').toStdString();
+        QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), box()));
+        waitForEngine();
+        ASSERT_EQ(checked(), activating);
+        field->setFocus();
+        for (int key = 0; key < 4; ++key)
+            QTest::keyClick(field, Qt::Key_Backspace);
+        ASSERT_EQ(shownTitles().size(), all);
+        EXPECT_EQ(checked(), activating);
+        EXPECT_TRUE(box().flags() & Qt::ItemIsUserCheckable);
+        EXPECT_EQ(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")), activating);
+        EXPECT_EQ(model->numberOfActiveFonts(), activeBefore + (activating ? 1 : 0));
+    }
+}
+
 TEST(LibraryWindow, TheMiniWindowsCheckBoxesAndKeysActivate)
 {
     activateMainWindow();
