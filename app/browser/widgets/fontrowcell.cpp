@@ -367,6 +367,8 @@ ExtendedCell::RowState ExtendedCell::stateForIndex(const QModelIndex &index)
         m_states.insert(object.get(), {object, state});
         m_pending.remove(object.get());
     }
+    if (m_pending.isEmpty())
+        m_files.clear();
     return state;
 }
 
@@ -458,6 +460,10 @@ void ExtendedCell::takeAnswers()
     if (const quint64 batch = m_checker->check(ask))
         for (const LibraryObject *object : std::as_const(asking))
             m_pending[object].batch = batch;
+    // The states keep what the answers said; kept for every row looked at, the answers would
+    // grow with the library.
+    if (m_pending.isEmpty())
+        m_files.clear();
     if (!changed.isEmpty())
         emit cellsPrepared(changed);
 }

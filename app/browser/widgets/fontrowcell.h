@@ -148,7 +148,7 @@ private:
     mutable QList<QPersistentModelIndex> m_queued;
     mutable bool m_prepareScheduled = false;
     QHash<const LibraryObject *, Pending> m_pending;
-    QHash<QString, bool> m_files; // the checker's answers since the rows were last invalidated
+    QHash<QString, bool> m_files; // the checker's answers for the rows still pending
     std::unique_ptr<FileStateChecker> m_checker;
     CellSupport::LinkTracking m_link;
 };
