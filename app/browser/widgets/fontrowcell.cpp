@@ -180,6 +180,9 @@ bool ExtendedCell::storeLinksAvailable()
 
 namespace {
 
+// The files' answers kept for rows not shown yet (a few pages' worth).
+constexpr qsizetype kKeptAnswers = 4096;
+
 // Whether files are there, by the answers so far; a path not answered yet is noted and read as
 // there, so that one look gathers every path a row needs.
 struct Files {
@@ -367,7 +370,7 @@ ExtendedCell::RowState ExtendedCell::stateForIndex(const QModelIndex &index)
         m_states.insert(object.get(), {object, state});
         m_pending.remove(object.get());
     }
-    if (m_pending.isEmpty())
+    if (m_pending.isEmpty() && m_files.size() > kKeptAnswers)
         m_files.clear();
     return state;
 }
@@ -404,7 +407,8 @@ quint64 ExtendedCell::requestRows(const QList<QModelIndex> &rows, bool drawn)
         if (std::optional<RowState> state = stateFromFiles(object, m_files, &unknown)) {
             if (drawn && drawsOtherThanProvisional(*state, index))
                 changed.append(index);
-            m_states.insert(object.get(), {std::move(object), std::move(*state)});
+            const LibraryObject *key = object.get(); // taken before the pointer moves
+            m_states.insert(key, {std::move(object), std::move(*state)});
             continue;
         }
         for (const QString &path : std::as_const(unknown))
@@ -432,6 +436,8 @@ void ExtendedCell::takeAnswers()
     if (answers.isEmpty() && m_pending.isEmpty())
         return;
     m_files.insert(answers);
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+        m_asked.remove(it.key());
     const quint64 answered = m_checker->answered();
     QList<QModelIndex> changed;
     QStringList ask;
@@ -462,7 +468,7 @@ void ExtendedCell::takeAnswers()
             m_pending[object].batch = batch;
     // The states keep what the answers said; kept for every row looked at, the answers would
     // grow with the library.
-    if (m_pending.isEmpty())
+    if (m_pending.isEmpty() && m_files.size() > kKeptAnswers)
         m_files.clear();
     if (!changed.isEmpty())
         emit cellsPrepared(changed);
@@ -474,6 +480,30 @@ void ExtendedCell::prepareRows(const QList<QModelIndex> &rows, qint64 waitNanose
     if (batch && waitNanoseconds > 0)
         m_checker->waitFor(batch, waitNanoseconds);
     takeAnswers();
+}
+
+void ExtendedCell::prefetchRows(const QList<QModelIndex> &rows)
+{
+    // Only the files' answers are kept: the states are made when the rows are shown, so that
+    // the answers coming in cost the window nothing.
+    QStringList ask;
+    for (const QModelIndex &index : rows) {
+        std::shared_ptr<LibraryObject> object = index.isValid() ? objectAt(index) : nullptr;
+        if (!object || m_states.contains(object.get()) || m_pending.contains(object.get()))
+            continue;
+        QStringList unknown;
+        if (std::optional<RowState> state = stateFromFiles(object, m_files, &unknown)) {
+            const LibraryObject *key = object.get(); // taken before the pointer moves
+            m_states.insert(key, {std::move(object), std::move(*state)});
+            continue;
+        }
+        for (const QString &path : std::as_const(unknown))
+            if (!m_asked.contains(path) && !ask.contains(path))
+                ask.append(path);
+    }
+    for (const QString &path : std::as_const(ask))
+        m_asked.insert(path);
+    m_checker->check(ask);
 }
 
 void ExtendedCell::requestQueuedRows()
@@ -510,6 +540,7 @@ void ExtendedCell::invalidateRows()
 {
     m_states.clear();
     m_files.clear();
+    m_asked.clear();
     m_pending.clear();
     m_checker->forget();
 }

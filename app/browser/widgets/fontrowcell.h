@@ -85,6 +85,8 @@ public:
     // The rows about to be drawn: their files go to the checker's thread, and the answers that
     // come within the time are taken in at once; the rest follow with a repaint of their cells.
     void prepareRows(const QList<QModelIndex> &rows, qint64 waitNanoseconds);
+    // Asks for the files of rows not shown yet; nothing waits for them.
+    void prefetchRows(const QList<QModelIndex> &rows);
     // Computes the states of the rows queued by painting and waits for their files (benchmarks
     // warm the list with it; the cell itself never waits for them).
     void prepareQueuedRows();
@@ -136,6 +138,7 @@ private:
     static std::optional<RowState> stateFromFiles(const std::shared_ptr<LibraryObject> &object,
                                                   const QHash<QString, bool> &files, QStringList *unknown);
     // Asks for the rows' files; answers the last batch they wait for (0: none).
+    // `drawn`: the rows were painted without their states (else they are about to be painted).
     quint64 requestRows(const QList<QModelIndex> &rows, bool drawn);
     void requestQueuedRows();
     // Takes in the checker's answers; the cells drawn without their state are repainted, once
@@ -148,7 +151,8 @@ private:
     mutable QList<QPersistentModelIndex> m_queued;
     mutable bool m_prepareScheduled = false;
     QHash<const LibraryObject *, Pending> m_pending;
-    QHash<QString, bool> m_files; // the checker's answers for the rows still pending
+    QHash<QString, bool> m_files; // the checker's answers, for rows pending and a few pages more
+    QSet<QString> m_asked;         // asked for rows not shown, not answered yet
     std::unique_ptr<FileStateChecker> m_checker;
     CellSupport::LinkTracking m_link;
 };

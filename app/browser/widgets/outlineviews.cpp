@@ -310,6 +310,21 @@ void SpecialOutlineView::prepareRowsToPaint(const QRect &area, qint64 waitNanose
         rows.append(row.siblingAtColumn(column));
     }
     m_mainCell->prepareRows(rows, waitNanoseconds);
+    if (rows.isEmpty())
+        return;
+    // A page above and below the shown rows is checked too, without a wait: scrolling then
+    // finds its rows' states known.
+    const int page = std::max(1, viewport()->height() / std::max(1, visualRect(rows.constFirst()).height()));
+    QList<QModelIndex> around;
+    QModelIndex above = indexAt(QPoint(x, 0));
+    QModelIndex below = indexAt(QPoint(x, viewport()->height() - 1));
+    for (int i = 0; i < page && (above.isValid() || below.isValid()); ++i) {
+        if (above.isValid() && (above = indexAbove(above)).isValid())
+            around.append(above.siblingAtColumn(column));
+        if (below.isValid() && (below = indexBelow(below)).isValid())
+            around.append(below.siblingAtColumn(column));
+    }
+    m_mainCell->prefetchRows(around);
 }
 
 void SpecialOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
