@@ -12,6 +12,12 @@
 #include <QTemporaryDir>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -216,4 +222,124 @@ TEST(FontRowCellTest, CellPaintedAgainWhenItsStateComesIn)
     EXPECT_TRUE(again.contains(cell));
     EXPECT_FALSE(again.contains(f.view.visualRect(f.controller.index(0, main == 0 ? 1 : 0))));
     EXPECT_TRUE(f.view.mainCell()->stateForIndex(f.controller.index(0, 0)).isBroken);
+}
+
+namespace {
+
+// A file check that hangs on the paths containing `hangsOn` until released, as a file server
+// that stopped answering does. A check made on the window's thread is counted and answered at
+// once, so that the test itself never hangs.
+struct HangingCheck {
+    QString hangsOn;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    int hanging = 0;
+    std::atomic<int> onWindowThread{0};
+
+    static FileStateChecker::Exists exists(const std::shared_ptr<HangingCheck> &check)
+    {
+        return [check](const QString &path) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+                ++check->onWindowThread;
+            } else if (path.contains(check->hangsOn)) {
+                std::unique_lock guard(check->lock);
+                ++check->hanging;
+                check->changed.notify_all();
+                check->changed.wait_for(guard, std::chrono::seconds(30), [&] { return check->released; });
+            }
+            return QFileInfo::exists(path);
+        };
+    }
+    // Lets the list paint until the check hangs.
+    bool waitUntilHanging()
+    {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard guard(lock);
+                if (hanging > 0)
+                    return true;
+            }
+            QTest::qWait(10);
+        }
+        return false;
+    }
+    void release()
+    {
+        std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+int rowOf(const LibraryController &controller, const FontContainerPtr &container)
+{
+    for (int row = 0; row < controller.rowCount(); ++row) {
+        const QVariant object = controller.index(row, 0).data(LibraryController::ObjectRole);
+        const FontPtr face = Browser::faceFromVariant(object);
+        if (Browser::rowFromVariant(object) == container || (face && face->container() == container))
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+// A file server that stops answering holds the file checks, never the window: the list is
+// drawn without the states meanwhile, and once the checks return, the rows get their states
+// with one repaint for all of them: red for the file gone, the normal colour for the one there.
+TEST(FontRowCellTest, HangingFileCheckHoldsNeitherTheWindowNorTheStatesForGood)
+{
+    FontRowFixture f;
+    ASSERT_TRUE(f.serif);
+    UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("WYSIWYGfontList"));
+    const QString sansCopy = f.folder.filePath(QStringLiteral("LiberationSans-Regular.ttf"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fontCorpus())
+                                + "/truetype/liberation2/LiberationSans-Regular.ttf",
+                            sansCopy));
+    const FontContainerPtr sans = importFile(sansCopy);
+    ASSERT_TRUE(sans);
+    f.controller.setRootItem({f.serif, sans}, SpecialSet::specialSetWithTitle(QStringLiteral("Fonts"), 1));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    const int main = int(f.view.shownColumnIdentifiers().indexOf("main"));
+    const QModelIndex serifCell = f.controller.index(rowOf(f.controller, f.serif), main);
+    const QModelIndex sansCell = f.controller.index(rowOf(f.controller, sans), main);
+    ASSERT_TRUE(serifCell.isValid() && sansCell.isValid());
+    const auto nameArea = [&](const QModelIndex &cell) { return f.view.visualRect(cell).adjusted(22, 1, -2, -1); };
+    ExtendedCell *cell = f.view.mainCell();
+
+    // The file goes away behind the program's back while its server hangs.
+    auto check = std::make_shared<HangingCheck>();
+    check->hangsOn = QStringLiteral("LiberationSans");
+    cell->setFileCheck(HangingCheck::exists(check));
+    ASSERT_TRUE(QFile::remove(sansCopy));
+    PaintRegions paints;
+    f.view.viewport()->installEventFilter(&paints);
+    f.view.viewport()->update();
+    ASSERT_TRUE(check->waitUntilHanging());
+    QTest::qWait(50);
+    EXPECT_EQ(check->onWindowThread.load(), 0);
+    EXPECT_FALSE(paints.regions.isEmpty());
+    EXPECT_EQ(cell->pendingRowCount(), 2);
+    const QImage meanwhile = renderWidget(*f.view.viewport());
+    EXPECT_EQ(inkIn(meanwhile, nameArea(sansCell)).red, 0);
+    EXPECT_GT(inkIn(meanwhile, nameArea(sansCell)).dark, 20);
+
+    paints.regions.clear();
+    check->release();
+    for (int i = 0; i < 200 && (cell->pendingRowCount() > 0 || paints.regions.isEmpty()); ++i)
+        QTest::qWait(10);
+    QTest::qWait(50);
+    EXPECT_EQ(cell->pendingRowCount(), 0);
+    ASSERT_EQ(paints.regions.size(), 1);
+    EXPECT_TRUE(paints.regions.first().contains(f.view.visualRect(sansCell)));
+    EXPECT_TRUE(paints.regions.first().contains(f.view.visualRect(serifCell)));
+    const QImage settled = renderWidget(*f.view.viewport());
+    saveScreenshot(settled, QStringLiteral("font-row-after-hanging-check"));
+    EXPECT_GT(inkIn(settled, nameArea(sansCell)).red, 20);
+    EXPECT_EQ(inkIn(settled, nameArea(serifCell)).red, 0);
+    EXPECT_GT(inkIn(settled, nameArea(serifCell)).dark, 20);
+    EXPECT_TRUE(cell->stateForIndex(sansCell).isBroken);
+    EXPECT_FALSE(cell->stateForIndex(serifCell).isBroken);
+    EXPECT_EQ(check->onWindowThread.load(), 0);
 }

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGlyphRun>
 #include <QMouseEvent>
@@ -145,6 +146,26 @@ bool FaceNameCache::drawName(QPainter &painter, const FontPtr &face, const QRect
 ExtendedCell::ExtendedCell(bool limitations, QObject *parent) : QStyledItemDelegate(parent), m_limitations(limitations)
 {
     connect(&FaceNameCache::sharedCache(), &FaceNameCache::faceLoaded, this, &ExtendedCell::rowsPrepared);
+    startChecker({});
+}
+
+ExtendedCell::~ExtendedCell()
+{
+    // First, so that no answer is posted to a cell half gone.
+    m_checker.reset();
+}
+
+void ExtendedCell::startChecker(FileStateChecker::Exists exists)
+{
+    m_checker.reset();
+    m_checker = std::make_unique<FileStateChecker>(std::move(exists));
+    m_checker->setAnswered([this] { QMetaObject::invokeMethod(this, [this] { takeAnswers(); }, Qt::QueuedConnection); });
+}
+
+void ExtendedCell::setFileCheck(FileStateChecker::Exists exists)
+{
+    invalidateRows();
+    startChecker(std::move(exists));
 }
 
 void ExtendedCell::setStoreAvailability(std::function<bool()> available)
@@ -157,22 +178,104 @@ bool ExtendedCell::storeLinksAvailable()
     return preference("showFontStoreLinks") && g_storeAvailable && g_storeAvailable();
 }
 
+namespace {
+
+// The files' answers kept for rows not shown yet (a few pages' worth).
+constexpr qsizetype kKeptAnswers = 4096;
+
+// Whether files are there, by the answers so far; a path not answered yet is noted and read as
+// there, so that one look gathers every path a row needs.
+struct Files {
+    const QHash<QString, bool> &known;
+    QStringList *unknown;
+    bool complete = true;
+
+    bool exists(const QString &path)
+    {
+        const auto it = known.constFind(path);
+        if (it != known.constEnd())
+            return *it;
+        complete = false;
+        if (unknown && !unknown->contains(path))
+            unknown->append(path);
+        return true;
+    }
+};
+
+bool notDownloaded(const FontContainer &container, Files &files)
+{
+    return container.isOnServer() && (container.infoIsFromServerAndNotFromImport() || !files.exists(container.path()));
+}
+
+// The container's file is gone for good. Only once it is known to be missing does the library
+// look where the file's bookmark points (and take the path it finds).
+bool containerFileMissing(FontContainer &container, Files &files)
+{
+    if (container.isNimbrel() || container.isOnServer() || container.isInSystemFolder()
+        || files.exists(container.path()))
+        return false;
+    return container.fixPathUsingAliasIfNeeded();
+}
+
+bool faceNotDownloaded(const Font &face, Files &files)
+{
+    const FontContainerPtr owner = face.container();
+    return owner && notDownloaded(*owner, files);
+}
+
+bool faceBroken(Font &face, Files &files)
+{
+    if (face._isBroken())
+        return true;
+    const FontContainerPtr owner = face.container();
+    if (owner && owner->isOnServer() && notDownloaded(*owner, files))
+        return true;
+    if (face._ascender() == 0 && face._descender() == 0) {
+        // Without stored metrics the face is read for them, once its file is known to be there.
+        if (!files.exists(face.path()))
+            return true;
+        if (!files.complete)
+            return false;
+        face.updateAscenderAndDescender();
+        if (face._ascender() == 0 && face._descender() == 0)
+            return true;
+    }
+    return !files.exists(face.path());
+}
+
+} // namespace
+
 ExtendedCell::RowState ExtendedCell::setObjectValue(const std::shared_ptr<LibraryObject> &object)
+{
+    QHash<QString, bool> files;
+    for (int round = 0;; ++round) {
+        QStringList unknown;
+        if (std::optional<RowState> state = stateFromFiles(object, files, &unknown); state || round == 3)
+            return state ? *state : RowState();
+        for (const QString &path : std::as_const(unknown))
+            files.insert(path, QFileInfo::exists(path));
+    }
+}
+
+std::optional<ExtendedCell::RowState> ExtendedCell::stateFromFiles(const std::shared_ptr<LibraryObject> &object,
+                                                                   const QHash<QString, bool> &known,
+                                                                   QStringList *unknown)
 {
     RowState state;
     if (!object)
         return state;
+    Files files{known, unknown};
     const bool hideBroken = preference("hideBrokenFontsInLibraryOutlineView");
     if (object->type() == FontObjectTypeFace) {
         const FontPtr face = std::static_pointer_cast<Font>(object);
         state.title = face->fullName();
         state.image = CellSupport::rowIcon(face->image());
-        state.notDownloadedServerFont = face->isNotDownloadedFromServer();
-        state.isBroken = !state.notDownloadedServerFont && face->isBroken();
+        state.notDownloadedServerFont = faceNotDownloaded(*face, files);
+        state.isBroken = !state.notDownloadedServerFont && faceBroken(*face, files);
         state.isNimbrel = face->isNimbrel();
         if (!(face->isOnServer() && state.notDownloadedServerFont))
             state.wysiwygFont = face;
-        return state;
+        return files.complete ? std::optional(state) : std::nullopt;
     }
     const auto row = std::static_pointer_cast<FontBaseContainer>(object);
     state.title = row->title();
@@ -180,17 +283,30 @@ ExtendedCell::RowState ExtendedCell::setObjectValue(const std::shared_ptr<Librar
     if (object->type() == FontObjectTypeContainer) {
         const auto container = std::static_pointer_cast<FontContainer>(object);
         state.image = CellSupport::rowIcon(hideBroken ? container->imageWithoutBrokenFonts(true) : container->image());
-        state.notDownloadedServerFont = container->isNotDownloadedFromServer();
+        state.notDownloadedServerFont = notDownloaded(*container, files);
         if (state.notDownloadedServerFont)
-            return state;
+            return files.complete ? std::optional(state) : std::nullopt;
         if (hideBroken) {
-            state.isBroken = container->isBrokenWithoutBrokenFonts();
+            FontList remaining;
+            for (const FontPtr &face : container->fonts())
+                if (!face->_isBroken())
+                    remaining.append(face);
+            state.isBroken = remaining.isEmpty()
+                             || (!files.exists(container->path())
+                                 && (container->isInSystemFolder() || containerFileMissing(*container, files)));
+            for (const FontPtr &face : std::as_const(remaining)) {
+                if (state.isBroken)
+                    break;
+                state.isBroken = !files.exists(face->path());
+            }
         } else {
-            state.isBroken = container->isBroken();
+            state.isBroken = container->_isBrokenValue()
+                             || (container->isInSystemFolder() ? !files.exists(container->path())
+                                                               : containerFileMissing(*container, files));
             for (const FontPtr &face : container->fonts()) {
                 if (state.isBroken)
                     break;
-                state.isBroken = !QFileInfo::exists(face->path());
+                state.isBroken = !files.exists(face->path());
             }
         }
         if (container->count() == 1 || (container->nonBrokenCount() == 1 && hideBroken))
@@ -199,18 +315,19 @@ ExtendedCell::RowState ExtendedCell::setObjectValue(const std::shared_ptr<Librar
                                     : container->firstFont();
         else if (preference("WYSIWYGfontList"))
             state.containerIsSelectedForWYSIWYG = true;
-        return state;
+        return files.complete ? std::optional(state) : std::nullopt;
     }
     // A grouping row (family or OpenType group).
     state.image = CellSupport::rowIcon(row->image());
     for (const FontPtr &face : row->fonts()) {
-        state.notDownloadedServerFont = state.notDownloadedServerFont || face->isNotDownloadedFromServer();
-        if (face->isBroken() && !face->isNotDownloadedFromServer()) {
+        const bool faceAbsent = faceNotDownloaded(*face, files);
+        state.notDownloadedServerFont = state.notDownloadedServerFont || faceAbsent;
+        if (!faceAbsent && faceBroken(*face, files)) {
             state.isBroken = true;
             break;
         }
     }
-    return state;
+    return files.complete ? std::optional(state) : std::nullopt;
 }
 
 namespace {
@@ -239,24 +356,176 @@ ExtendedCell::RowState ExtendedCell::stateForIndex(const QModelIndex &index)
     if (const RowState *state = cachedState(index))
         return *state;
     const std::shared_ptr<LibraryObject> object = objectAt(index);
-    RowState state = setObjectValue(object);
-    if (object)
+    RowState state;
+    for (int round = 0;; ++round) {
+        QStringList unknown;
+        if (std::optional<RowState> known = stateFromFiles(object, m_files, &unknown); known || round == 3) {
+            state = known ? *known : RowState();
+            break;
+        }
+        for (const QString &path : std::as_const(unknown))
+            m_files.insert(path, m_checker->existsNow(path));
+    }
+    if (object) {
         m_states.insert(object.get(), {object, state});
+        m_pending.remove(object.get());
+    }
+    if (m_pending.isEmpty() && m_files.size() > kKeptAnswers)
+        m_files.clear();
     return state;
+}
+
+quint64 ExtendedCell::requestRows(const QList<QModelIndex> &rows, bool drawn)
+{
+    QList<QModelIndex> changed;
+    QStringList ask;
+    QList<const LibraryObject *> asking;
+    quint64 last = 0;
+    for (const QModelIndex &index : rows) {
+        if (!index.isValid())
+            continue;
+        std::shared_ptr<LibraryObject> object = objectAt(index);
+        if (!object)
+            continue;
+        // Drawn without its state, which came in since: the cell is drawn again.
+        if (const auto known = m_states.constFind(object.get()); known != m_states.constEnd()) {
+            if (drawn && drawsOtherThanProvisional(known->second, index))
+                changed.append(index);
+            continue;
+        }
+        const auto pending = m_pending.find(object.get());
+        if (pending != m_pending.end()) {
+            // About to be drawn again: only a later paint without the state needs a repaint.
+            if (drawn)
+                pending->drawn.append(QPersistentModelIndex(index));
+            else
+                pending->drawn.clear();
+            last = std::max(last, pending->batch);
+            continue;
+        }
+        QStringList unknown;
+        if (std::optional<RowState> state = stateFromFiles(object, m_files, &unknown)) {
+            if (drawn && drawsOtherThanProvisional(*state, index))
+                changed.append(index);
+            const LibraryObject *key = object.get(); // taken before the pointer moves
+            m_states.insert(key, {std::move(object), std::move(*state)});
+            continue;
+        }
+        for (const QString &path : std::as_const(unknown))
+            if (!ask.contains(path))
+                ask.append(path);
+        asking.append(object.get());
+        Pending &entry = m_pending[object.get()];
+        entry.object = std::move(object);
+        if (drawn)
+            entry.drawn.append(QPersistentModelIndex(index));
+    }
+    if (const quint64 batch = m_checker->check(ask)) {
+        for (const LibraryObject *object : std::as_const(asking))
+            m_pending[object].batch = batch;
+        last = batch;
+    }
+    if (!changed.isEmpty())
+        emit cellsPrepared(changed);
+    return last;
+}
+
+void ExtendedCell::takeAnswers()
+{
+    const QHash<QString, bool> answers = m_checker->takeAnswers();
+    if (answers.isEmpty() && m_pending.isEmpty())
+        return;
+    m_files.insert(answers);
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+        m_asked.remove(it.key());
+    const quint64 answered = m_checker->answered();
+    QList<QModelIndex> changed;
+    QStringList ask;
+    QList<const LibraryObject *> asking;
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        QStringList unknown;
+        std::optional<RowState> state = stateFromFiles(it->object, m_files, &unknown);
+        if (!state) {
+            // Answered and still not known (the file was found elsewhere, or the answers were
+            // dropped): asked again.
+            if (it->batch <= answered) {
+                for (const QString &path : std::as_const(unknown))
+                    if (!ask.contains(path))
+                        ask.append(path);
+                asking.append(it.key());
+            }
+            ++it;
+            continue;
+        }
+        for (const QPersistentModelIndex &index : std::as_const(it->drawn))
+            if (index.isValid() && drawsOtherThanProvisional(*state, index))
+                changed.append(index);
+        m_states.insert(it.key(), {std::move(it->object), std::move(*state)});
+        it = m_pending.erase(it);
+    }
+    if (const quint64 batch = m_checker->check(ask))
+        for (const LibraryObject *object : std::as_const(asking))
+            m_pending[object].batch = batch;
+    // The states keep what the answers said; kept for every row looked at, the answers would
+    // grow with the library.
+    if (m_pending.isEmpty() && m_files.size() > kKeptAnswers)
+        m_files.clear();
+    if (!changed.isEmpty())
+        emit cellsPrepared(changed);
+}
+
+void ExtendedCell::prepareRows(const QList<QModelIndex> &rows, qint64 waitNanoseconds)
+{
+    const quint64 batch = requestRows(rows, false);
+    if (batch && waitNanoseconds > 0)
+        m_checker->waitFor(batch, waitNanoseconds);
+    takeAnswers();
+}
+
+void ExtendedCell::prefetchRows(const QList<QModelIndex> &rows)
+{
+    // Only the files' answers are kept: the states are made when the rows are shown, so that
+    // the answers coming in cost the window nothing.
+    QStringList ask;
+    for (const QModelIndex &index : rows) {
+        std::shared_ptr<LibraryObject> object = index.isValid() ? objectAt(index) : nullptr;
+        if (!object || m_states.contains(object.get()) || m_pending.contains(object.get()))
+            continue;
+        QStringList unknown;
+        if (std::optional<RowState> state = stateFromFiles(object, m_files, &unknown)) {
+            const LibraryObject *key = object.get(); // taken before the pointer moves
+            m_states.insert(key, {std::move(object), std::move(*state)});
+            continue;
+        }
+        for (const QString &path : std::as_const(unknown))
+            if (!m_asked.contains(path) && !ask.contains(path))
+                ask.append(path);
+    }
+    for (const QString &path : std::as_const(ask))
+        m_asked.insert(path);
+    m_checker->check(ask);
+}
+
+void ExtendedCell::requestQueuedRows()
+{
+    m_prepareScheduled = false;
+    const QList<QPersistentModelIndex> queued = std::exchange(m_queued, {});
+    QList<QModelIndex> rows;
+    rows.reserve(queued.size());
+    for (const QPersistentModelIndex &index : queued)
+        rows.append(index);
+    requestRows(rows, true);
 }
 
 void ExtendedCell::prepareQueuedRows()
 {
-    m_prepareScheduled = false;
-    const QList<QPersistentModelIndex> queued = std::exchange(m_queued, {});
-    QList<QModelIndex> changed;
-    for (const QPersistentModelIndex &index : queued)
-        if (index.isValid() && !cachedState(index)) {
-            if (drawsOtherThanProvisional(stateForIndex(index), index))
-                changed.append(index);
-        }
-    if (!changed.isEmpty())
-        emit cellsPrepared(changed);
+    requestQueuedRows();
+    QElapsedTimer spent;
+    spent.start();
+    while (!m_pending.isEmpty() && spent.elapsed() < 20000) {
+        m_checker->waitFor(m_checker->answered() + 1, 50'000'000);
+        takeAnswers();
+    }
 }
 
 bool ExtendedCell::drawsOtherThanProvisional(const RowState &state, const QModelIndex &index)
@@ -270,6 +539,10 @@ bool ExtendedCell::drawsOtherThanProvisional(const RowState &state, const QModel
 void ExtendedCell::invalidateRows()
 {
     m_states.clear();
+    m_files.clear();
+    m_asked.clear();
+    m_pending.clear();
+    m_checker->forget();
 }
 
 bool ExtendedCell::showStoreLink(const QStyleOptionViewItem &option, const RowState &state) const
@@ -317,7 +590,7 @@ void ExtendedCell::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         m_queued.append(QPersistentModelIndex(index));
         if (!m_prepareScheduled) {
             m_prepareScheduled = true;
-            QTimer::singleShot(0, const_cast<ExtendedCell *>(this), &ExtendedCell::prepareQueuedRows);
+            QTimer::singleShot(0, const_cast<ExtendedCell *>(this), &ExtendedCell::requestQueuedRows);
         }
     }
 

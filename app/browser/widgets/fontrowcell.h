@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/filestatechecker.h"
 #include "library/librarytypes.h"
 #include "additions/widgets/cellsupport.h"
 #include "print/textengine.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class LibraryObject;
 
@@ -73,16 +75,26 @@ public:
     };
 
     explicit ExtendedCell(bool limitations = false, QObject *parent = nullptr);
+    ~ExtendedCell() override;
     static ExtendedCell *cellWithLimitations(QObject *parent = nullptr) { return new ExtendedCell(true, parent); }
 
-    // The row's state as drawn now; computed at once when missing (never from the cell's
-    // paint: a view may ask before it paints).
+    // The row's state as drawn now; computed at once when missing, its files checked on this
+    // thread (never from the cell's paint: a view may ask before it paints).
     RowState stateForIndex(const QModelIndex &index);
     static RowState setObjectValue(const std::shared_ptr<LibraryObject> &object);
-    // Computes the states of the rows queued by painting; the views call it off the paint path
-    // (a zero timer does it otherwise).
+    // The rows about to be drawn: their files go to the checker's thread, and the answers that
+    // come within the time are taken in at once; the rest follow with a repaint of their cells.
+    void prepareRows(const QList<QModelIndex> &rows, qint64 waitNanoseconds);
+    // Asks for the files of rows not shown yet; nothing waits for them.
+    void prefetchRows(const QList<QModelIndex> &rows);
+    // Computes the states of the rows queued by painting and waits for their files (benchmarks
+    // warm the list with it; the cell itself never waits for them).
     void prepareQueuedRows();
     void invalidateRows();
+    // Checks the files with `exists` on the checker's thread from now on (tests: a slow stat).
+    void setFileCheck(FileStateChecker::Exists exists);
+    // Rows whose files are asked for and not answered yet.
+    int pendingRowCount() const { return int(m_pending.size()); }
 
     // Whether the store-link arrow shows on the row; the application supplies whether the
     // store may be shown now (no server hides it, the mini window closed).
@@ -111,14 +123,37 @@ signals:
     void cellsPrepared(const QList<QModelIndex> &cells);
 
 private:
+    // A row whose files are being checked; `drawn`: its cells painted without its state.
+    struct Pending {
+        std::shared_ptr<LibraryObject> object;
+        QList<QPersistentModelIndex> drawn;
+        quint64 batch = 0;
+    };
+
     static QRectF linkRectFor(const QRectF &frame, const QImage &image);
     const RowState *cachedState(const QModelIndex &index) const;
     static bool drawsOtherThanProvisional(const RowState &state, const QModelIndex &index);
+    // The state from the files' answers so far; null, with the paths still to check, when one
+    // is not known.
+    static std::optional<RowState> stateFromFiles(const std::shared_ptr<LibraryObject> &object,
+                                                  const QHash<QString, bool> &files, QStringList *unknown);
+    // Asks for the rows' files; answers the last batch they wait for (0: none).
+    // `drawn`: the rows were painted without their states (else they are about to be painted).
+    quint64 requestRows(const QList<QModelIndex> &rows, bool drawn);
+    void requestQueuedRows();
+    // Takes in the checker's answers; the cells drawn without their state are repainted, once
+    // for all of them.
+    void takeAnswers();
+    void startChecker(FileStateChecker::Exists exists);
 
     bool m_limitations;
     mutable QHash<const LibraryObject *, std::pair<std::shared_ptr<LibraryObject>, RowState>> m_states;
     mutable QList<QPersistentModelIndex> m_queued;
     mutable bool m_prepareScheduled = false;
+    QHash<const LibraryObject *, Pending> m_pending;
+    QHash<QString, bool> m_files; // the checker's answers, for rows pending and a few pages more
+    QSet<QString> m_asked;         // asked for rows not shown, not answered yet
+    std::unique_ptr<FileStateChecker> m_checker;
     CellSupport::LinkTracking m_link;
 };
 

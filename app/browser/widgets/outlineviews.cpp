@@ -285,11 +285,13 @@ void SpecialOutlineView::updateGeometries()
 
 void SpecialOutlineView::paintEvent(QPaintEvent *event)
 {
-    prepareRowsToPaint(event->rect());
+    // A local disk answers within the wait, and the rows are drawn once, with their states; a
+    // slow file server leaves them to a repaint of their cells.
+    prepareRowsToPaint(event->rect(), 4'000'000);
     QTreeView::paintEvent(event);
 }
 
-void SpecialOutlineView::prepareRowsToPaint(const QRect &area)
+void SpecialOutlineView::prepareRowsToPaint(const QRect &area, qint64 waitNanoseconds)
 {
     if (!m_mainCell || !model())
         return;
@@ -300,18 +302,29 @@ void SpecialOutlineView::prepareRowsToPaint(const QRect &area)
     if (column < 0)
         return;
     executeDelayedItemsLayout();
-    // A slow disk leaves the rows past the budget to the cell's follow-up after the paint.
-    constexpr qint64 kBudgetNs = 4'000'000;
-    QElapsedTimer spent;
-    spent.start();
     const int x = header()->sectionViewportPosition(column);
+    QList<QModelIndex> rows;
     for (QModelIndex row = indexAt(QPoint(x, area.top())); row.isValid(); row = indexBelow(row)) {
         if (visualRect(row).top() > area.bottom())
             break;
-        m_mainCell->stateForIndex(row.siblingAtColumn(column));
-        if (spent.nsecsElapsed() >= kBudgetNs)
-            break;
+        rows.append(row.siblingAtColumn(column));
     }
+    m_mainCell->prepareRows(rows, waitNanoseconds);
+    if (rows.isEmpty())
+        return;
+    // A page above and below the shown rows is checked too, without a wait: scrolling then
+    // finds its rows' states known.
+    const int page = std::max(1, viewport()->height() / std::max(1, visualRect(rows.constFirst()).height()));
+    QList<QModelIndex> around;
+    QModelIndex above = indexAt(QPoint(x, 0));
+    QModelIndex below = indexAt(QPoint(x, viewport()->height() - 1));
+    for (int i = 0; i < page && (above.isValid() || below.isValid()); ++i) {
+        if (above.isValid() && (above = indexAbove(above)).isValid())
+            around.append(above.siblingAtColumn(column));
+        if (below.isValid() && (below = indexBelow(below)).isValid())
+            around.append(below.siblingAtColumn(column));
+    }
+    m_mainCell->prefetchRows(around);
 }
 
 void SpecialOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -604,8 +617,12 @@ void SpecialOutlineView::setModel(QAbstractItemModel *model)
             m_cellContents = contents;
             // The new rows are laid out before the paint that shows them: laid out inside it,
             // the tree view asks for a second paint of the whole list at once.
-            if (isVisible())
+            if (isVisible()) {
                 executeDelayedItemsLayout();
+                // The files of the rows to be shown are checked while the rest of the reset
+                // runs; the paint waits for them only for what is left.
+                prepareRowsToPaint(viewport()->rect(), 0);
+            }
         });
     }
 }

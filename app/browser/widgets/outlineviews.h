@@ -123,9 +123,10 @@ private:
     void fitNameColumn();
     void reapplyColumnPresentation();
     bool sourceIsServer() const;
-    // The name cells of the rows about to be drawn in `area` get their states first, so that
-    // new rows are drawn once and not again when their states come in.
-    void prepareRowsToPaint(const QRect &area);
+    // The name cells of the rows about to be drawn in `area` get their states first, waiting at
+    // most the time for their files, so that new rows are drawn once and not again when their
+    // states come in.
+    void prepareRowsToPaint(const QRect &area, qint64 waitNanoseconds);
 
     QList<PossibleColumn> m_possibleColumns;
     QStringList m_defaultColumnIdentifiers;
