@@ -457,6 +457,8 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     m_rowsAreLastMatches = false;
     m_rowsAreAll = false;
     DeferredRelease::releaseBeside(m_allRowsSorted);
+    m_rowsAreAllFamilies = false;
+    dropKeptFamilyRows();
     m_searchTexts.valid = false;
     m_faceFamilies.valid = false;
     invalidateIndex();
@@ -468,6 +470,12 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
         if (m_backup.constData() == rows)
             prepareSearchTextsBeside();
     });
+}
+
+void LibraryController::dropKeptFamilyRows()
+{
+    DeferredRelease::releaseBeside(m_familyRowsKept);
+    m_familyRowsKept.clear();
 }
 
 void LibraryController::reload()
@@ -498,6 +506,8 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
     m_backup.removeIf(isRemoved);
     m_pendingTexts.reset(); // of the rows before
     m_allRowsSorted.clear();
+    m_rowsAreAllFamilies = false;
+    dropKeptFamilyRows();
     removeFromSearchTexts(removedAt);
     m_builtCounts.reset();
 
