@@ -686,6 +686,25 @@ TEST(LibraryControllerTest, RegroupedRowsFollowChangesMadeWhileUngrouped)
         EXPECT_EQ(filesOf(list.selectedContainers()), filesOf(files));
         group(list, false);
     }
+    // Sorted by a value the user then changes while the families are not grouped: they come
+    // back in the new order.
+    const QString label = QStringLiteral("labelColorAsString");
+    list.sortEntriesWithSelector(label, true);
+    group(list, true);
+    const QStringList unlabelled = rowTitles(list);
+    group(list, false);
+    for (const FontContainerPtr &file : files)
+        if (file->title().startsWith(QStringLiteral("Liberation Serif")))
+            file->setLabelColorID(2);
+    NotificationCenter::defaultCenter().postNotification(QStringLiteral("labelColorChanged"));
+    group(list, true);
+    LibraryController fresh;
+    fresh.setRootItem(files, lib.fonts);
+    fresh.sortEntriesWithSelector(label, true);
+    EXPECT_NE(rowTitles(list), unlabelled);
+    EXPECT_EQ(rowTitles(list), rowTitles(fresh)) << unlabelled.join(u',').toStdString();
+    for (const FontContainerPtr &file : files)
+        file->setLabelColorID(0);
     defaults.setBool(false, QStringLiteral("familyViewCount"));
     lib.containerNamed("Liberation Sans")->_setIsActive(false);
     BrowserTestLibrary::setGrouping(false, false);
