@@ -546,6 +546,8 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     m_rowsAreAll = false;
     DeferredRelease::releaseBeside(m_allRowsSorted);
     m_allRowsFlags = {};
+    m_rowsAreAllFamilies = false;
+    dropKeptFamilyRows();
     m_searchTexts.valid = false;
     m_faceFamilies.valid = false;
     // Coming back to a kept source: its rows stand as the sorted whole that the search
@@ -592,6 +594,12 @@ bool LibraryController::sortsByActivation(const QString &selector)
     return mode == SortStatus || mode == SortActivationCount || mode == SortLastActivation;
 }
 
+void LibraryController::dropKeptFamilyRows()
+{
+    DeferredRelease::releaseBeside(m_familyRowsKept);
+    m_familyRowsKept.clear();
+}
+
 void LibraryController::reload()
 {
     m_sourceCounts.reset();
@@ -624,6 +632,8 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
     m_pendingTexts.reset(); // of the rows before
     m_allRowsSorted.clear();
     m_allRowsFlags = {};
+    m_rowsAreAllFamilies = false;
+    dropKeptFamilyRows();
     removeFromSearchTexts(removedAt);
     m_builtCounts.reset();
 

@@ -346,6 +346,27 @@ private:
     QList<FontBaseContainerPtr> m_allRowsSorted;
     QString m_allRowsSelector;
     bool m_allRowsDescending = false;
+    // What the family rows of every face of the source were made for: another sort, another
+    // title or hidden damaged faces make other rows.
+    struct FamilyRowsKey {
+        const void *source = nullptr;
+        const void *containers = nullptr;
+        qsizetype size = 0;
+        QString selector;
+        bool descending = false;
+        bool withoutBroken = false;
+        bool countInTitle = false;
+        bool operator==(const FamilyRowsKey &) const = default;
+    };
+    // The rows are the family rows of every face of m_backup, made for m_familyRowsKey.
+    bool m_rowsAreAllFamilies = false;
+    FamilyRowsKey m_familyRowsKey;
+    // Those rows kept while the families are not grouped, for the toggle back.
+    QList<FontBaseContainerPtr> m_familyRowsKept;
+    FamilyRowsKey m_familyRowsKeptKey;
+    // The contents generation the rows were made or taken again under.
+    quint64 m_familyRowsBuiltGeneration = 0;
+    void dropKeptFamilyRows();
     // The case-folded texts the search looks at, for every container of m_backup and every
     // face of it, made on the first search after the rows were given and reused by every
     // keystroke after it.
@@ -469,6 +490,7 @@ private:
     quint64 m_rowFlagEpoch = 0;
     bool rowFlagsHold(const RowFlagBytes &flags, quint64 resetStamp) const;
     void makeRowFlags() const;
+    BuiltCounts m_familyRowsCounts; // of the family rows of every face
     // One more with every recount.
     quint64 m_countGeneration = 0;
     quint64 m_rowsGeneration = 0;

@@ -989,6 +989,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
     // The rows of the last search, sorted, for a narrowing keystroke in the fonts view.
     const bool previousAreLastMatches = m_rowsAreLastMatches;
     const bool previousAreAll = m_rowsAreAll;
+    const bool previousAreAllFamilies = std::exchange(m_rowsAreAllFamilies, false);
     m_rowsAreLastMatches = false;
     m_rowsAreAll = false;
     QList<FontBaseContainerPtr> previous = std::move(m_rows);
@@ -1006,6 +1007,18 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
     m_rowsFiltered = filtered;
     const QStringList folded = filtered ? foldedWords(*words) : QStringList();
     const SearchTexts *texts = filtered ? &searchTexts() : nullptr;
+    // Family rows of the whole source are kept across a toggle of the grouping, for as long as
+    // no reset but the toggle's own came between: any other (a change of the faces, an
+    // activation, a sort) may have changed what they or their counts show.
+    const FamilyRowsKey familyKey{m_source.get(), m_backup.constData(), m_backup.size(), m_sortSelector,
+                                  m_sortDescending, withoutBroken, countInFamilyTitle};
+    const bool familiesKeepable =
+        !filtered && m_sourceType != SourceItemTypeSmartSet && !Browser::isServerSource(m_sourceType);
+    if (!familyView && previousAreAllFamilies && m_contentsGeneration == m_familyRowsBuiltGeneration + 1) {
+        dropKeptFamilyRows();
+        m_familyRowsKept = std::move(previous);
+        m_familyRowsKeptKey = m_familyRowsKey;
+    }
 
     if (familyView) {
         m_lastMatchesValid = false;
@@ -1020,6 +1033,15 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                                  ? std::exchange(m_rowFlags, {})
                                  : RowFlagBytes{};
         }
+        if (familiesKeepable && !m_familyRowsKept.isEmpty() && m_familyRowsKeptKey == familyKey
+            && m_contentsGeneration == m_familyRowsBuiltGeneration + 2) {
+            m_rows = std::exchange(m_familyRowsKept, {});
+            m_builtCounts = m_familyRowsCounts;
+            m_rowsAreAllFamilies = true;
+            m_familyRowsBuiltGeneration = m_contentsGeneration;
+            return true;
+        }
+        dropKeptFamilyRows();
         std::optional<SmartGroupRuleList> rules;
         bool matchesAll = false;
         if (m_sourceType == SourceItemTypeSmartSet) {
@@ -1333,6 +1355,12 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         // The row of faces without a family name is no family.
         counts.families = quint64(found.size()) - (anyNameless ? 1 : 0);
         m_builtCounts = counts;
+        if (familiesKeepable) {
+            m_rowsAreAllFamilies = true;
+            m_familyRowsKey = familyKey;
+            m_familyRowsCounts = counts;
+            m_familyRowsBuiltGeneration = m_contentsGeneration;
+        }
         return true;
     }
 

@@ -616,6 +616,100 @@ QModelIndexList everyRow(const LibraryController &list)
 
 } // namespace
 
+// Grouped, ungrouped and grouped again after a change of the library, the family rows and
+// their counts are those a list made afresh over the same files shows.
+TEST(LibraryControllerTest, RegroupedRowsFollowChangesMadeWhileUngrouped)
+{
+    BrowserTestLibrary lib;
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const FontContainerPtr added = lib.containerNamed("Liberation Serif Italic");
+    const FontContainerPtr removed = lib.containerNamed("DejaVu Sans Bold");
+    FontContainerList files = lib.containers;
+    files.removeAll(added);
+    const auto shown = [](const LibraryController &list) {
+        QStringList rows;
+        for (const FontBaseContainerPtr &row : list.rows())
+            rows.append(row->title() + QStringLiteral(": ") + faceNames(row->fonts()).join(QStringLiteral(", ")));
+        return rows;
+    };
+    const auto counts = [](const LibraryController &list) {
+        return std::vector<quint64>{list.numberOfFonts(), list.numberOfActiveFonts(), list.numberOfContainers(),
+                                    list.numberOfActiveContainers(), list.numberOfFamilies()};
+    };
+    const auto group = [](LibraryController &list, bool on) {
+        BrowserTestLibrary::setGrouping(on, false);
+        list.setFamiliesViewType();
+    };
+    LibraryController list;
+    list.setRootItem(files, lib.fonts);
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"a search typed and cleared", [&] {
+             list.setSearchText(QStringLiteral("sans"));
+             list.setSearchText(QString());
+         }},
+        {"an import", [&] {
+             files.append(added);
+             list.setRootItem(files, lib.fonts);
+         }},
+        {"a removal", [&] {
+             files.removeAll(removed);
+             list.removeContainersFromRootItem({removed});
+         }},
+        {"an activation", [&] {
+             lib.containerNamed("Liberation Sans")->_setIsActive(true);
+             NotificationCenter::defaultCenter().postNotification(QStringLiteral("ActivationStateOfLoadedFontsChanged"));
+         }},
+        {"titles with their counts", [&] { defaults.setBool(true, QStringLiteral("familyViewCount")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        group(list, true);
+        group(list, false);
+        c.change();
+        list.setSelectedRows(everyRow(list));
+        group(list, true);
+        LibraryController fresh;
+        fresh.setRootItem(files, lib.fonts);
+        EXPECT_EQ(shown(list), shown(fresh));
+        EXPECT_EQ(counts(list), counts(fresh));
+        // Every face of the rows is selected for the commands.
+        QSet<const Font *> every;
+        for (const FontContainerPtr &file : files)
+            every += facesOf(file->fonts());
+        EXPECT_TRUE(list.selectionIsTheWholeList());
+        EXPECT_EQ(facesOf(list.selectedFonts()), every);
+        EXPECT_EQ(filesOf(list.selectedContainers()), filesOf(files));
+        group(list, false);
+    }
+    // Sorted by a value the user then changes while the families are not grouped: they come
+    // back in the new order.
+    const QString label = QStringLiteral("labelColorAsString");
+    list.sortEntriesWithSelector(label, true);
+    group(list, true);
+    const QStringList unlabelled = rowTitles(list);
+    group(list, false);
+    for (const FontContainerPtr &file : files)
+        if (file->title().startsWith(QStringLiteral("Liberation Serif")))
+            file->setLabelColorID(2);
+    NotificationCenter::defaultCenter().postNotification(QStringLiteral("labelColorChanged"));
+    group(list, true);
+    LibraryController fresh;
+    fresh.setRootItem(files, lib.fonts);
+    fresh.sortEntriesWithSelector(label, true);
+    EXPECT_NE(rowTitles(list), unlabelled);
+    EXPECT_EQ(rowTitles(list), rowTitles(fresh)) << unlabelled.join(u',').toStdString();
+    for (const FontContainerPtr &file : files)
+        file->setLabelColorID(0);
+    defaults.setBool(false, QStringLiteral("familyViewCount"));
+    lib.containerNamed("Liberation Sans")->_setIsActive(false);
+    BrowserTestLibrary::setGrouping(false, false);
+}
+
 // Everything selected stays everything through every grouping and back: the commands get
 // every face and file, and the source remembers the whole list for its next visit.
 TEST(LibraryControllerTest, WholeListSelectedThroughEveryGrouping)

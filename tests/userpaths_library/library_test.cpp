@@ -9,6 +9,8 @@
 #include "inspect/informationrow.h"
 
 #include "library/prompt.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/documentopener.h"
 #include "additions/userdefaults.h"
 #include "sets/widgets/applicationseteditorwindow.h"
 #include "browser/widgets/miniviews.h"
@@ -752,6 +754,71 @@ TEST(LibraryWindow, GroupingKeepsEverySelectedFaceSelectedInTheList)
     }
     EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView")));
     fontList()->clearSelection();
+}
+
+// Families grouped, ungrouped, then a file imported or removed, then grouped again: the
+// family rows show the library as it is now, not as it was at the first grouping.
+TEST(LibraryWindow, RegroupedFamiliesShowFilesImportedAndRemovedMeanwhile)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Fonts"));
+    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    QAction *group = frame().actionNamed(QStringLiteral("toggleGroupFonts:"));
+    ASSERT_TRUE(model && group);
+    ASSERT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView")));
+    const QString family = QStringLiteral("Typarium Wide");
+    const auto showsFamily = [&] {
+        return std::any_of(model->rows().cbegin(), model->rows().cend(), [&](const FontBaseContainerPtr &row) {
+            return row->type() == FontObjectTypeGroupingRow && row->title().startsWith(family);
+        });
+    };
+    const auto regroup = [&] {
+        group->trigger(); // grouped
+        QTest::qWait(20);
+        EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView")));
+    };
+    const auto ungroup = [&] {
+        group->trigger();
+        QTest::qWait(20);
+    };
+    regroup();
+    ASSERT_FALSE(showsFamily());
+    const qsizetype rows = model->rows().size();
+    ungroup();
+
+    // Imported while the families are not grouped.
+    const QString incoming = QDir::homePath() + QStringLiteral("/Incoming");
+    QDir().mkpath(incoming);
+    const QString file = incoming + QStringLiteral("/TypariumWide-Bold.ttf");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture("TypariumWide-Bold.ttf")), file));
+    delegate().documentOpener()->openFiles({file});
+    // The import shows what it brought in; the library is chosen again.
+    ASSERT_TRUE(waitUntil([&] {
+        waitForEngine();
+        clickSource(QStringLiteral("Fonts"));
+        return fontRow(family).isValid();
+    }, 20000));
+    regroup();
+    EXPECT_TRUE(showsFamily());
+    EXPECT_EQ(model->rows().size(), rows + 1);
+    ungroup();
+
+    // Removed from the library while they are not grouped.
+    RecordingPrompt prompt;
+    fontList()->setFocus();
+    fontList()->scrollTo(fontRow(family));
+    QTest::qWait(20);
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fontRow(family)));
+    ASSERT_EQ(model->selectedContainers().size(), 1);
+    frame().validateAll();
+    frame().actionNamed(QStringLiteral("removeFromTPX:"))->trigger();
+    ASSERT_TRUE(waitUntil([] { return !fontRow(QStringLiteral("Typarium Wide")).isValid(); }, 20000));
+    waitForEngine();
+    regroup();
+    EXPECT_FALSE(showsFamily());
+    EXPECT_EQ(model->rows().size(), rows);
+    ungroup();
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView")));
 }
 
 namespace {
