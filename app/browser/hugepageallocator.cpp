@@ -122,6 +122,26 @@ void HugePagePool::give(void *address, size_t bytes)
     scheduleTrim(generation);
 }
 
+void *HugePagePool::grow(void *address, size_t bytes)
+{
+    const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    Pool &shared = pool();
+    std::lock_guard lock(shared.mutex);
+    ++shared.generation;
+    const auto it = std::find_if(shared.inUse.begin(), shared.inUse.end(),
+                                 [address](const Area &area) { return area.address == address; });
+    if (it == shared.inUse.end())
+        throw std::bad_alloc(); // not ours: its size is unknown
+    if (it->size >= size) // a reused area may be larger than its request
+        return address;
+    void *moved = mremap(it->address, it->size, size, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED)
+        throw std::bad_alloc();
+    madvise(moved, size, MADV_HUGEPAGE);
+    *it = {moved, size};
+    return moved;
+}
+
 void HugePagePool::trim()
 {
     Pool &shared = pool();

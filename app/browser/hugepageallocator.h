@@ -19,6 +19,10 @@ namespace HugePagePool {
 void *take(size_t bytes);
 // Keeps the area for a later take(), up to a bound, and unmaps it once the process is idle.
 void give(void *area, size_t bytes);
+// A taken area made to hold `bytes`, its contents kept: moved by the
+// kernel where it cannot grow in place, never copied, so that old and new are never resident
+// side by side; throws std::bad_alloc.
+void *grow(void *area, size_t bytes);
 // Unmaps every kept area.
 void trim();
 // The bytes of the kept areas.
@@ -53,7 +57,6 @@ struct HugePageAllocator
     template <typename U>
     bool operator==(const HugePageAllocator<U> &) const { return true; }
 
-private:
     static constexpr size_t kLarge = size_t(1) << 20;
 };
 
@@ -108,6 +111,11 @@ public:
 private:
     void reallocate(size_t capacity)
     {
+        if (m_data && m_capacity * sizeof(T) >= HugePageAllocator<T>::kLarge) {
+            m_data = static_cast<T *>(HugePagePool::grow(m_data, capacity * sizeof(T)));
+            m_capacity = capacity;
+            return;
+        }
         T *data = HugePageAllocator<T>().allocate(capacity);
         if (m_size > 0)
             std::memcpy(data, m_data, m_size * sizeof(T));

@@ -376,7 +376,8 @@ private:
         QString selector;
         // All texts back to back: container i's own text is number first[i], its faces
         // (in fonts() order) follow up to first[i + 1]; text t is units[offsets[t] ..
-        // offsets[t + 1]).
+        // offsets[t + 1]). A container's own text that repeats one of its faces' is empty:
+        // only whether any of a container's texts matches is asked of it.
         FoldedUnits units;
         std::vector<quint32> offsets;
         std::vector<qsizetype> first;

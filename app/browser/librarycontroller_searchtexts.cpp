@@ -181,7 +181,11 @@ void LibraryController::foldSearchTexts(SearchTexts &texts, const FontContainerL
                     __builtin_prefetch(&face->fullName());
             const FontContainer &container = *containers.at(position);
             texts.first.push_back(qsizetype(queued));
-            queue(searched.of(container));
+            // A file of one face is mostly titled by that face's name: its own text is left
+            // empty, as the face's text matches whatever it would.
+            const QStringView own = searched.of(container);
+            const FontList &faces = container.fonts();
+            queue(!faces.isEmpty() && own == QStringView(faces.constFirst()->fullName()) ? QStringView() : own);
             for (const FontPtr &face : container.fonts())
                 queue(searched.of(*face));
         }

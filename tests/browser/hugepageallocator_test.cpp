@@ -65,3 +65,37 @@ TEST(HugePagePoolTest, BufferKeepsItsUnitsAsItGrows)
     units = std::move(moved);
     EXPECT_EQ(std::u16string_view(units.data(), units.size()), expected);
 }
+
+// An area grows where it lies or is moved whole, its contents kept: the old one is never
+// left behind in the pool beside the new one, for a buffer growing in huge pages either.
+TEST(HugePagePoolTest, GrowingKeepsTheContentsAndLeavesNoOldArea)
+{
+    HugePagePool::trim();
+    constexpr size_t kMiB = size_t(1) << 20;
+    auto *area = static_cast<unsigned char *>(HugePagePool::take(3 * kMiB));
+    for (size_t i = 0; i < 3 * kMiB; ++i)
+        area[i] = static_cast<unsigned char>(i * 7);
+    // Within the whole huge pages it was given.
+    EXPECT_EQ(HugePagePool::grow(area, 4 * kMiB), area);
+    auto *grown = static_cast<unsigned char *>(HugePagePool::grow(area, 9 * kMiB));
+    bool same = true;
+    for (size_t i = 0; i < 3 * kMiB; ++i)
+        same = same && grown[i] == static_cast<unsigned char>(i * 7);
+    EXPECT_TRUE(same);
+    grown[9 * kMiB - 1] = 1;
+    EXPECT_EQ(HugePagePool::keptBytes(), 0u);
+    HugePagePool::give(grown, 9 * kMiB);
+    EXPECT_EQ(HugePagePool::keptBytes(), 10 * kMiB);
+    HugePagePool::trim();
+
+    HugePageBuffer<char16_t> units;
+    units.reserve(kMiB); // 2 MiB: huge pages from the start
+    std::u16string expected;
+    for (size_t round = 0; expected.size() < 6 * kMiB; ++round) {
+        const std::u16string piece(round % 61 + 1, char16_t(u'A' + round % 26));
+        units.append(piece.data(), piece.size());
+        expected += piece;
+    }
+    EXPECT_EQ(HugePagePool::keptBytes(), 0u);
+    EXPECT_EQ(std::u16string_view(units.data(), units.size()), expected);
+}

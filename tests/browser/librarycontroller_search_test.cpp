@@ -574,3 +574,83 @@ TEST(LibraryControllerSearchTest, KeptRowAnswersAndCountsFollowChangesDuringASea
         EXPECT_EQ(answersOf(list), freshAnswers(shown, lib.fonts));
     }
 }
+
+// Files of one face are titled by the face's name, whose text the search holds once for
+// both; a collection is titled by its file. After a face is renamed and the rows given
+// again, a file added and files removed (the texts kept, less the removed ones), every word
+// finds the rows that folding each text whole finds.
+TEST(LibraryControllerSearchTest, NamesOfOneFaceFilesAndCollectionsThroughARenameAnAdditionAndRemovals)
+{
+    BrowserTestLibrary lib;
+    DBController &db = DBController::sharedController();
+    const auto rename = [&db](const QString &psName, const QString &name) {
+        ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("UPDATE fonts SET fullName = ? WHERE psName = ?;"),
+                                       {name, psName}));
+    };
+    const auto faceOf = [&lib](const char *file) -> FontPtr {
+        for (const FontContainerPtr &container : lib.containers)
+            if (container->mainFilename() == QLatin1String(file))
+                return container->fonts().first();
+        return nullptr;
+    };
+    const FontPtr bold = faceOf("DejaVuSans-Bold.ttf");
+    const FontPtr paired = faceOf("TypariumPair.ttc");
+    const FontPtr serif = faceOf("LiberationSerif-Italic.ttf");
+    ASSERT_TRUE(bold && paired && serif);
+    rename(bold->psName(), QStringLiteral("Quillwort Display"));
+    rename(paired->psName(), QStringLiteral("Quillwort Text"));
+
+    auto engine = std::make_unique<FontController>();
+    db._loadAllFontsFromDB(engine.get());
+    FontContainerList containers = engine->allContainers();
+    std::sort(containers.begin(), containers.end(),
+              [](const FontContainerPtr &a, const FontContainerPtr &b) { return a->mainFilename() < b->mainFilename(); });
+    ASSERT_GE(containers.size(), 4);
+    containers.removeLast();
+    LibraryController list;
+    list.setRootItem(containers, lib.fonts);
+
+    const char *const words[] = {"quillwort", "display", "quillwort text", "typariumpair", "dejavu sans",
+                                 "sans bold", "liberation serif italic", "serif", "bold"};
+    const auto expectEveryWord = [&](const char *step) {
+        for (const char *word : words) {
+            SCOPED_TRACE(std::string(word) + " " + step);
+            // As one phrase, as the plain way searches it.
+            list.setSearchText(QLatin1Char('"') + QString::fromUtf8(word) + QLatin1Char('"'));
+            EXPECT_EQ(sorted(rowTitles(list)), expectedMatches(containers, QStringLiteral("fullName"), QString::fromUtf8(word)));
+        }
+        list.setSearchText(QString());
+    };
+    expectEveryWord("as loaded");
+    // The renamed one-face file by its title, the collection by its face.
+    list.setSearchText(QStringLiteral("quillwort"));
+    EXPECT_EQ(rowTitles(list).size(), 2);
+    list.setSearchText(QString());
+
+    rename(serif->psName(), QStringLiteral("Quillwort Serif"));
+    rename(bold->psName(), QStringLiteral("Renamed Heavy"));
+    engine = std::make_unique<FontController>();
+    db._loadAllFontsFromDB(engine.get());
+    containers = engine->allContainers();
+    std::sort(containers.begin(), containers.end(),
+              [](const FontContainerPtr &a, const FontContainerPtr &b) { return a->mainFilename() < b->mainFilename(); });
+    const FontContainerPtr added = containers.takeLast();
+    list.setRootItem(containers, lib.fonts);
+    expectEveryWord("after a rename");
+
+    containers.append(added);
+    list.setRootItem(containers, lib.fonts);
+    expectEveryWord("after an addition");
+
+    // Searched once first, so that the removal compacts folded texts.
+    list.setSearchText(QStringLiteral("quillwort"));
+    FontContainerList removed;
+    for (const FontContainerPtr &container : std::as_const(containers))
+        if (container->title().startsWith(QLatin1String("Quillwort")) || container->mainFilename().startsWith(QLatin1String("DejaVuSans-Oblique")))
+            removed.append(container);
+    ASSERT_EQ(removed.size(), 2);
+    list.removeContainersFromRootItem(removed);
+    for (const FontContainerPtr &container : std::as_const(removed))
+        containers.removeAll(container);
+    expectEveryWord("after a removal");
+}

@@ -6,6 +6,7 @@
 #include "testenv.h"
 
 #include "../activation/fakenotificationserver.h"
+#include "../activation/scriptedprompt.h"
 #include "privatebus.h"
 
 #include "library/dbcontroller.h"
@@ -22,6 +23,7 @@
 #include "shell/widgets/busystatusicon.h"
 #include "shell/widgets/widgetprompt.h"
 #include "shell/widgets/applicationdelegate.h"
+#include "activation/fontcontroller.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -399,4 +401,112 @@ TEST(UserPathsShell, ASignalEndsTheRunningApplicationAfterAnEarlierOneEnded)
         quitting = RunningApp::waitUntil([&] { return delegate.isQuitting(); }, 10000);
     });
     EXPECT_TRUE(quitting);
+}
+
+// The search finds the files whose title or a face's name holds the word (a file of one face
+// is titled by that face): at the start, after a file is imported, and after one is removed
+// from the library with Ctrl+Delete.
+TEST(UserPathsShell, TheSearchFindsFilesByTheirFacesThroughAnImportAndARemoval)
+{
+    const QString fonts = QDir::homePath() + QStringLiteral("/Fonts");
+    const QString wide = copyInto(fonts, "TypariumWide-Bold.ttf");
+    const QString pair = copyInto(fonts, "TypariumPair.ttc");
+    const QString later = copyInto(QDir::homePath() + QStringLiteral("/Later"), "TypariumSans-Bold.otf");
+    runApplication({wide, pair}, [&](ApplicationDelegate &delegate) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        activate(frame);
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        QTreeView *list = frame->fontView();
+        auto *field = findIn<QLineEdit>(frame, "searchField");
+        ASSERT_TRUE(sources && list && field);
+        click(sources, rowShowing(sources, QStringLiteral("Fonts")));
+        FontController &engine = FontController::sharedController();
+        auto *model = qobject_cast<LibraryController *>(list->model());
+        ASSERT_TRUE(model);
+        const int main = RunningApp::columnOf(list, QStringLiteral("main"));
+        const auto shown = [&] {
+            QStringList titles;
+            for (int row = 0; row < model->rowCount(); ++row)
+                titles.append(model->index(row, main).data().toString());
+            titles.sort();
+            return titles;
+        };
+        // The rows without a search, taken before each step's searches.
+        QList<FontBaseContainerPtr> all;
+        const auto expected = [&](const QString &word) {
+            QStringList titles;
+            for (const FontBaseContainerPtr &row : std::as_const(all)) {
+                bool kept = row->title().contains(word, Qt::CaseInsensitive);
+                for (const FontPtr &face : row->fonts())
+                    kept = kept || face->fullName().contains(word, Qt::CaseInsensitive);
+                if (kept)
+                    titles.append(row->title());
+            }
+            titles.sort();
+            return titles;
+        };
+        const auto search = [&](const QString &word) {
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, word);
+            QTest::qWait(20);
+        };
+        const QStringList words{QStringLiteral("typarium"), QStringLiteral("wide"), QStringLiteral("bold"),
+                                QStringLiteral("pair"), QStringLiteral("sans")};
+        const auto expectEveryWord = [&](const char *step) {
+            search(QString());
+            all.clear();
+            for (int row = 0; row < model->rowCount(); ++row)
+                all.append(model->rowAt(model->index(row, 0)));
+            for (const QString &word : words) {
+                search(word);
+                EXPECT_EQ(shown(), expected(word)) << word.toStdString() << ' ' << step;
+            }
+            search(QString());
+        };
+        ASSERT_TRUE(waitUntil([&] { return model->rowCount() >= 2; }));
+        expectEveryWord("at the start");
+        EXPECT_EQ(expected(QStringLiteral("pair")).size(), 1);
+
+        search(QStringLiteral("typarium")); // the texts are made before the import
+        delegate.documentOpener()->openFiles({later});
+        waitForImports();
+        ASSERT_TRUE(waitUntil([&] { return engine.containerForPath(later) != nullptr; }));
+        const FontContainerPtr added = engine.containerForPath(later);
+        const QString imported = added->title();
+        // The import may show its own source: back to every font.
+        click(sources, rowShowing(sources, QStringLiteral("Fonts")));
+        search(QString());
+        ASSERT_TRUE(waitUntil([&] {
+            for (int row = 0; row < model->rowCount(); ++row)
+                if (model->rowAt(model->index(row, 0)) == added)
+                    return model->rowCount() >= 3;
+            return false;
+        }));
+        expectEveryWord("after an import");
+        search(QStringLiteral("sans"));
+        EXPECT_TRUE(shown().contains(imported)) << imported.toStdString();
+
+        search(QString());
+        const FontContainerPtr gone = engine.containerForPath(wide);
+        ASSERT_TRUE(gone);
+        const QString removed = gone->title();
+        QModelIndex goneRow;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->rowAt(model->index(row, 0)) == gone)
+                goneRow = model->index(row, main);
+        ASSERT_TRUE(goneRow.isValid());
+        click(list, goneRow);
+        list->setFocus();
+        ScriptedPrompt asked;
+        QTest::keyClick(list, Qt::Key_Delete, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return !engine.containerForPath(wide); }));
+        waitForImports();
+        expectEveryWord("after a removal");
+        search(QStringLiteral("wide"));
+        EXPECT_FALSE(shown().contains(removed)) << removed.toStdString();
+    });
 }
