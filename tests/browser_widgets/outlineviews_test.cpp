@@ -306,6 +306,83 @@ TEST(LibraryListSelectionTest, RangesAnswerAsTheListOfRows)
     }
 }
 
+namespace {
+
+// The selection of a rectangle, as a shift-click makes it.
+struct RectSelectingList : LibraryOutlineView {
+    using LibraryOutlineView::setSelection;
+};
+struct RectSelectingTree : QTreeView {
+    using QTreeView::setSelection;
+};
+
+std::vector<std::pair<int, quintptr>> selectedPositions(const QItemSelectionModel &selection)
+{
+    std::vector<std::pair<int, quintptr>> rows;
+    for (const QModelIndex &index : selection.selectedRows())
+        rows.emplace_back(index.row(), index.internalId());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+// Select All and a shift-click select the rows the tree view's own walk selects: with every
+// row folded, with rows open in the middle and at the end, from a row to a face and back.
+TEST(LibraryListSelectionTest, SelectAllAndShiftClickSelectWhatTheTreeViewSelects)
+{
+    BrowserTestLibrary lib;
+    LibraryController controller;
+    controller.setRootItem(lib.containers, lib.fonts);
+    RectSelectingList list;
+    RectSelectingTree tree;
+    for (QTreeView *view : {static_cast<QTreeView *>(&list), static_cast<QTreeView *>(&tree)}) {
+        view->setModel(&controller);
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setUniformRowHeights(true);
+        view->resize(700, 2000);
+    }
+    std::vector<int> withFaces;
+    for (int row = 0; row < controller.rowCount(); ++row)
+        if (controller.rowCount(controller.index(row, 0)) >= 2)
+            withFaces.push_back(row);
+    ASSERT_FALSE(withFaces.empty());
+    const int open = withFaces.front();
+    const auto same = [&](const char *what) {
+        EXPECT_FALSE(selectedPositions(*tree.selectionModel()).empty()) << what;
+        EXPECT_EQ(selectedPositions(*list.selectionModel()), selectedPositions(*tree.selectionModel())) << what;
+    };
+    const auto selectAll = [&](const char *what) {
+        list.selectAll();
+        tree.selectAll();
+        same(what);
+    };
+    const auto shiftClick = [&](const QModelIndex &from, const QModelIndex &to, const char *what) {
+        for (QTreeView *view : {static_cast<QTreeView *>(&list), static_cast<QTreeView *>(&tree)}) {
+            view->clearSelection();
+            const QRect rect(view->visualRect(from).center(), view->visualRect(to).center());
+            const auto command = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+            if (view == &list)
+                list.setSelection(rect, command);
+            else
+                tree.setSelection(rect, command);
+        }
+        same(what);
+    };
+    selectAll("every row folded");
+    shiftClick(controller.index(1, 0), controller.index(controller.rowCount() - 2, 0), "rows, folded");
+    for (QTreeView *view : {static_cast<QTreeView *>(&list), static_cast<QTreeView *>(&tree)})
+        for (const int row : withFaces)
+            view->expand(controller.index(row, 0));
+    QCoreApplication::processEvents();
+    selectAll("rows open");
+    const QModelIndex face = controller.index(1, 0, controller.index(open, 0));
+    shiftClick(controller.index(0, 0), face, "a row to a face");
+    shiftClick(face, controller.index(controller.rowCount() - 1, 0), "a face to the last row");
+    shiftClick(face, controller.index(0, 0, controller.index(withFaces.back(), 0)), "a face to a face");
+}
+
 TEST(LibraryListKeysTest, TypeToSelectResetsAfterOneSecond)
 {
     LibraryListFixture f;

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -1258,6 +1259,89 @@ void LibraryOutlineView::setModel(QAbstractItemModel *model)
         connect(model, &QAbstractItemModel::rowsMoved, this, forget),
         connect(model, &QAbstractItemModel::dataChanged, this, forget),
     };
+}
+
+bool LibraryOutlineView::selectRowsBetween(const QModelIndex &from, const QModelIndex &to,
+                                           QItemSelectionModel::SelectionFlags command)
+{
+    QAbstractItemModel *list = model();
+    if (!list || !selectionModel() || !(command & QItemSelectionModel::Rows))
+        return false;
+    // An end as its row and its face (-1: the row itself), which is the order rows are shown in.
+    const auto position = [](const QModelIndex &index) -> std::optional<std::pair<int, int>> {
+        if (!index.isValid())
+            return std::nullopt;
+        const QModelIndex parent = index.parent();
+        if (!parent.isValid())
+            return std::pair(index.row(), -1);
+        if (parent.parent().isValid())
+            return std::nullopt;
+        return std::pair(parent.row(), index.row());
+    };
+    const auto first = position(from), last = position(to);
+    if (!first || !last || *last < *first)
+        return false;
+    QItemSelection selection;
+    const int lastColumn = list->columnCount() - 1;
+    int runFirst = -1, runLast = -1;
+    for (int row = first->first; row <= last->first; ++row) {
+        if (isRowHidden(row, {}))
+            return false;
+        const QModelIndex index = list->index(row, 0);
+        // The end's row itself is shown before its faces.
+        if (row != first->first || first->second < 0) {
+            if (runFirst < 0)
+                runFirst = row;
+            runLast = row;
+        }
+        const int faces = isExpanded(index) ? list->rowCount(index) : 0;
+        const int firstFace = row == first->first ? std::max(first->second, 0) : 0;
+        const int lastFace = row == last->first ? last->second : faces - 1;
+        if ((row == first->first && first->second >= faces) || (row == last->first && last->second >= faces))
+            return false;
+        if (firstFace > lastFace)
+            continue;
+        for (int face = firstFace; face <= lastFace; ++face)
+            if (isRowHidden(face, index))
+                return false;
+        selection.append(QItemSelectionRange(list->index(firstFace, 0, index),
+                                             list->index(lastFace, list->columnCount(index) - 1, index)));
+    }
+    if (runFirst >= 0)
+        selection.append(QItemSelectionRange(list->index(runFirst, 0), list->index(runLast, lastColumn)));
+    selectionModel()->select(selection, command);
+    return true;
+}
+
+void LibraryOutlineView::selectAll()
+{
+    QAbstractItemModel *list = model();
+    if (!list || !selectionModel() || list->rowCount() == 0 || selectionMode() == SingleSelection
+        || selectionMode() == NoSelection) {
+        SpecialOutlineView::selectAll();
+        return;
+    }
+    executeDelayedItemsLayout();
+    // The last shown item: the last row, or its last face when it is open.
+    const QModelIndex lastRow = list->index(list->rowCount() - 1, 0);
+    const int lastFaces = isExpanded(lastRow) ? list->rowCount(lastRow) : 0;
+    const QModelIndex last = lastFaces > 0 ? list->index(lastFaces - 1, 0, lastRow) : lastRow;
+    if (!selectRowsBetween(list->index(0, 0), last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows))
+        SpecialOutlineView::selectAll();
+}
+
+void LibraryOutlineView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    // The ends found as the tree view finds them: the items at the rectangle's corners.
+    if (selectionModel() && !rect.isNull() && !isRightToLeft()) {
+        executeDelayedItemsLayout();
+        const QModelIndex from = indexAt(QPoint(std::min(rect.left(), rect.right()), std::min(rect.top(), rect.bottom())));
+        const QModelIndex to = indexAt(QPoint(std::max(rect.left(), rect.right()), std::max(rect.top(), rect.bottom())));
+        const auto enabled = [](const QModelIndex &index) { return index.flags().testFlag(Qt::ItemIsEnabled); };
+        if (from.isValid() && to.isValid() && enabled(from) && enabled(to) && selectRowsBetween(from, to, command))
+            return;
+    }
+    SpecialOutlineView::setSelection(rect, command);
 }
 
 void LibraryOutlineView::keyPressEvent(QKeyEvent *event)

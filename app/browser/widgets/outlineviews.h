@@ -276,6 +276,9 @@ public:
     using DropHandler = std::function<Qt::DropAction(const QMimeData *data, bool perform)>;
     void setDragAndDrop(DragData drag, DropHandler drop);
     void setModel(QAbstractItemModel *model) override;
+    // Every shown row, selected in runs of rows: the tree view's own walk makes two persistent
+    // indexes for every row of a large list.
+    void selectAll() override;
 
 signals:
     // The delay ran out: the previews follow the selection now.
@@ -297,8 +300,15 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // The rows from the rectangle's first to its last (a shift-click), in runs as selectAll.
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
 
 private:
+    // Selects the shown rows from `from` to `to` (each a row or a face of an open row) as
+    // runs of whole rows; false, with nothing done, where only the tree view can tell which
+    // rows are shown between them (hidden rows, deeper items, the ends in another order).
+    bool selectRowsBetween(const QModelIndex &from, const QModelIndex &to,
+                           QItemSelectionModel::SelectionFlags command);
     void schedulePreviewTimer();
     bool typeToSelect();
 
