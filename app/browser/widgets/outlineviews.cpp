@@ -1265,50 +1265,37 @@ bool LibraryOutlineView::selectRowsBetween(const QModelIndex &from, const QModel
                                            QItemSelectionModel::SelectionFlags command)
 {
     QAbstractItemModel *list = model();
-    if (!list || !selectionModel() || !(command & QItemSelectionModel::Rows))
+    if (!list || !selectionModel() || !(command & QItemSelectionModel::Rows) || !from.isValid())
         return false;
-    // An end as its row and its face (-1: the row itself), which is the order rows are shown in.
-    const auto position = [](const QModelIndex &index) -> std::optional<std::pair<int, int>> {
-        if (!index.isValid())
-            return std::nullopt;
-        const QModelIndex parent = index.parent();
-        if (!parent.isValid())
-            return std::pair(index.row(), -1);
-        if (parent.parent().isValid())
-            return std::nullopt;
-        return std::pair(parent.row(), index.row());
-    };
-    const auto first = position(from), last = position(to);
-    if (!first || !last || *last < *first)
-        return false;
+    // The shown items from one end to the other as the tree view lays them out (hidden rows
+    // and the faces of folded rows are not among them); rows that follow each other under one
+    // parent make one run. No row's own data is read on the way.
     QItemSelection selection;
-    const int lastColumn = list->columnCount() - 1;
+    QModelIndex runParent;
     int runFirst = -1, runLast = -1;
-    for (int row = first->first; row <= last->first; ++row) {
-        if (isRowHidden(row, {}))
-            return false;
-        const QModelIndex index = list->index(row, 0);
-        // The end's row itself is shown before its faces.
-        if (row != first->first || first->second < 0) {
-            if (runFirst < 0)
-                runFirst = row;
-            runLast = row;
+    const auto closeRun = [&] {
+        if (runFirst >= 0)
+            selection.append(QItemSelectionRange(list->index(runFirst, 0, runParent),
+                                                 list->index(runLast, list->columnCount(runParent) - 1, runParent)));
+        runFirst = -1;
+    };
+    const QModelIndex last = to.isValid() ? to.siblingAtColumn(0) : QModelIndex();
+    for (QModelIndex index = from.siblingAtColumn(0); index.isValid(); index = indexBelow(index)) {
+        const QModelIndex parent = index.parent();
+        if (runFirst >= 0 && index.row() == runLast + 1 && parent == runParent) {
+            runLast = index.row();
+        } else {
+            closeRun();
+            runParent = parent;
+            runFirst = runLast = index.row();
         }
-        const int faces = isExpanded(index) ? list->rowCount(index) : 0;
-        const int firstFace = row == first->first ? std::max(first->second, 0) : 0;
-        const int lastFace = row == last->first ? last->second : faces - 1;
-        if ((row == first->first && first->second >= faces) || (row == last->first && last->second >= faces))
-            return false;
-        if (firstFace > lastFace)
-            continue;
-        for (int face = firstFace; face <= lastFace; ++face)
-            if (isRowHidden(face, index))
-                return false;
-        selection.append(QItemSelectionRange(list->index(firstFace, 0, index),
-                                             list->index(lastFace, list->columnCount(index) - 1, index)));
+        if (last.isValid() && index == last)
+            break;
     }
-    if (runFirst >= 0)
-        selection.append(QItemSelectionRange(list->index(runFirst, 0), list->index(runLast, lastColumn)));
+    closeRun();
+    // The other end was not below the first: the tree view decides.
+    if (last.isValid() && !selection.isEmpty() && !selection.contains(last))
+        return false;
     selectionModel()->select(selection, command);
     return true;
 }
@@ -1317,16 +1304,13 @@ void LibraryOutlineView::selectAll()
 {
     QAbstractItemModel *list = model();
     if (!list || !selectionModel() || list->rowCount() == 0 || selectionMode() == SingleSelection
-        || selectionMode() == NoSelection) {
+        || selectionMode() == NoSelection || isRowHidden(0, {})) {
         SpecialOutlineView::selectAll();
         return;
     }
     executeDelayedItemsLayout();
-    // The last shown item: the last row, or its last face when it is open.
-    const QModelIndex lastRow = list->index(list->rowCount() - 1, 0);
-    const int lastFaces = isExpanded(lastRow) ? list->rowCount(lastRow) : 0;
-    const QModelIndex last = lastFaces > 0 ? list->index(lastFaces - 1, 0, lastRow) : lastRow;
-    if (!selectRowsBetween(list->index(0, 0), last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows))
+    // From the first row to the last shown item.
+    if (!selectRowsBetween(list->index(0, 0), {}, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows))
         SpecialOutlineView::selectAll();
 }
 

@@ -304,9 +304,8 @@ protected:
     void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
 
 private:
-    // Selects the shown rows from `from` to `to` (each a row or a face of an open row) as
-    // runs of whole rows; false, with nothing done, where only the tree view can tell which
-    // rows are shown between them (hidden rows, deeper items, the ends in another order).
+    // Selects the shown items from `from` to `to` (invalid: to the last shown item) as runs
+    // of whole rows; false, with nothing done, when `to` is not shown below `from`.
     bool selectRowsBetween(const QModelIndex &from, const QModelIndex &to,
                            QItemSelectionModel::SelectionFlags command);
     void schedulePreviewTimer();
