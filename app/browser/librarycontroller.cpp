@@ -192,6 +192,25 @@ QModelIndex LibraryController::parent(const QModelIndex &child) const
     return createIndex(int(child.internalId() - 1), 0, quintptr(0));
 }
 
+QModelIndex LibraryController::sibling(int row, int column, const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return {};
+    if (row == index.row() && column == index.column())
+        return index;
+    if (row < 0 || column < 0 || column >= m_columns.size())
+        return {};
+    // A face's row is its top-level row's position plus one, kept in its id.
+    if (index.internalId() == 0)
+        return row < m_rows.size() ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    if (row != index.row()) {
+        const qsizetype top = qsizetype(index.internalId() - 1);
+        if (top >= m_rows.size() || row >= rowCount(createIndex(int(top), 0, quintptr(0))))
+            return {};
+    }
+    return createIndex(row, column, index.internalId());
+}
+
 bool LibraryController::rowShowsChildren(const FontBaseContainer &row) const
 {
     if (row.type() == FontObjectTypeGroupingRow)
@@ -539,7 +558,7 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     DeferredRelease::releaseBeside(m_given);
     m_given = containers;
     m_sourceCounts.reset();
-    m_selection.clear();
+    clearSelectionRows();
     m_expanded.clear();
     m_lastMatchesValid = false;
     m_rowsAreLastMatches = false;
@@ -606,7 +625,7 @@ void LibraryController::reload()
     settleRememberedSelection();
     beginResetModel();
     readHideBroken();
-    m_selection.clear();
+    clearSelectionRows();
     invalidateIndex();
     endResetModel();
 }
@@ -692,7 +711,7 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
             shown.insert(row.get());
         m_expanded.intersect(shown);
     }
-    m_selection.clear();
+    clearSelectionRows();
     invalidateIndex();
     endResetModel();
     refreshNumberOfContainersAndFonts();

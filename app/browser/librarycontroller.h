@@ -44,6 +44,8 @@ public:
     // --- Item model ---
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
+    // Selections ask for the siblings of every row they span: no parent is made for them.
+    QModelIndex sibling(int row, int column, const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -142,11 +144,15 @@ public:
 
     // --- Selection ---
     // The list's selected rows (what the list view's selection model holds).
-    QModelIndexList selectedRows() const { return m_selection; }
+    QModelIndexList selectedRows() const { return selectionRows(); }
     // Replaces the list's selection and runs the selection change.
     void setSelectedRows(const QModelIndexList &rows);
     // The same, keeping the list given (a whole library's rows need no second copy).
     void setSelectedRows(QModelIndexList &&rows);
+    // The same from the list view's selection model's ranges, kept as runs of rows: the list
+    // of rows is made from them only for a command that needs it, never for the menus' and
+    // the pane's questions after each change.
+    void setSelectedRanges(const QItemSelectionModel &selection);
     void outlineViewSelectionDidChange();
     // The selection for the list view's selection model, in as few ranges as it takes: rows
     // that follow each other make one range, and a row whose faces are all selected while the
@@ -188,7 +194,8 @@ public:
     FontList allFonts() const;
     QStringList familiesInSelection() const;
     qsizetype numberOfFamiliesInSelection() const { return familiesInSelection().size(); }
-    bool someFontsAreSelected() const { return !m_selection.isEmpty(); }
+    bool someFontsAreSelected() const { return m_selectionInRuns ? !m_topRuns.empty() || !m_faceRuns.empty()
+                                                                 : !m_selection.isEmpty(); }
     bool someNonServerFontsAreSelected() const;
     bool somePrintableFontsAreSelected() const;
 
@@ -302,6 +309,24 @@ private:
     void selectEveryRow();
     static bool rowOrderLess(const QModelIndex &a, const QModelIndex &b);
     void sortRowsUnique(QModelIndexList &rows) const;
+    // A run of selected rows: the top-level rows `first` to `last`, or the faces `first` to
+    // `last` of the top-level row `parent`.
+    struct SelectedRun {
+        int parent = -1;
+        int first = 0;
+        int last = -1;
+    };
+    // The selected rows as a list, made from the runs when the selection came as ranges.
+    const QModelIndexList &selectionRows() const;
+    // The selection is emptied or replaced by a list: runs kept before no longer stand for it.
+    void clearSelectionRows();
+    // selectedFacesInParts for a selection kept as runs.
+    std::function<FontList(qsizetype most)> selectedFacesInRuns() const;
+    // Visits the files of the selection kept as runs under the top-level rows `topBegin` to
+    // `topEnd` (excluded) in row order, as forEachSelectedContainerIn visits those of the
+    // list; false when `visit` stopped it.
+    bool forEachSelectedContainerInRuns(int topBegin, int topEnd,
+                                        const std::function<bool(const FontContainer &)> &visit) const;
 
     FontContainerList m_backup;
     QList<FontBaseContainerPtr> m_rows;
@@ -435,7 +460,16 @@ private:
     std::optional<quint64> familiesByNumber();
 
     bool m_hideBroken = false;
-    QModelIndexList m_selection;
+    // Made from m_topRuns and m_faceRuns when first read while m_selectionInRuns.
+    mutable QModelIndexList m_selection;
+    // The selection as merged runs in row order: top-level rows, and faces by their row.
+    std::vector<SelectedRun> m_topRuns;
+    std::vector<SelectedRun> m_faceRuns;
+    // The runs stand for the selection (and stay while m_selection is made from them).
+    bool m_selectionInRuns = false;
+    mutable bool m_selectionListed = false;
+    // One more for every selection kept as runs: a walk of its faces knows it from the next.
+    quint64 m_runsStamp = 0;
     QSet<const FontBaseContainer *> m_expanded;
     FontList m_selectedFonts;
     FontContainerList m_selectedContainers;

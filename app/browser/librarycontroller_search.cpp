@@ -889,7 +889,7 @@ void LibraryController::search()
         numbered.valid = true;
         m_faceFamilies = std::move(numbered);
     }
-    m_selection.clear();
+    clearSelectionRows();
     invalidateIndex();
     endResetModel();
     // A restored selection recounts the rows already; they have not changed since.

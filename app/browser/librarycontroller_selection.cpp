@@ -1,6 +1,8 @@
 // The selection of the library list and the selection each source remembers.
 #include "browser/librarycontroller.h"
 
+#include "browser/selectionorder.h"
+
 #include "additions/deferredrelease.h"
 #include "additions/parallelparts.h"
 #include "additions/userdefaults.h"
@@ -15,6 +17,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -64,7 +67,171 @@ void releaseWhenLast(List &objects)
         objects = List();
 }
 
+// Sorts runs by their row and first row and joins those that overlap or follow each other
+// (a selection model may hold a row twice).
+template <typename Run>
+void mergeRuns(std::vector<Run> &runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) {
+        return a.parent != b.parent ? a.parent < b.parent : a.first < b.first;
+    });
+    size_t kept = 0;
+    for (const Run &run : runs) {
+        if (kept > 0 && runs[kept - 1].parent == run.parent && run.first <= runs[kept - 1].last + 1)
+            runs[kept - 1].last = std::max(runs[kept - 1].last, run.last);
+        else
+            runs[kept++] = run;
+    }
+    runs.resize(kept);
+}
+
+// Walks merged runs in row order under the top-level rows `topBegin` to `topEnd` (excluded),
+// a row before its selected faces: `onTop(row)` for each top-level row, `onFace(row, child)`
+// for each face; the faces of a selected row only with `facesOfSelectedRows`. False when a
+// visit answered false.
+template <typename Run, typename OnTop, typename OnFace>
+bool walkRunsInRowOrder(const std::vector<Run> &tops, const std::vector<Run> &faces, bool facesOfSelectedRows,
+                        int topBegin, int topEnd, OnTop &&onTop, OnFace &&onFace)
+{
+    const auto byParent = [](const Run &run, int top) { return run.parent < top; };
+    auto face = std::lower_bound(faces.cbegin(), faces.cend(), topBegin, byParent);
+    const auto facesEnd = std::lower_bound(face, faces.cend(), topEnd, byParent);
+    // The faces of the rows before `top`, none of which is selected.
+    const auto facesBefore = [&](int top) {
+        for (; face != facesEnd && face->parent < top; ++face)
+            for (int child = face->first; child <= face->last; ++child)
+                if (!onFace(face->parent, child))
+                    return false;
+        return true;
+    };
+    auto run = std::lower_bound(tops.cbegin(), tops.cend(), topBegin,
+                                [](const Run &r, int top) { return r.last < top; });
+    for (; run != tops.cend() && run->first < topEnd; ++run) {
+        const int first = std::max(run->first, topBegin), last = std::min(run->last, topEnd - 1);
+        if (!facesBefore(first))
+            return false;
+        for (int top = first; top <= last; ++top) {
+            if (!onTop(top))
+                return false;
+            for (; face != facesEnd && face->parent == top; ++face)
+                if (facesOfSelectedRows)
+                    for (int child = face->first; child <= face->last; ++child)
+                        if (!onFace(top, child))
+                            return false;
+        }
+    }
+    return facesBefore(topEnd);
+}
+
 } // namespace
+
+void LibraryController::setSelectedRanges(const QItemSelectionModel &selection)
+{
+    std::vector<SelectedRun> tops, faces;
+    const QItemSelection ranges = selection.selection();
+    for (const QItemSelectionRange &range : ranges) {
+        if (!range.isValid() || range.model() != this)
+            continue;
+        const QModelIndex parent = range.parent();
+        // A range narrower than its rows: the selection model answers row by row.
+        if (range.left() != 0 || range.right() != columnCount(parent) - 1
+            || (parent.isValid() && parent.internalId() != 0)) {
+            setSelectedRows(SelectionOrder::selectedRows(selection));
+            return;
+        }
+        const int last = std::min(range.bottom(), rowCount(parent) - 1);
+        if (range.top() > last)
+            continue;
+        if (parent.isValid())
+            faces.push_back({parent.row(), range.top(), last});
+        else
+            tops.push_back({-1, range.top(), last});
+    }
+    mergeRuns(tops);
+    mergeRuns(faces);
+    // A change the source does not remember leaves it what the selection before gave.
+    if (m_ignoreNextSelectionChange)
+        settleRememberedSelection();
+    clearSelectionRows();
+    m_topRuns = std::move(tops);
+    m_faceRuns = std::move(faces);
+    m_selectionInRuns = true;
+    ++m_runsStamp;
+    m_selectionCollected = false;
+    outlineViewSelectionDidChange();
+}
+
+const QModelIndexList &LibraryController::selectionRows() const
+{
+    if (!m_selectionInRuns || m_selectionListed)
+        return m_selection;
+    qsizetype count = 0;
+    for (const auto *runs : {&m_topRuns, &m_faceRuns})
+        for (const SelectedRun &run : *runs)
+            count += run.last - run.first + 1;
+    QModelIndexList rows;
+    rows.reserve(count);
+    walkRunsInRowOrder(
+        m_topRuns, m_faceRuns, true, 0, int(m_rows.size()),
+        [&](int top) {
+            rows.append(indexForPosition({top, -1}));
+            return true;
+        },
+        [&](int top, int child) {
+            rows.append(indexForPosition({top, child}));
+            return true;
+        });
+    m_selectionListed = true;
+    m_selection = std::move(rows);
+    return m_selection;
+}
+
+void LibraryController::clearSelectionRows()
+{
+    m_selection.clear();
+    m_topRuns.clear();
+    m_faceRuns.clear();
+    m_selectionInRuns = false;
+    m_selectionListed = false;
+}
+
+bool LibraryController::forEachSelectedContainerInRuns(int topBegin, int topEnd,
+                                                       const std::function<bool(const FontContainer &)> &visit) const
+{
+    // As forEachSelectedContainerIn reads the list.
+    const bool withoutBroken = hideBroken();
+    const Font *before = nullptr;
+    const auto visitFileOf = [&](const Font &face) {
+        if (before && face.sharesContainerWith(*before))
+            return true;
+        before = &face;
+        const FontContainerPtr container = face.container();
+        return !container || visit(*container);
+    };
+    return walkRunsInRowOrder(
+        m_topRuns, m_faceRuns, false, topBegin, topEnd,
+        [&](int top) {
+            before = nullptr;
+            if (top >= m_rows.size() || !m_rows.at(top))
+                return true;
+            const FontBaseContainer &row = *m_rows.at(top);
+            if (row.type() == FontObjectTypeContainer)
+                return visit(static_cast<const FontContainer &>(row));
+            if (row.type() == FontObjectTypeGroupingRow) {
+                for (const FontPtr &face : withoutBroken ? row.nonBrokenFonts() : row.fonts())
+                    if (!visitFileOf(*face))
+                        return false;
+                before = nullptr;
+            }
+            return true;
+        },
+        [&](int top, int child) {
+            if (top >= m_rows.size())
+                return true;
+            const FontList &faces = childFaces(*m_rows.at(top));
+            return child >= faces.size() || visitFileOf(*faces.at(child));
+        });
+}
 
 bool LibraryController::rowOrderLess(const QModelIndex &a, const QModelIndex &b)
 {
@@ -122,7 +289,7 @@ constexpr qsizetype kSelectionGatheredInParts = 20000;
 
 void LibraryController::collectSelection(QVariantList *remembered)
 {
-    const qsizetype count = m_selection.size();
+    const qsizetype count = selectionRows().size();
     // The row of an index: its own, or its parent's for a face.
     const auto topOf = [this](qsizetype i) {
         const QModelIndex &index = m_selection.at(i);
@@ -334,6 +501,7 @@ void LibraryController::setSelectedRows(QModelIndexList &&rows)
     // A change the source does not remember leaves it what the selection before gave.
     if (m_ignoreNextSelectionChange)
         settleRememberedSelection();
+    clearSelectionRows();
     m_selection = std::move(rows);
     m_selectionCollected = false;
     outlineViewSelectionDidChange();
@@ -361,6 +529,7 @@ QItemSelection LibraryController::selectionForView(const std::function<bool(cons
     const int lastColumn = columnCount() - 1;
     if (lastColumn < 0)
         return selection;
+    selectionRows();
     // The selection is in row order, a row before its faces: top-level rows are gathered
     // into runs, the faces of one row into runs under it.
     int topFirst = -1, topLast = -1;
@@ -412,7 +581,7 @@ QItemSelection LibraryController::selectionForView(const std::function<bool(cons
 QList<std::shared_ptr<LibraryObject>> LibraryController::itemsForInfoArea() const
 {
     QList<std::shared_ptr<LibraryObject>> items;
-    if (m_selection.size() == 1) {
+    if (selectionRows().size() == 1) {
         const QModelIndex &index = m_selection.constFirst();
         if (const FontPtr face = faceAt(index))
             return {face};
@@ -490,7 +659,8 @@ void LibraryController::applySelection(QModelIndexList rows)
     sortRowsUnique(rows);
     if (m_ignoreNextSelectionChange)
         settleRememberedSelection();
-    if (rows != m_selection) {
+    if (rows != selectionRows()) {
+        clearSelectionRows();
         m_selection = std::move(rows);
         m_selectionCollected = false;
         emit listSelectionChanged();
@@ -748,6 +918,7 @@ bool LibraryController::selectAndScrollToContainer(const FontContainerPtr &conta
         emit beep();
         return false;
     }
+    clearSelectionRows();
     m_selection = {index};
     m_selectionCollected = false;
     emit listSelectionChanged();
@@ -778,7 +949,7 @@ void LibraryController::expandAllItems(bool expand)
     // Clearing the selection around the reload must not forget the remembered one.
     settleRememberedSelection();
     m_ignoreNextSelectionChange = true;
-    m_selection.clear();
+    clearSelectionRows();
     m_selectionCollected = false;
     outlineViewSelectionDidChange();
     reload();
@@ -798,7 +969,7 @@ void LibraryController::expandFirstLevel()
 QList<std::shared_ptr<LibraryObject>> LibraryController::selectedFontsOrContainers() const
 {
     QList<std::shared_ptr<LibraryObject>> objects;
-    for (const QModelIndex &index : m_selection) {
+    for (const QModelIndex &index : selectionRows()) {
         if (const FontPtr face = faceAt(index)) {
             objects.append(face);
         } else if (const FontBaseContainerPtr row = rowAt(index)) {
@@ -842,6 +1013,8 @@ bool LibraryController::forEachSelectedContainer(const std::function<bool(const 
                 return false;
         return true;
     }
+    if (m_selectionInRuns)
+        return forEachSelectedContainerInRuns(0, int(m_rows.size()), visit);
     return forEachSelectedContainerIn(0, m_selection.size(), visit);
 }
 
@@ -862,7 +1035,15 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
         // Every answer known: the rest of the part can't change it.
         return !(state.canDeactivate && state.canActivate && state.revealable.size() >= revealable);
     };
-    const qsizetype count = m_selectionCollected ? m_selectedContainers.size() : m_selection.size();
+    // Runs of rows are read in parts of the rows' range, the list of indexes in parts of itself.
+    const bool inRuns = !m_selectionCollected && m_selectionInRuns;
+    qsizetype count = m_selectionCollected ? m_selectedContainers.size() : m_selection.size();
+    if (inRuns) {
+        count = 0;
+        for (const auto *runs : {&m_topRuns, &m_faceRuns})
+            for (const SelectedRun &run : *runs)
+                count += run.last - run.first + 1;
+    }
     const size_t parts = count >= kSelectionGatheredInParts ? partsForCores(8) : 1;
     // Parts of the rows start where a row and its faces do, as collectSelection's.
     const auto topOf = [this](qsizetype i) {
@@ -871,18 +1052,26 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
     };
     std::vector<qsizetype> bounds{0};
     for (size_t part = 1; part < parts; ++part) {
+        if (inRuns) {
+            bounds.push_back(qsizetype(size_t(m_rows.size()) * part / parts));
+            continue;
+        }
         qsizetype bound = std::max(bounds.back(), qsizetype(size_t(count) * part / parts));
         while (!m_selectionCollected && bound > 0 && bound < count && topOf(bound) == topOf(bound - 1))
             ++bound;
         bounds.push_back(bound);
     }
-    bounds.push_back(count);
+    bounds.push_back(inRuns ? m_rows.size() : count);
     std::vector<SelectedFilesState> states(parts);
     for (SelectedFilesState &state : states)
         state.revealable.reserve(revealable);
     runInParts(parts, [&](size_t part) {
         SelectedFilesState &state = states[part];
         const auto visit = [&](const FontContainer &container) { return note(state, container); };
+        if (inRuns) {
+            forEachSelectedContainerInRuns(int(bounds[part]), int(bounds[part + 1]), visit);
+            return;
+        }
         if (!m_selectionCollected) {
             forEachSelectedContainerIn(bounds[part], bounds[part + 1], visit);
             return;
@@ -957,8 +1146,28 @@ bool LibraryController::forEachSelectedFace(const std::function<bool(const Font 
         return true;
     }
     const bool withoutBroken = hideBroken();
+    if (m_selectionInRuns) {
+        const auto facesOf = [&](const FontBaseContainer &row) -> const FontList & {
+            return withoutBroken ? row.nonBrokenFonts() : row.fonts();
+        };
+        return walkRunsInRowOrder(
+            m_topRuns, m_faceRuns, false, 0, int(m_rows.size()),
+            [&](int top) {
+                if (top < m_rows.size() && m_rows.at(top))
+                    for (const FontPtr &face : facesOf(*m_rows.at(top)))
+                        if (!visit(*face))
+                            return false;
+                return true;
+            },
+            [&](int top, int child) {
+                if (top >= m_rows.size())
+                    return true;
+                const FontList &faces = childFaces(*m_rows.at(top));
+                return child >= faces.size() || visit(*faces.at(child));
+            });
+    }
     int selectedTop = -1;
-    for (const QModelIndex &index : m_selection) {
+    for (const QModelIndex &index : std::as_const(m_selection)) {
         if (index.internalId() != 0) {
             if (int(index.internalId() - 1) == selectedTop)
                 continue;
@@ -979,7 +1188,12 @@ bool LibraryController::forEachSelectedFace(const std::function<bool(const Font 
 
 bool LibraryController::selectionIsTheWholeList() const
 {
-    if (m_hideBroken || m_rows.isEmpty() || m_selection.size() < m_rows.size())
+    if (m_hideBroken || m_rows.isEmpty())
+        return false;
+    // Merged runs: one run of every row.
+    if (m_selectionInRuns)
+        return !m_topRuns.empty() && m_topRuns.front().first == 0 && m_topRuns.front().last >= m_rows.size() - 1;
+    if (m_selection.size() < m_rows.size())
         return false;
     // The selection holds each row once.
     const qsizetype rows = std::count_if(m_selection.cbegin(), m_selection.cend(),
@@ -999,6 +1213,8 @@ std::function<FontList(qsizetype)> LibraryController::selectedFacesInParts() con
         qsizetype nextChild = 0; // within a selected row, its face to go on from
         int selectedTop = -1;
     };
+    if (m_selectionInRuns)
+        return selectedFacesInRuns();
     auto walk = std::make_shared<Walk>(Walk{const_cast<LibraryController *>(this), m_selection, hideBroken()});
     return [walk](qsizetype most) {
         FontList faces;
@@ -1028,6 +1244,72 @@ std::function<FontList(qsizetype)> LibraryController::selectedFacesInParts() con
             if (walk->nextChild >= count) {
                 walk->nextChild = 0;
                 ++walk->next;
+            }
+        }
+        return faces;
+    };
+}
+
+std::function<FontList(qsizetype)> LibraryController::selectedFacesInRuns() const
+{
+    struct Walk {
+        QPointer<LibraryController> list;
+        quint64 stamp = 0; // the runs walked
+        bool withoutBroken = false;
+        // Runs of rows and runs of faces of rows not selected, in row order.
+        std::vector<SelectedRun> segments;
+        size_t next = 0; // the segment to go on from
+        int done = 0; // its rows or faces given
+        qsizetype nextChild = 0; // within a row, its face to go on from
+    };
+    auto walk = std::make_shared<Walk>(Walk{const_cast<LibraryController *>(this), m_runsStamp, hideBroken()});
+    walk->segments.reserve(m_topRuns.size() + m_faceRuns.size());
+    auto face = m_faceRuns.cbegin();
+    for (const SelectedRun &run : m_topRuns) {
+        for (; face != m_faceRuns.cend() && face->parent < run.first; ++face)
+            walk->segments.push_back(*face);
+        // A selected row gives its faces itself.
+        while (face != m_faceRuns.cend() && face->parent <= run.last)
+            ++face;
+        walk->segments.push_back(run);
+    }
+    walk->segments.insert(walk->segments.end(), face, m_faceRuns.cend());
+    return [walk](qsizetype most) {
+        FontList faces;
+        const LibraryController *list = walk->list;
+        if (!list || !list->m_selectionInRuns || list->m_runsStamp != walk->stamp)
+            return faces;
+        faces.reserve(std::min<qsizetype>(most, 1024));
+        const qsizetype rows = list->m_rows.size();
+        while (walk->next < walk->segments.size() && faces.size() < most) {
+            const SelectedRun &segment = walk->segments[walk->next];
+            const int at = segment.first + walk->done;
+            if (at > segment.last) {
+                ++walk->next;
+                walk->done = 0;
+                walk->nextChild = 0;
+                continue;
+            }
+            if (segment.parent >= 0) {
+                ++walk->done;
+                if (segment.parent < rows) {
+                    const FontList &children = list->childFaces(*list->m_rows.at(segment.parent));
+                    if (at < children.size())
+                        faces.append(children.at(at));
+                }
+                continue;
+            }
+            const FontList *rowFaces = nullptr;
+            if (at < rows && list->m_rows.at(at))
+                rowFaces = &(walk->withoutBroken ? list->m_rows.at(at)->nonBrokenFonts() : list->m_rows.at(at)->fonts());
+            const qsizetype count = rowFaces ? rowFaces->size() : 0;
+            const qsizetype taken = std::min(count - walk->nextChild, most - faces.size());
+            if (taken > 0)
+                faces.append(rowFaces->mid(walk->nextChild, taken));
+            walk->nextChild += std::max<qsizetype>(taken, 0);
+            if (walk->nextChild >= count) {
+                walk->nextChild = 0;
+                ++walk->done;
             }
         }
         return faces;

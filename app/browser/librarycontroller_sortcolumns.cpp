@@ -29,7 +29,7 @@ void LibraryController::sortEntriesWithSelector(const QString &selector, bool de
     }
     beginResetModel();
     sort();
-    m_selection.clear();
+    clearSelectionRows();
     invalidateIndex();
     endResetModel();
     loadSelectionState();

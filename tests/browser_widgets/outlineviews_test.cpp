@@ -2,6 +2,7 @@
 #include "widgettestutil.h"
 
 #include "browser/dragexport.h"
+#include "browser/selectionorder.h"
 #include "browser/sourcescontroller.h"
 #include "additions/drawingadditions.h"
 #include "additions/widgets/cellsupport.h"
@@ -175,6 +176,211 @@ TEST(LibraryListKeysTest, SelectAllSelectsEveryRowNotARowByName)
     f.view.setSelectionMode(QAbstractItemView::ExtendedSelection);
     f.type(QStringLiteral("a"));
     EXPECT_EQ(f.view.selectionModel()->selectedRows().size(), 1);
+}
+
+namespace {
+
+// What a list answers about its selection, read in the order the menus and the pane read it
+// (the walks first, the list of rows last).
+struct SelectionAnswers {
+    std::vector<const Font *> faces, inParts;
+    std::vector<const FontContainer *> files;
+    bool any = false, canActivate = false, canDeactivate = false, notOnServer = false;
+    QStringList revealable;
+    bool whole = false, some = false;
+    std::vector<std::pair<int, quintptr>> rows;
+    std::vector<const Font *> gathered;
+    std::vector<const FontContainer *> gatheredFiles;
+
+    explicit SelectionAnswers(LibraryController &list)
+    {
+        list.forEachSelectedFace([this](const Font &face) {
+            faces.push_back(&face);
+            return true;
+        });
+        list.forEachSelectedContainer([this](const FontContainer &file) {
+            files.push_back(&file);
+            return true;
+        });
+        const LibraryController::SelectedFilesState state = list.selectedFilesState(16);
+        any = state.any;
+        canActivate = state.canActivate;
+        canDeactivate = state.canDeactivate;
+        notOnServer = state.someNotOnServer;
+        revealable = state.revealable;
+        // The preview takes the faces a few at a time.
+        const std::function<FontList(qsizetype)> next = list.selectedFacesInParts();
+        for (FontList part = next(3); !part.isEmpty(); part = next(3))
+            for (const FontPtr &face : part)
+                inParts.push_back(face.get());
+        whole = list.selectionIsTheWholeList();
+        some = list.someFontsAreSelected();
+        for (const QModelIndex &index : list.selectedRows())
+            rows.emplace_back(index.row(), index.internalId());
+        for (const FontPtr &face : list.selectedFonts())
+            gathered.push_back(face.get());
+        for (const FontContainerPtr &file : list.selectedContainers())
+            gatheredFiles.push_back(file.get());
+    }
+    bool operator==(const SelectionAnswers &) const = default;
+};
+
+} // namespace
+
+// The list takes the view's selection as its ranges and answers every question as it does
+// from the list of selected rows: a whole list, overlapping ranges, faces of an opened row
+// with and without their row, a row taken out of everything (a Ctrl-click), nothing; and
+// after the rows are built anew.
+TEST(LibraryListSelectionTest, RangesAnswerAsTheListOfRows)
+{
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "files");
+        BrowserTestLibrary lib;
+        BrowserTestLibrary::setGrouping(grouped, false);
+        LibraryController ranges, listed;
+        LibraryOutlineView rangesView, listedView;
+        for (auto [list, view] : {std::pair{&ranges, &rangesView}, std::pair{&listed, &listedView}}) {
+            list->setRootItem(lib.containers, lib.fonts);
+            view->setModel(list);
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            view->resize(700, 400);
+        }
+        QObject::connect(rangesView.selectionModel(), &QItemSelectionModel::selectionChanged, &ranges,
+                         [&] { ranges.setSelectedRanges(*rangesView.selectionModel()); });
+        QObject::connect(listedView.selectionModel(), &QItemSelectionModel::selectionChanged, &listed,
+                         [&] { listed.setSelectedRows(SelectionOrder::selectedRows(*listedView.selectionModel())); });
+        ASSERT_GE(ranges.rowCount(), 6);
+        // The first row with faces of its own, opened in both views.
+        int opened = -1;
+        for (int row = 0; row < ranges.rowCount() && opened < 0; ++row)
+            if (ranges.rowCount(ranges.index(row, 0)) >= 2)
+                opened = row;
+        ASSERT_GE(opened, 0);
+        rangesView.expand(ranges.index(opened, 0));
+        listedView.expand(listed.index(opened, 0));
+        const int lastRow = ranges.rowCount() - 1, lastColumn = ranges.columnCount() - 1;
+        // Each step acts on both views alike: rows of the top level, or faces of the opened row.
+        struct Step {
+            const char *name;
+            int parent; // -1: top-level rows
+            int first, last;
+            QItemSelectionModel::SelectionFlags flags;
+        };
+        const QItemSelectionModel::SelectionFlags select = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+        const QItemSelectionModel::SelectionFlags fresh = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+        const std::vector<std::vector<Step>> cases = {
+            {{"every row", -1, 0, lastRow, fresh}},
+            {{"overlapping", -1, 1, 3, fresh}, {"", -1, 2, 5, select}, {"", -1, 2, 2, select}},
+            {{"faces alone", opened, 0, 1, fresh}, {"", -1, lastRow, lastRow, select}},
+            {{"faces and their row", -1, opened, opened, fresh}, {"", opened, 1, 1, select}},
+            {{"one row out of all", -1, 0, lastRow, fresh},
+             {"", -1, 2, 2, QItemSelectionModel::Toggle | QItemSelectionModel::Rows}},
+            {{"nothing", -1, 0, 0, QItemSelectionModel::Clear}},
+        };
+        for (const std::vector<Step> &steps : cases) {
+            SCOPED_TRACE(steps.front().name);
+            for (const Step &step : steps)
+                for (auto [list, view] : {std::pair{&ranges, &rangesView}, std::pair{&listed, &listedView}}) {
+                    const QModelIndex parent = step.parent < 0 ? QModelIndex() : list->index(step.parent, 0);
+                    view->selectionModel()->select(
+                        QItemSelection(list->index(step.first, 0, parent), list->index(step.last, lastColumn, parent)),
+                        step.flags);
+                }
+            const SelectionAnswers fromRanges(ranges), fromRows(listed);
+            EXPECT_TRUE(fromRanges == fromRows);
+            EXPECT_EQ(fromRanges.faces.size(), fromRows.faces.size());
+            EXPECT_EQ(fromRanges.rows.size(), fromRows.rows.size());
+            EXPECT_EQ(fromRanges.revealable, fromRows.revealable);
+        }
+        // Kept as ranges, then the rows are built anew: the selection found again is the same.
+        for (auto [list, view] : {std::pair{&ranges, &rangesView}, std::pair{&listed, &listedView}}) {
+            view->selectionModel()->select(QItemSelection(list->index(0, 0), list->index(lastRow, lastColumn)), fresh);
+            list->setSearchText(QStringLiteral("Liberation"));
+            list->search();
+        }
+        const SelectionAnswers fromRanges(ranges), fromRows(listed);
+        EXPECT_TRUE(fromRanges == fromRows);
+        EXPECT_FALSE(fromRanges.gathered.empty());
+        for (const auto &[row, id] : fromRanges.rows)
+            EXPECT_LT(id == 0 ? row : int(id - 1), ranges.rowCount());
+    }
+}
+
+namespace {
+
+// The selection of a rectangle, as a shift-click makes it.
+struct RectSelectingList : LibraryOutlineView {
+    using LibraryOutlineView::setSelection;
+};
+struct RectSelectingTree : QTreeView {
+    using QTreeView::setSelection;
+};
+
+std::vector<std::pair<int, quintptr>> selectedPositions(const QItemSelectionModel &selection)
+{
+    std::vector<std::pair<int, quintptr>> rows;
+    for (const QModelIndex &index : selection.selectedRows())
+        rows.emplace_back(index.row(), index.internalId());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+// Select All and a shift-click select the rows the tree view's own walk selects: with every
+// row folded, with rows open in the middle and at the end, from a row to a face and back.
+TEST(LibraryListSelectionTest, SelectAllAndShiftClickSelectWhatTheTreeViewSelects)
+{
+    BrowserTestLibrary lib;
+    LibraryController controller;
+    controller.setRootItem(lib.containers, lib.fonts);
+    RectSelectingList list;
+    RectSelectingTree tree;
+    for (QTreeView *view : {static_cast<QTreeView *>(&list), static_cast<QTreeView *>(&tree)}) {
+        view->setModel(&controller);
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setUniformRowHeights(true);
+        view->resize(700, 2000);
+    }
+    std::vector<int> withFaces;
+    for (int row = 0; row < controller.rowCount(); ++row)
+        if (controller.rowCount(controller.index(row, 0)) >= 2)
+            withFaces.push_back(row);
+    ASSERT_FALSE(withFaces.empty());
+    const int open = withFaces.front();
+    const auto same = [&](const char *what) {
+        EXPECT_FALSE(selectedPositions(*tree.selectionModel()).empty()) << what;
+        EXPECT_EQ(selectedPositions(*list.selectionModel()), selectedPositions(*tree.selectionModel())) << what;
+    };
+    const auto selectAll = [&](const char *what) {
+        list.selectAll();
+        tree.selectAll();
+        same(what);
+    };
+    const auto shiftClick = [&](const QModelIndex &from, const QModelIndex &to, const char *what) {
+        for (QTreeView *view : {static_cast<QTreeView *>(&list), static_cast<QTreeView *>(&tree)}) {
+            view->clearSelection();
+            const QRect rect(view->visualRect(from).center(), view->visualRect(to).center());
+            const auto command = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+            if (view == &list)
+                list.setSelection(rect, command);
+            else
+                tree.setSelection(rect, command);
+        }
+        same(what);
+    };
+    selectAll("every row folded");
+    shiftClick(controller.index(1, 0), controller.index(controller.rowCount() - 2, 0), "rows, folded");
+    for (QTreeView *view : {static_cast<QTreeView *>(&list), static_cast<QTreeView *>(&tree)})
+        for (const int row : withFaces)
+            view->expand(controller.index(row, 0));
+    QCoreApplication::processEvents();
+    selectAll("rows open");
+    const QModelIndex face = controller.index(1, 0, controller.index(open, 0));
+    shiftClick(controller.index(0, 0), face, "a row to a face");
+    shiftClick(face, controller.index(controller.rowCount() - 1, 0), "a face to the last row");
+    shiftClick(face, controller.index(0, 0, controller.index(withFaces.back(), 0)), "a face to a face");
 }
 
 TEST(LibraryListKeysTest, TypeToSelectResetsAfterOneSecond)

@@ -927,9 +927,10 @@ TEST(LibraryWindow, AfterSelectAllThePaneAndCommandsSeeExactlyTheSelection)
         EXPECT_TRUE(titles.contains(QStringLiteral("Fonts (%1)").arg(faces))) << titles.join(u'|').toStdString();
         EXPECT_TRUE(titles.contains(QStringLiteral("Families (%1)").arg(families.size())))
             << titles.join(u'|').toStdString();
-        EXPECT_EQ(model->selectedFonts().size(), faces);
-        // The menus' answers, read from the rows, are those of the gathered files.
+        // The menus' answers, read from the rows before any list of faces is made, are those
+        // of the gathered files.
         const MenuState state = frame().currentState(true);
+        EXPECT_EQ(model->selectedFonts().size(), faces);
         bool someActive = false, someInactive = false;
         for (const FontContainerPtr &file : model->selectedContainers())
             if (!file->isActive())
@@ -940,6 +941,53 @@ TEST(LibraryWindow, AfterSelectAllThePaneAndCommandsSeeExactlyTheSelection)
         EXPECT_TRUE(state.fontListHasSelectedContainers);
         EXPECT_TRUE(state.someNonServerFontsAreSelected);
         EXPECT_TRUE(state.somePrintableFontsAreSelected);
+        EXPECT_EQ(state.canActivateFonts, someInactive);
+        EXPECT_EQ(state.canDeactivateFonts, someActive);
+    }
+    // A click and Ctrl-clicks on two rows more: the pane and the commands see those rows' faces
+    // alone, and the menus answer for their files.
+    {
+        ASSERT_GE(model->rowCount(), 4);
+        const std::vector<int> picked{0, 2, model->rowCount() - 1};
+        QTest::qWait(400);
+        for (size_t i = 0; i < picked.size(); ++i) {
+            // The name, not the check box that activates.
+            const QModelIndex row = model->index(picked[i], columnOf(fontList(), QStringLiteral("main")));
+            fontList()->scrollTo(row);
+            QTest::mouseClick(fontList()->viewport(), Qt::LeftButton,
+                              i == 0 ? Qt::KeyboardModifiers() : Qt::KeyboardModifiers(Qt::ControlModifier),
+                              centreOf(fontList(), row));
+            QTest::qWait(400);
+        }
+        QSet<const Font *> expected;
+        QSet<const FontContainer *> expectedFiles;
+        bool someActive = false, someInactive = false;
+        for (const int row : picked)
+            for (const FontPtr &face : model->rows().at(row)->fonts()) {
+                expected.insert(face.get());
+                const FontContainerPtr file = face->container();
+                ASSERT_TRUE(file);
+                expectedFiles.insert(file.get());
+                if (!file->isActive())
+                    someInactive = true;
+                else if (!file->isInSystemFolder())
+                    someActive = true;
+            }
+        ASSERT_GE(expected.size(), 3);
+        // Read before the faces are gathered, as the menus read them after the clicks.
+        const MenuState state = frame().currentState(true);
+        QSet<const Font *> selected;
+        for (const FontPtr &face : model->selectedFonts())
+            selected.insert(face.get());
+        EXPECT_EQ(model->selectedFonts().size(), expected.size());
+        EXPECT_TRUE(selected == expected);
+        QSet<const FontContainer *> files;
+        for (const FontContainerPtr &file : model->selectedContainers())
+            files.insert(file.get());
+        EXPECT_TRUE(files == expectedFiles);
+        EXPECT_TRUE(paneTitles().contains(QStringLiteral("Fonts (%1)").arg(expected.size())))
+            << paneTitles().join(u'|').toStdString();
+        EXPECT_TRUE(state.someFontsAreSelected);
         EXPECT_EQ(state.canActivateFonts, someInactive);
         EXPECT_EQ(state.canDeactivateFonts, someActive);
     }

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -1275,6 +1276,73 @@ void LibraryOutlineView::setModel(QAbstractItemModel *model)
         connect(model, &QAbstractItemModel::rowsMoved, this, forget),
         connect(model, &QAbstractItemModel::dataChanged, this, forget),
     };
+}
+
+bool LibraryOutlineView::selectRowsBetween(const QModelIndex &from, const QModelIndex &to,
+                                           QItemSelectionModel::SelectionFlags command)
+{
+    QAbstractItemModel *list = model();
+    if (!list || !selectionModel() || !(command & QItemSelectionModel::Rows) || !from.isValid())
+        return false;
+    // The shown items from one end to the other as the tree view lays them out (hidden rows
+    // and the faces of folded rows are not among them); rows that follow each other under one
+    // parent make one run. No row's own data is read on the way.
+    QItemSelection selection;
+    QModelIndex runParent;
+    int runFirst = -1, runLast = -1;
+    const auto closeRun = [&] {
+        if (runFirst >= 0)
+            selection.append(QItemSelectionRange(list->index(runFirst, 0, runParent),
+                                                 list->index(runLast, list->columnCount(runParent) - 1, runParent)));
+        runFirst = -1;
+    };
+    const QModelIndex last = to.isValid() ? to.siblingAtColumn(0) : QModelIndex();
+    for (QModelIndex index = from.siblingAtColumn(0); index.isValid(); index = indexBelow(index)) {
+        const QModelIndex parent = index.parent();
+        if (runFirst >= 0 && index.row() == runLast + 1 && parent == runParent) {
+            runLast = index.row();
+        } else {
+            closeRun();
+            runParent = parent;
+            runFirst = runLast = index.row();
+        }
+        if (last.isValid() && index == last)
+            break;
+    }
+    closeRun();
+    // The other end was not below the first: the tree view decides.
+    if (last.isValid() && !selection.isEmpty() && !selection.contains(last))
+        return false;
+    selectionModel()->select(selection, command);
+    return true;
+}
+
+void LibraryOutlineView::selectAll()
+{
+    QAbstractItemModel *list = model();
+    if (!list || !selectionModel() || list->rowCount() == 0 || selectionMode() == SingleSelection
+        || selectionMode() == NoSelection || isRowHidden(0, {})) {
+        SpecialOutlineView::selectAll();
+        return;
+    }
+    executeDelayedItemsLayout();
+    // From the first row to the last shown item.
+    if (!selectRowsBetween(list->index(0, 0), {}, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows))
+        SpecialOutlineView::selectAll();
+}
+
+void LibraryOutlineView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    // The ends found as the tree view finds them: the items at the rectangle's corners.
+    if (selectionModel() && !rect.isNull() && !isRightToLeft()) {
+        executeDelayedItemsLayout();
+        const QModelIndex from = indexAt(QPoint(std::min(rect.left(), rect.right()), std::min(rect.top(), rect.bottom())));
+        const QModelIndex to = indexAt(QPoint(std::max(rect.left(), rect.right()), std::max(rect.top(), rect.bottom())));
+        const auto enabled = [](const QModelIndex &index) { return index.flags().testFlag(Qt::ItemIsEnabled); };
+        if (from.isValid() && to.isValid() && enabled(from) && enabled(to) && selectRowsBetween(from, to, command))
+            return;
+    }
+    SpecialOutlineView::setSelection(rect, command);
 }
 
 void LibraryOutlineView::keyPressEvent(QKeyEvent *event)

@@ -277,6 +277,9 @@ public:
     using DropHandler = std::function<Qt::DropAction(const QMimeData *data, bool perform)>;
     void setDragAndDrop(DragData drag, DropHandler drop);
     void setModel(QAbstractItemModel *model) override;
+    // Every shown row, selected in runs of rows: the tree view's own walk makes two persistent
+    // indexes for every row of a large list.
+    void selectAll() override;
 
 signals:
     // The delay ran out: the previews follow the selection now.
@@ -298,8 +301,14 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // The rows from the rectangle's first to its last (a shift-click), in runs as selectAll.
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
 
 private:
+    // Selects the shown items from `from` to `to` (invalid: to the last shown item) as runs
+    // of whole rows; false, with nothing done, when `to` is not shown below `from`.
+    bool selectRowsBetween(const QModelIndex &from, const QModelIndex &to,
+                           QItemSelectionModel::SelectionFlags command);
     void schedulePreviewTimer();
     bool typeToSelect();
 

@@ -556,7 +556,7 @@ void MainWindowFrame::buildViews()
     connect(m_fontView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_syncing)
             return;
-        m_library->setSelectedRows(SelectionOrder::selectedRows(*m_fontView->selectionModel()));
+        m_library->setSelectedRanges(*m_fontView->selectionModel());
         if (QGuiApplication::keyboardModifiers() & Qt::AltModifier)
             m_listGlue->highlightMatchingSets();
         // Moving through the list with the arrow keys, the preview follows once the moves rest.
