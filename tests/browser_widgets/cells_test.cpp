@@ -243,3 +243,67 @@ TEST(ColorChooserTest, ColourDataAndDefaults)
     EXPECT_EQ(probe(image, 14, 14).rgb(), QColor(Qt::red).rgb());
     EXPECT_NE(probe(image, 4, 4).rgb(), QColor(Qt::red).rgb());
 }
+
+namespace {
+
+// A line drawn into a white image of its own.
+QImage drawnLine(const QString &text, const QFont &font, int width, Qt::Alignment alignment = Qt::AlignLeft)
+{
+    QImage image(240, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    CellSupport::drawElidedLine(painter, QRectF(10, 2, width, 20), alignment | Qt::AlignVCenter, text);
+    return image;
+}
+
+// Columns of the image with ink in them, from the left.
+std::pair<int, int> inkedColumns(const QImage &image)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+} // namespace
+
+// A kept line is the line of its text, font and width: another of any is drawn anew; a text
+// longer than the width is cut there, and the line is placed by its alignment.
+TEST(CellTextTest, KeptLinesFollowTheirTextFontAndWidth)
+{
+    QFont font = CellSupport::smallSystemFont();
+    const QString name = QStringLiteral("Garamond Premier Pro Semibold Caption");
+    const QImage wide = drawnLine(name, font, 220);
+    EXPECT_EQ(drawnLine(name, font, 220), wide);
+    EXPECT_NE(drawnLine(QStringLiteral("Garamond Premier Pro Semibold Display"), font, 220), wide);
+    const auto [left, right] = inkedColumns(wide);
+    EXPECT_GE(left, 10);
+    EXPECT_LE(right, 230);
+    // Narrower: cut within the rect, and drawn again when the width comes back.
+    const QImage narrow = drawnLine(name, font, 60);
+    EXPECT_NE(narrow, wide);
+    EXPECT_LE(inkedColumns(narrow).second, 70);
+    EXPECT_EQ(drawnLine(name, font, 220), wide);
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 1.5);
+    EXPECT_NE(drawnLine(name, larger, 220), wide);
+    larger.setBold(true);
+    EXPECT_NE(drawnLine(name, larger, 220), drawnLine(name, font, 220));
+    // Right-aligned: the ink ends at the rect's right edge.
+    const auto [rightLeft, rightEnd] = inkedColumns(drawnLine(QStringLiteral("12 KB"), font, 200, Qt::AlignRight));
+    EXPECT_GT(rightLeft, 150);
+    EXPECT_LE(rightEnd, 210);
+    EXPECT_GE(rightEnd, 200);
+    // A line break stays within the one line; nothing is drawn for no text.
+    const auto [breakLeft, breakRight] = inkedColumns(drawnLine(QStringLiteral("Regular\nItalic"), font, 220));
+    EXPECT_GT(breakRight - breakLeft, inkedColumns(drawnLine(QStringLiteral("Regular"), font, 220)).second - breakLeft);
+    EXPECT_EQ(inkedColumns(drawnLine(QString(), font, 220)).first, -1);
+}

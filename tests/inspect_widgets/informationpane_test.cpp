@@ -11,6 +11,7 @@
 #include "additions/notificationcenter.h"
 #include "additions/userdefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -138,6 +139,78 @@ TEST(InformationPane, MovingToAnotherFaceShowsItsValuesWithoutAnEdit)
     pane.showInfoForItems({sans});
     EXPECT_EQ(shownText("Comment"), "headings only");
     EXPECT_EQ(edits, 0);
+}
+
+// One face, several, another face, several again and back: the rows of each kind keep their
+// controls while the other kind is shown, and take the values of what is shown now; only the
+// shown page's values are visible. A value that grows longer makes its row taller.
+TEST(InformationPane, RowsOfTheOtherKindComeBackWithTheNewValues)
+{
+    SKIP_WITHOUT_FILE(kDejaVuSerif, "fonts-dejavu-core");
+    createdSharedLibrary();
+    const FontContainerPtr sansFile = importFile(QString::fromStdString(kDejaVuSans));
+    const FontContainerPtr serifFile = importFile(QString::fromStdString(kDejaVuSerif));
+    ASSERT_TRUE(sansFile && serifFile);
+    const FontPtr sans = sansFile->fonts().first();
+    const FontPtr serif = serifFile->fonts().first();
+    QTemporaryDir dir;
+    UserDefaults prefs(dir.filePath("prefs.plist"));
+    InfoRowCustomisation::registerDefaults(prefs);
+    InformationPane pane(prefs);
+    pane.resize(280, 480);
+    pane.show();
+    InformationPanel &panel = *pane.panel();
+    // What is on the screen once the controls added are shown.
+    const auto visibleTexts = [&pane, &panel] {
+        QCoreApplication::processEvents();
+        QStringList texts;
+        for (const QLabel *label : panel.findChildren<QLabel *>())
+            if (label->isVisibleTo(&pane))
+                texts.append(label->text());
+        return texts;
+    };
+
+    pane.showInfoForItems({sans});
+    QWidget *version = panel.valueWidget("Version");
+    ASSERT_TRUE(version);
+    pane.showInfoForItems({sans, serif});
+    QWidget *fonts = panel.valueWidget("Fonts (2)");
+    ASSERT_TRUE(fonts);
+    EXPECT_FALSE(visibleTexts().contains(sans->version()));
+
+    pane.showInfoForItems({serif});
+    EXPECT_EQ(panel.valueWidget("Version"), version);
+    EXPECT_EQ(qobject_cast<QLabel *>(version)->text(), serif->version());
+    EXPECT_EQ(pane.header()->text(), serif->fullName());
+    EXPECT_TRUE(visibleTexts().contains(serif->path()));
+    EXPECT_FALSE(visibleTexts().contains(sans->path()));
+    EXPECT_FALSE(visibleTexts().contains("Fonts (2)"));
+
+    // The same kinds again, and several under other titles: made for what is shown.
+    pane.showInfoForItems({serif, sans});
+    EXPECT_EQ(panel.valueWidget("Fonts (2)"), fonts);
+    EXPECT_TRUE(visibleTexts().contains("Fonts (2)"));
+    EXPECT_FALSE(visibleTexts().contains(serif->path()));
+    pane.showInfoForItems({sans, serif, sans->container()->fonts().first()});
+    ASSERT_FALSE(panel.rows().isEmpty());
+    EXPECT_EQ(titles(panel).first(), "Fonts (3)");
+    EXPECT_TRUE(visibleTexts().contains("Fonts (3)"));
+    EXPECT_FALSE(visibleTexts().contains("Fonts (2)"));
+
+    pane.showInfoForItems({sans});
+    QWidget *shownVersion = panel.valueWidget("Version");
+    ASSERT_TRUE(shownVersion);
+    EXPECT_EQ(qobject_cast<QLabel *>(shownVersion)->text(), sans->version());
+    EXPECT_TRUE(visibleTexts().contains(sans->path()));
+    EXPECT_FALSE(visibleTexts().contains(serif->path()));
+    EXPECT_FALSE(visibleTexts().contains("Fonts (3)"));
+
+    QCoreApplication::processEvents();
+    const int oneLine = shownVersion->height();
+    panel.setString("Version", QString(40, QLatin1Char('x')).append(QStringLiteral(" long version text")).repeated(4));
+    QCoreApplication::processEvents();
+    EXPECT_GT(shownVersion->height(), 2 * oneLine);
+    EXPECT_LE(shownVersion->width(), panel.viewport()->width());
 }
 
 } // namespace

@@ -1016,6 +1016,10 @@ TEST(LibraryWindow, AfterSelectAllThePaneAndCommandsSeeExactlyTheSelection)
         namesTheFace = namesTheFace || label->text().contains(QStringLiteral("Typarium Test"));
     }
     EXPECT_TRUE(namesTheFace) << panel->copyText().toStdString();
+    // The counts' rows wait hidden for the next selection of several: none of them is seen.
+    for (const QLabel *label : panel->findChildren<QLabel *>())
+        if (label->isVisible())
+            EXPECT_FALSE(label->text().startsWith(QStringLiteral("Fonts ("))) << label->text().toStdString();
     // The menus answer for the clicked row's file alone.
     const FontContainerPtr clicked = model->selectedFonts().constFirst()->container();
     ASSERT_TRUE(clicked);

@@ -4,11 +4,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCache>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QStaticText>
 #include <QStyleOptionViewItem>
 
 namespace CellSupport {
@@ -118,6 +121,67 @@ void drawSelectionBackground(QPainter *painter, const QStyleOptionViewItem &opti
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+}
+
+namespace {
+
+struct LaidOutLine
+{
+    QStaticText line;
+    QSizeF size;
+};
+
+// Enough for every cell of a few screens of rows.
+constexpr int kLinesKept = 8192;
+
+} // namespace
+
+void drawElidedLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QString &text)
+{
+    if (text.isEmpty() || rect.width() <= 0)
+        return;
+    static QCache<QString, LaidOutLine> lines(kLinesKept);
+    const QFont &font = painter.font();
+    const int width = int(rect.width());
+    // The font's key names its family, size and style: a change of any makes another line.
+    QString key = font.key();
+    key += QChar(0x1f);
+    key += QString::number(width);
+    key += QChar(0x1f);
+    key += text;
+    LaidOutLine *laidOut = lines.object(key);
+    if (!laidOut) {
+        const QFontMetricsF metrics(font);
+        // A line break would start a second line in the layout: the cell has one line.
+        QString single = text;
+        single.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString shown = metrics.elidedText(single, Qt::ElideRight, width);
+        laidOut = new LaidOutLine;
+        laidOut->line.setText(shown);
+        laidOut->line.setTextFormat(Qt::PlainText);
+        laidOut->line.setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut->line.prepare(QTransform(), font);
+        laidOut->size = QSizeF(metrics.horizontalAdvance(shown), metrics.height());
+        lines.insert(key, laidOut);
+    }
+    qreal x = rect.left();
+    if (alignment & Qt::AlignRight)
+        x = rect.right() - laidOut->size.width();
+    else if (alignment & Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - laidOut->size.width()) / 2;
+    qreal y = rect.top() + (rect.height() - laidOut->size.height()) / 2;
+    if (alignment & Qt::AlignTop)
+        y = rect.top();
+    else if (alignment & Qt::AlignBottom)
+        y = rect.bottom() - laidOut->size.height();
+    if (laidOut->size.height() <= rect.height()) {
+        painter.drawStaticText(QPointF(x, y), laidOut->line);
+        return;
+    }
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.drawStaticText(QPointF(x, y), laidOut->line);
+    painter.restore();
 }
 
 void drawFontPage(QPainter &painter, const QRectF &page, const QString &letters, int pixelSize)

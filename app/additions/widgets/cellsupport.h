@@ -37,6 +37,11 @@ void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down)
 // The style's selected-row background over the option's rect, without contents.
 void drawSelectionBackground(QPainter *painter, const QStyleOptionViewItem &option);
 
+// One line of text in the painter's font and pen, elided at the right to the rect's width
+// and aligned in it. The elided line's layout is kept for the next paint of the same text in
+// the same font and width: rows drawn again lay nothing out again.
+void drawElidedLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QString &text);
+
 // A page with letters on it: the font picture of rows and drags.
 void drawFontPage(QPainter &painter, const QRectF &page, const QString &letters, int pixelSize);
 

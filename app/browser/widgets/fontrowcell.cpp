@@ -616,9 +616,7 @@ void ExtendedCell::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     painter->save();
     painter->setFont(CellSupport::smallSystemFont());
     painter->setPen(color);
-    const QFontMetricsF metrics(painter->font());
-    painter->drawText(frame.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      metrics.elidedText(state->title, Qt::ElideRight, frame.width() - 2));
+    CellSupport::drawElidedLine(*painter, frame.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, state->title);
     painter->restore();
 }
 

@@ -12,6 +12,7 @@
 #include "browser/typeselectindex.h"
 #include "additions/widgets/cellsupport.h"
 #include "browser/widgets/fontrowcell.h"
+#include "browser/widgets/textcell.h"
 #include "browser/widgets/gradient.h"
 #include "additions/widgets/ratingcell.h"
 #include "browser/widgets/sourcecells.h"
@@ -252,6 +253,8 @@ void SpecialOutlineView::setupHeaderViewAndCornerView()
         m_mainCell = new ExtendedCell(false, this);
     if (!m_ratingCell)
         m_ratingCell = new RatingCell(this);
+    if (!m_textCell)
+        m_textCell = new TextCell(this);
     connect(m_mainCell, &ExtendedCell::rowsPrepared, viewport(), qOverload<>(&QWidget::update));
     // Only the name cells whose state came in are drawn again, not the whole list.
     connect(m_mainCell, &ExtendedCell::cellsPrepared, this, [this](const QList<QModelIndex> &cells) {
@@ -562,6 +565,8 @@ void SpecialOutlineView::reapplyColumnPresentation()
             cell = m_mainCell;
         else if (identifier == QLatin1String("rating"))
             cell = m_ratingCell;
+        else
+            cell = m_textCell;
         setItemDelegateForColumn(logical, cell);
         // The faces' indentation and the disclosure triangles go with the name, so that the
         // check boxes stay in one column.

@@ -17,6 +17,7 @@ class LibraryController;
 class QMenu;
 class QMimeData;
 class RatingCell;
+class TextCell;
 
 // A column a configurable list can show, from the "tableColumns" resource.
 struct PossibleColumn {
@@ -134,6 +135,7 @@ private:
     ExtendedCell *m_mainCell = nullptr;
     quint64 m_cellContents = 0; // the list's contents the cell's row states were made for
     RatingCell *m_ratingCell = nullptr;
+    TextCell *m_textCell = nullptr; // every other column's
     ExtendedCornerView *m_corner = nullptr;
     bool m_applying = false;
     int m_fittedWidth = -1;

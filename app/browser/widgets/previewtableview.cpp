@@ -95,6 +95,12 @@ PreviewTableView::PreviewTableView(PreviewTableModel *model, QWidget *parent)
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     connect(model, &PreviewTableModel::rowRendered, viewport(), qOverload<>(&QWidget::update));
+    // New faces are laid out at once: drawn in the frame of the selection that chose them,
+    // not in one of their own after it.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        if (isVisible())
+            executeDelayedItemsLayout();
+    });
 }
 
 QList<std::shared_ptr<Font>> PreviewTableView::selectedFonts() const

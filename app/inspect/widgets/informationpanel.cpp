@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -44,6 +45,30 @@ public:
         return {200, lines * fontMetrics().lineSpacing() + 8};
     }
     QSize minimumSizeHint() const override { return {50, sizeHint().height()}; }
+};
+
+// A value's text, word-wrapped and selectable. The style's own hints lay the text out
+// several times over for each new value (a selectable label keeps a text document); the
+// height at the pane's width is what places it, so the hints ask one line of it.
+class ValueLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        const QMargins margins = contentsMargins();
+        const int line = metrics.horizontalAdvance(text().section(QLatin1Char('\n'), 0, 0));
+        return {std::min(line, 40 * metrics.averageCharWidth()) + margins.left() + margins.right(),
+                metrics.height() + margins.top() + margins.bottom()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        const QMargins margins = contentsMargins();
+        return {std::min(sizeHint().width(), 4 * metrics.averageCharWidth() + margins.left() + margins.right()),
+                metrics.height() + margins.top() + margins.bottom()};
+    }
 };
 
 } // namespace
@@ -114,14 +139,29 @@ InformationPanel::InformationPanel(QWidget *parent) : QScrollArea(parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_content = new QWidget;
-    m_grid = new QGridLayout(m_content);
-    m_grid->setContentsMargins(8, 8, 8, 8);
-    m_grid->setHorizontalSpacing(8);
-    m_grid->setVerticalSpacing(4);
-    m_grid->setColumnStretch(1, 1);
-    m_grid->setRowStretch(0, 1);
-    setWidget(m_content);
+    m_pages = new QWidget;
+    auto *pages = new QVBoxLayout(m_pages);
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->setSpacing(0);
+    const Page page = makePage();
+    m_content = page.content;
+    m_grid = page.grid;
+    setWidget(m_pages);
+}
+
+InformationPanel::Page InformationPanel::makePage()
+{
+    Page page;
+    page.content = new QWidget(m_pages);
+    page.grid = new QGridLayout(page.content);
+    page.grid->setContentsMargins(8, 8, 8, 8);
+    page.grid->setHorizontalSpacing(8);
+    page.grid->setVerticalSpacing(4);
+    page.grid->setColumnStretch(1, 1);
+    page.grid->setRowStretch(0, 1);
+    static_cast<QVBoxLayout *>(m_pages->layout())->addWidget(page.content);
+    page.content->show();
+    return page;
 }
 
 void InformationPanel::removeAllItems()
@@ -130,6 +170,8 @@ void InformationPanel::removeAllItems()
         delete item->widget();
         delete item;
     }
+    for (int row = 0; row < m_grid->rowCount(); ++row)
+        m_grid->setRowStretch(row, row == 0 ? 1 : 0);
     m_rows.clear();
     m_values.clear();
 }
@@ -138,22 +180,69 @@ void InformationPanel::setRows(const QList<InformationRow> &rows)
 {
     // Moving from face to face keeps the same rows: their controls take the new values,
     // which spares making and laying out every control again.
-    if (!reuseControlsFor(rows)) {
-        removeAllItems();
-        for (const InformationRow &row : rows)
-            addItem(row);
+    if (reuseControlsFor(rows) || takeSparePageFor(rows))
+        return;
+    // The rows shown now wait on the hidden page for their kinds to come back.
+    if (!m_rows.isEmpty() && !rows.isEmpty() && !hasFocusedControl()) {
+        if (m_spare.content)
+            delete m_spare.content;
+        m_spare = {m_content, m_grid, m_rows, m_values};
+        m_spare.content->hide();
+        const Page page = makePage();
+        m_content = page.content;
+        m_grid = page.grid;
+        m_rows.clear();
+        m_values.clear();
     }
+    removeAllItems();
+    for (const InformationRow &row : rows)
+        addItem(row);
+}
+
+bool InformationPanel::hasFocusedControl() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && m_content->isAncestorOf(focus);
+}
+
+namespace {
+
+bool sameKinds(const QList<InformationRow> &a, const QList<InformationRow> &b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].kind() != b[i].kind() || a[i].title() != b[i].title())
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool InformationPanel::takeSparePageFor(const QList<InformationRow> &rows)
+{
+    if (!m_spare.content || !sameKinds(rows, m_spare.rows) || hasFocusedControl())
+        return false;
+    Page shown{m_content, m_grid, m_rows, m_values};
+    m_content = m_spare.content;
+    m_grid = m_spare.grid;
+    m_rows = m_spare.rows;
+    m_values = m_spare.values;
+    m_spare = shown;
+    // The values first, then the page: it is laid out once, with them.
+    const bool reused = reuseControlsFor(rows);
+    Q_ASSERT(reused);
+    m_spare.content->hide();
+    m_content->show();
+    return reused;
 }
 
 bool InformationPanel::reuseControlsFor(const QList<InformationRow> &rows)
 {
-    if (rows.size() != m_rows.size() || rows.isEmpty())
+    if (!sameKinds(rows, m_rows))
         return false;
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        if (rows[i].kind() != m_rows[i].kind() || rows[i].title() != m_rows[i].title())
-            return false;
     // A control being edited is left to the edit: the rows are made afresh.
-    if (QWidget *focus = QApplication::focusWidget(); focus && m_content->isAncestorOf(focus))
+    if (hasFocusedControl())
         return false;
     m_updating = true;
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -245,7 +334,7 @@ QWidget *InformationPanel::makeValueWidget(const InformationRow &row)
     case InformationRow::Kind::Text:
         break;
     }
-    auto *label = new QLabel(m_content);
+    auto *label = new ValueLabel(m_content);
     label->setFont(smallFont(this));
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);

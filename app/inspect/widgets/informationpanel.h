@@ -56,10 +56,26 @@ private:
     bool reuseControlsFor(const QList<InformationRow> &rows);
     static QString labelText(const InformationRow &row);
 
+    // The rows shown and their controls on one page of the panel.
+    struct Page
+    {
+        QWidget *content = nullptr;
+        QGridLayout *grid = nullptr;
+        QList<InformationRow> rows;
+        QList<QWidget *> values;
+    };
+    Page makePage();
+    // The rows of the last other kinds (one face after several, and back) stay on a hidden
+    // page: their controls take the next values instead of being made and laid out again.
+    bool takeSparePageFor(const QList<InformationRow> &rows);
+    bool hasFocusedControl() const;
+
+    QWidget *m_pages;
     QWidget *m_content;
     QGridLayout *m_grid;
     QList<InformationRow> m_rows;
     QList<QWidget *> m_values;
+    Page m_spare;
     bool m_updating = false;
 };
 

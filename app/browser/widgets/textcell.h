@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// The cells of the library list that show a line of text: the line's layout is kept from
+// one paint to the next (the style lays out every cell's text at every paint). Check boxes,
+// pictures, wrapped text and the focused cell are drawn by the style as before.
+class TextCell : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
