@@ -809,6 +809,47 @@ const LibraryController &LibraryController::settledActiveCounts() const
     return *this;
 }
 
+std::optional<quint64> LibraryController::familiesByNumber()
+{
+    // Only containers are rows here, each of them once: every one of m_backup or the last
+    // matches.
+    const bool all = m_rowsAreAll && m_rows.size() == m_backup.size();
+    const bool lastMatches = m_rowsAreLastMatches && m_rows.size() == qsizetype(m_lastMatches.size());
+    FaceFamilies &families = m_faceFamilies;
+    if (all && !families.valid) {
+        numberFaceFamilies(m_backup, families);
+        families.marks.clear();
+        families.generation = 0;
+        families.valid = true;
+        return families.count;
+    }
+    if (!families.valid || !(all || lastMatches))
+        return std::nullopt;
+    if (families.marks.empty() || ++families.generation == 0) {
+        families.marks.assign(size_t(families.count) + 1, 0);
+        families.generation = 1;
+    }
+    const quint32 generation = families.generation;
+    quint64 count = 0;
+    const auto mark = [&](size_t position) {
+        for (quint32 i = families.first[position]; i < families.first[position + 1]; ++i) {
+            quint32 &seen = families.marks[families.numbers[i]];
+            if (families.numbers[i] != 0 && seen != generation) {
+                seen = generation;
+                ++count;
+            }
+        }
+    };
+    // Every row after a removal: the families of the removed containers may have gone.
+    if (all)
+        for (size_t position = 0; position + 1 < families.first.size(); ++position)
+            mark(position);
+    else
+        for (const qsizetype position : m_lastMatches)
+            mark(size_t(position));
+    return count;
+}
+
 void LibraryController::refreshNumberOfContainersAndFonts()
 {
     m_countsStale = false;
