@@ -187,9 +187,19 @@ bool FrameClock::eventFilter(QObject *watched, QEvent *event)
     if (watched == &m_probe)
         return false;
     m_activity = true;
-    if (m_noteWakers && m_wakers.size() < 2000)
-        m_wakers += QStringLiteral("%1:%2 ").arg(QString::fromLatin1(watched->metaObject()->className()))
+    if (m_noteWakers && m_wakers.size() < 200000) {
+        // When, what and to whom: a second frame or a late layout shows up as a second run of
+        // paints after the first.
+        QString name = watched->objectName();
+        // An unnamed label or button by the start of its text.
+        if (name.isEmpty() && watched->isWidgetType())
+            name = watched->property("text").toString().left(24).simplified();
+        m_wakers += QStringLiteral("%1 %2%3%4 %5\n")
+                        .arg((now() - m_start) * 1e3, 7, 'f', 2)
+                        .arg(QString::fromLatin1(watched->metaObject()->className()))
+                        .arg(name.isEmpty() ? QString() : QStringLiteral("/"), name)
                         .arg(int(event->type()));
+    }
     if (m_timing && !m_painted && event->type() == QEvent::Paint && watched->isWidgetType() && m_shows
         && m_shows(static_cast<QWidget *>(watched)))
         m_painted = true;
@@ -301,6 +311,10 @@ Timing FrameClock::time(const std::function<void()> &input, const std::function<
     timing.processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
     profiler(false);
     m_timing = false;
+    if (m_noteWakers)
+        std::fprintf(stderr, "screen clock: events from the input on (ms, receiver, type); frame at %.2f ms, "
+                             "idle at %.2f ms\n%s\n",
+                     m_frame * 1e3, (m_quietSince - m_start) * 1e3, qPrintable(m_wakers));
     m_noteWakers = false;
     m_shows = {};
     timing.frame = m_frame;

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 
 using namespace InspectTest;
@@ -211,6 +212,69 @@ TEST(InformationPane, RowsOfTheOtherKindComeBackWithTheNewValues)
     QCoreApplication::processEvents();
     EXPECT_GT(shownVersion->height(), 2 * oneLine);
     EXPECT_LE(shownVersion->width(), panel.viewport()->width());
+}
+
+// A face, two counts of several under their own titles, and back around: each kind's page
+// keeps its controls while the other two are shown, takes the values of what is shown now,
+// and only the shown page is seen.
+TEST(InformationPane, ThreeKindsInTurnKeepTheirControls)
+{
+    SKIP_WITHOUT_FILE(kDejaVuSerif, "fonts-dejavu-core");
+    createdSharedLibrary();
+    const FontContainerPtr sansFile = importFile(QString::fromStdString(kDejaVuSans));
+    const FontContainerPtr serifFile = importFile(QString::fromStdString(kDejaVuSerif));
+    ASSERT_TRUE(sansFile && serifFile);
+    const FontPtr sans = sansFile->fonts().first();
+    const FontPtr serif = serifFile->fonts().first();
+    QTemporaryDir dir;
+    UserDefaults prefs(dir.filePath("prefs.plist"));
+    InfoRowCustomisation::registerDefaults(prefs);
+    InformationPane pane(prefs);
+    pane.resize(280, 480);
+    pane.show();
+    InformationPanel &panel = *pane.panel();
+    const auto visibleTexts = [&pane, &panel] {
+        QCoreApplication::processEvents();
+        QStringList texts;
+        for (const QLabel *label : panel.findChildren<QLabel *>())
+            if (label->isVisibleTo(&pane))
+                texts.append(label->text());
+        return texts;
+    };
+    const FontList two{sans, serif};
+    const FontList three{sans, serif, sans->container()->fonts().first()};
+    pane.showInfoForItems({sans});
+    QPointer<QWidget> version = panel.valueWidget("Version");
+    pane.showInfoForItems(two);
+    QPointer<QWidget> twoFonts = panel.valueWidget("Fonts (2)");
+    pane.showInfoForItems(three);
+    QPointer<QWidget> threeFonts = panel.valueWidget("Fonts (3)");
+    ASSERT_TRUE(version && twoFonts && threeFonts);
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn);
+        const FontPtr face = turn == 0 ? serif : sans;
+        pane.showInfoForItems({face});
+        EXPECT_EQ(panel.valueWidget("Version"), version.data());
+        ASSERT_TRUE(version) << "the face's page was made anew";
+        EXPECT_EQ(qobject_cast<QLabel *>(version.data())->text(), face->version());
+        EXPECT_TRUE(visibleTexts().contains(face->path()));
+        EXPECT_FALSE(visibleTexts().contains("Fonts (3)"));
+        pane.showInfoForItems(two);
+        EXPECT_EQ(panel.valueWidget("Fonts (2)"), twoFonts.data());
+        EXPECT_TRUE(visibleTexts().contains("Fonts (2)"));
+        EXPECT_FALSE(visibleTexts().contains(face->path()));
+        pane.showInfoForItems(three);
+        EXPECT_EQ(panel.valueWidget("Fonts (3)"), threeFonts.data());
+        EXPECT_TRUE(visibleTexts().contains("Fonts (3)"));
+        EXPECT_FALSE(visibleTexts().contains("Fonts (2)"));
+    }
+    // Nothing selected and a face again: its page comes back with the face's values.
+    pane.showInfoForItems({});
+    pane.showInfoForItems({serif});
+    ASSERT_TRUE(panel.valueWidget("Version"));
+    EXPECT_EQ(qobject_cast<QLabel *>(panel.valueWidget("Version"))->text(), serif->version());
+    EXPECT_TRUE(visibleTexts().contains(serif->path()));
+    EXPECT_FALSE(visibleTexts().contains("Fonts (3)"));
 }
 
 } // namespace

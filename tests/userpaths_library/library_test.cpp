@@ -33,7 +33,9 @@
 #include <QFileDialog>
 #include <QSet>
 #include <QComboBox>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTimer>
 #include <QAction>
 #include <QHeaderView>
@@ -48,6 +50,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <tuple>
 
 using namespace UserPaths;
@@ -825,6 +828,51 @@ namespace {
 
 // The test set's fonts in the list with the information pane shown; `wasShown` says whether
 // the test must hide it again.
+// What the window showed once the first paint of the pane after an input was flushed: the
+// window as the screen got it, and the pane's labels with their texts and places then.
+class PaneFirstFrame : public QObject
+{
+public:
+    explicit PaneFirstFrame(QWidget *pane) : m_pane(pane) { qApp->installEventFilter(this); }
+    ~PaneFirstFrame() override { qApp->removeEventFilter(this); }
+    bool taken() const { return !image.isNull(); }
+    QImage image;
+    QList<std::pair<QString, QRect>> labels;
+
+    // The pane's visible labels, by text and place in the window.
+    static QList<std::pair<QString, QRect>> labelsOf(QWidget *pane)
+    {
+        QList<std::pair<QString, QRect>> shown;
+        for (QLabel *label : pane->findChildren<QLabel *>())
+            if (label->isVisible())
+                shown.append({label->text(), QRect(label->mapTo(pane->window(), QPoint()), label->size())});
+        return shown;
+    }
+    static QImage screenOf(QWidget *window) { return window->screen()->grabWindow(window->winId()).toImage(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (taken())
+            return false;
+        if (event->type() == QEvent::Paint) {
+            if (watched == m_pane || (watched->isWidgetType() && m_pane->isAncestorOf(static_cast<QWidget *>(watched))))
+                m_painted = true;
+            return false;
+        }
+        // The paints of one update are flushed together before the next event is taken.
+        if (m_painted) {
+            image = screenOf(m_pane->window());
+            labels = labelsOf(m_pane);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_pane;
+    bool m_painted = false;
+};
+
 LibraryController *testFontsWithThePane(QToolButton *&infoButton, bool &wasShown)
 {
     activateMainWindow();
@@ -996,9 +1044,47 @@ TEST(LibraryWindow, AfterSelectAllThePaneAndCommandsSeeExactlyTheSelection)
     ASSERT_TRUE(name.isValid());
     QTest::qWait(400);
     fontList()->scrollTo(name);
+    // A pane shorter than one face's rows, taller than the counts' rows: the face's rows need
+    // the scroll bar that the counts did not.
+    auto *paneSplit = find<QSplitter>(QStringLiteral("SourcesSplitView"));
+    ASSERT_TRUE(paneSplit);
+    const QList<int> paneSplitSizes = paneSplit->sizes();
+    const int paneHeight = 230;
+    paneSplit->setSizes({std::max(0, paneSplit->height() - paneSplit->handleWidth() - paneHeight), paneHeight});
+    QTest::qWait(50);
+    auto firstFrame = std::make_unique<PaneFirstFrame>(frame().informationPane());
     QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), name));
     QTest::qWait(20);
     ASSERT_EQ(model->selectedFonts().size(), 1);
+    // The pane is laid out before it is drawn: its first frame after the click already shows
+    // the face's values where they stay, every label tall enough for its lines, and nothing
+    // of it changes on the screen afterwards.
+    {
+        QTest::qWait(300);
+        ASSERT_TRUE(firstFrame->taken()) << "the pane was not drawn after the click";
+        InformationPane *pane = frame().informationPane();
+        const auto settled = PaneFirstFrame::labelsOf(pane);
+        EXPECT_EQ(firstFrame->labels, settled);
+        bool showsTheFace = false;
+        for (const auto &[text, place] : firstFrame->labels)
+            showsTheFace = showsTheFace || text.contains(QStringLiteral("Typarium Test"));
+        EXPECT_TRUE(showsTheFace);
+        for (QLabel *label : pane->panel()->widget()->findChildren<QLabel *>()) {
+            if (!label->isVisible() || !label->wordWrap())
+                continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+            EXPECT_LE(label->mapTo(pane->panel()->viewport(), QPoint(label->width(), 0)).x(),
+                      pane->panel()->viewport()->width())
+                << label->text().toStdString();
+        }
+        const QImage now = PaneFirstFrame::screenOf(&frame());
+        ASSERT_EQ(now.size(), firstFrame->image.size());
+        const qreal ratio = now.devicePixelRatio();
+        const QRect area(pane->mapTo(&frame(), QPoint()) * ratio, pane->size() * ratio);
+        EXPECT_TRUE(now.copy(area) == firstFrame->image.copy(area)) << "the pane was drawn again after its first frame";
+        firstFrame.reset();
+        paneSplit->setSizes(paneSplitSizes);
+    }
     EXPECT_TRUE(model->selectedFonts().constFirst()->fullName().startsWith(QStringLiteral("Typarium Test")));
     EXPECT_FALSE(paneTitles().contains(QStringLiteral("Fonts (%1)").arg(faces)));
     // The pane's controls show the clicked face's rows, not those of the face shown before.

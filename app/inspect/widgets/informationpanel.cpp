@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QFont smallFont(const QWidget *widget)
@@ -180,14 +182,16 @@ void InformationPanel::setRows(const QList<InformationRow> &rows)
 {
     // Moving from face to face keeps the same rows: their controls take the new values,
     // which spares making and laying out every control again.
-    if (reuseControlsFor(rows) || takeSparePageFor(rows))
+    if (reuseControlsFor(rows) || takeSparePageFor(rows)) {
+        settleLayout();
         return;
-    // The rows shown now wait on the hidden page for their kinds to come back.
+    }
+    // The rows shown now wait on a hidden page for their kinds to come back.
     if (!m_rows.isEmpty() && !rows.isEmpty() && !hasFocusedControl()) {
-        if (m_spare.content)
-            delete m_spare.content;
-        m_spare = {m_content, m_grid, m_rows, m_values};
-        m_spare.content->hide();
+        m_content->hide();
+        m_spares.prepend({m_content, m_grid, m_rows, m_values});
+        while (m_spares.size() > kSparePages)
+            delete m_spares.takeLast().content;
         const Page page = makePage();
         m_content = page.content;
         m_grid = page.grid;
@@ -197,6 +201,21 @@ void InformationPanel::setRows(const QList<InformationRow> &rows)
     removeAllItems();
     for (const InformationRow &row : rows)
         addItem(row);
+    settleLayout();
+}
+
+void InformationPanel::settleLayout()
+{
+    if (!isVisible())
+        return;
+    // Each level of the layout posts the request of the one above it, and the area shows its
+    // scroll bar by a queued call: taken here in rounds, the pane's first frame is its last.
+    QWidget *const levels[] = {m_content, m_pages, viewport(), this};
+    for (int round = 0; round < 4; ++round) {
+        for (QWidget *level : levels)
+            QCoreApplication::sendPostedEvents(level, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
 }
 
 bool InformationPanel::hasFocusedControl() const
@@ -221,19 +240,29 @@ bool sameKinds(const QList<InformationRow> &a, const QList<InformationRow> &b)
 
 bool InformationPanel::takeSparePageFor(const QList<InformationRow> &rows)
 {
-    if (!m_spare.content || !sameKinds(rows, m_spare.rows) || hasFocusedControl())
+    if (hasFocusedControl())
         return false;
+    const auto spare = std::find_if(m_spares.begin(), m_spares.end(),
+                                    [&rows](const Page &page) { return sameKinds(rows, page.rows); });
+    if (spare == m_spares.end())
+        return false;
+    const Page taken = *spare;
+    m_spares.erase(spare);
     Page shown{m_content, m_grid, m_rows, m_values};
-    m_content = m_spare.content;
-    m_grid = m_spare.grid;
-    m_rows = m_spare.rows;
-    m_values = m_spare.values;
-    m_spare = shown;
+    m_content = taken.content;
+    m_grid = taken.grid;
+    m_rows = taken.rows;
+    m_values = taken.values;
     // The values first, then the page: it is laid out once, with them.
     const bool reused = reuseControlsFor(rows);
     Q_ASSERT(reused);
-    m_spare.content->hide();
+    shown.content->hide();
     m_content->show();
+    // A page left empty (no selection) has nothing to come back with.
+    if (shown.rows.isEmpty())
+        delete shown.content;
+    else
+        m_spares.prepend(shown);
     return reused;
 }
 

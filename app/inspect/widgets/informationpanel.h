@@ -65,17 +65,23 @@ private:
         QList<QWidget *> values;
     };
     Page makePage();
-    // The rows of the last other kinds (one face after several, and back) stay on a hidden
-    // page: their controls take the next values instead of being made and laid out again.
+    // The rows of the last few other kinds (one face after several, a face with other rows,
+    // and back) stay on hidden pages: their controls take the next values instead of being
+    // made and laid out again.
     bool takeSparePageFor(const QList<InformationRow> &rows);
     bool hasFocusedControl() const;
+    // The shown page, its scroll bar and the area's viewport in their final places before the
+    // next paint, not a posted round or two after it.
+    void settleLayout();
+    static constexpr int kSparePages = 3;
 
     QWidget *m_pages;
     QWidget *m_content;
     QGridLayout *m_grid;
     QList<InformationRow> m_rows;
     QList<QWidget *> m_values;
-    Page m_spare;
+    // The most recently shown first.
+    QList<Page> m_spares;
     bool m_updating = false;
 };
 
