@@ -837,15 +837,23 @@ public:
     ~PaneFirstFrame() override { qApp->removeEventFilter(this); }
     bool taken() const { return !image.isNull(); }
     QImage image;
-    QList<std::pair<QString, QRect>> labels;
+    QStringList labels;
 
     // The pane's visible labels, by text and place in the window.
-    static QList<std::pair<QString, QRect>> labelsOf(QWidget *pane)
+    static QStringList labelsOf(QWidget *pane)
     {
-        QList<std::pair<QString, QRect>> shown;
-        for (QLabel *label : pane->findChildren<QLabel *>())
-            if (label->isVisible())
-                shown.append({label->text(), QRect(label->mapTo(pane->window(), QPoint()), label->size())});
+        QStringList shown;
+        for (QLabel *label : pane->findChildren<QLabel *>()) {
+            if (!label->isVisible())
+                continue;
+            const QPoint at = label->mapTo(pane->window(), QPoint());
+            shown.append(QStringLiteral("%1 at %2,%3 %4x%5")
+                             .arg(label->text().left(40))
+                             .arg(at.x())
+                             .arg(at.y())
+                             .arg(label->width())
+                             .arg(label->height()));
+        }
         return shown;
     }
     static QImage screenOf(QWidget *window) { return window->screen()->grabWindow(window->winId()).toImage(); }
@@ -1064,11 +1072,9 @@ TEST(LibraryWindow, AfterSelectAllThePaneAndCommandsSeeExactlyTheSelection)
         ASSERT_TRUE(firstFrame->taken()) << "the pane was not drawn after the click";
         InformationPane *pane = frame().informationPane();
         const auto settled = PaneFirstFrame::labelsOf(pane);
-        EXPECT_EQ(firstFrame->labels, settled);
-        bool showsTheFace = false;
-        for (const auto &[text, place] : firstFrame->labels)
-            showsTheFace = showsTheFace || text.contains(QStringLiteral("Typarium Test"));
-        EXPECT_TRUE(showsTheFace);
+        EXPECT_EQ(firstFrame->labels.join(u'|').toStdString(), settled.join(u'|').toStdString());
+        EXPECT_TRUE(firstFrame->labels.join(u'|').contains(QStringLiteral("Typarium Test at")))
+            << firstFrame->labels.join(u'|').toStdString();
         for (QLabel *label : pane->panel()->widget()->findChildren<QLabel *>()) {
             if (!label->isVisible() || !label->wordWrap())
                 continue;
