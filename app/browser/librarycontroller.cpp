@@ -920,6 +920,7 @@ void LibraryController::refreshNumberOfContainersAndFonts()
         families.insert(*family);
     };
     quint64 familyRows = 0;
+    BuiltCounts rowCounts;
     // Faces of one file mostly sit side by side, in one row or in rows that follow each other.
     const FontContainer *previous = nullptr;
     bool previousActive = false;
@@ -966,18 +967,16 @@ void LibraryController::refreshNumberOfContainersAndFonts()
             continue;
         }
         const auto *container = static_cast<const FontContainer *>(row.get());
-        ++containerRows;
-        if (isSuitcaseFormat(container->formatType()))
-            ++suitcases;
-        fonts += container->countWithoutBrokenFonts(withoutBroken);
-        if (container->isActive()) {
-            ++activeContainerRows;
-            activeFonts += quint64(container->numberOfActiveFonts());
-        }
+        countContainer(*container, withoutBroken, rowCounts);
         if (countFamilies)
             for (const FontPtr &face : container->fonts())
                 addFamily(*face, container);
     }
+    containerRows += rowCounts.containers;
+    activeContainerRows += rowCounts.activeContainers;
+    suitcases += rowCounts.suitcases;
+    fonts += rowCounts.fonts;
+    activeFonts += rowCounts.activeFonts;
     if (countFamilies) {
         families.remove(QString());
         m_numberOfFamilies = onlyFamilyRows ? familyRows : quint64(families.size());
@@ -999,6 +998,18 @@ void LibraryController::refreshNumberOfContainersAndFonts()
         m_allRowsCounts.hideBroken = withoutBroken;
     }
     ++m_countGeneration;
+}
+
+void LibraryController::countContainer(const FontContainer &container, bool withoutBroken, BuiltCounts &counts)
+{
+    ++counts.containers;
+    if (isSuitcaseFormat(container.formatType()))
+        ++counts.suitcases;
+    counts.fonts += container.countWithoutBrokenFonts(withoutBroken);
+    if (container.isActive()) {
+        ++counts.activeContainers;
+        counts.activeFonts += quint64(container.numberOfActiveFonts());
+    }
 }
 
 std::optional<LibraryController::SourceCounts> LibraryController::sourceCounts()

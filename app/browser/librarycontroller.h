@@ -499,6 +499,8 @@ private:
     };
     // Mac suitcases (resource-fork and data-fork ones): the only files the status bar calls so.
     static bool isSuitcaseFormat(int format);
+    // Adds a container that is a row of its own to the counts (all but the families).
+    static void countContainer(const FontContainer &container, bool withoutBroken, BuiltCounts &counts);
     std::optional<BuiltCounts> m_builtCounts;
     // The counts of every row of the source, for the key that clears a search: they hold
     // while the source's contents (activations among them) and the broken fonts' hiding stay.

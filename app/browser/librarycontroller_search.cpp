@@ -1,6 +1,7 @@
 // Sorting, searching and grouping of the library list.
 #include "browser/librarycontroller.h"
 #include "browser/librarycontroller_limits.h"
+#include "browser/keptrows.h"
 
 #include "additions/deferredrelease.h"
 #include "additions/parallelparts.h"
@@ -1341,6 +1342,16 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
     // The containers that match, in source order; a narrowing keystroke looks only at the
     // ones the last search kept.
     FontContainerList matches;
+    std::optional<BuiltCounts> matchCounts;
+    // The rows are the matches now: their families are numbered, and the counts hold.
+    const auto keepMatchCounts = [&] {
+        if (!matchCounts)
+            return;
+        if (const std::optional<quint64> families = familiesByNumber()) {
+            matchCounts->families = *families;
+            m_builtCounts = matchCounts;
+        }
+    };
     if (!filtered) {
         matches = m_backup;
         m_lastMatchesValid = false;
@@ -1363,15 +1374,33 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         std::vector<std::vector<qsizetype>> keptParts(parts);
         for (size_t part = 0; part < parts; ++part)
             keptParts[part].reserve(candidates * (part + 1) / parts - candidates * part / parts);
+        // The matches of the list without groups are its rows: their counts are made here, in
+        // the same parts, instead of in a walk of the rows afterwards.
+        std::vector<BuiltCounts> countParts(openTypeView ? 0 : parts);
         runInParts(parts, [&](size_t part) {
             std::vector<qsizetype> &kept = keptParts[part];
-            for (size_t i = candidates * part / parts; i < candidates * (part + 1) / parts; ++i)
-                if (containerMatches(candidate(i)))
-                    kept.push_back(candidate(i));
+            BuiltCounts *counts = countParts.empty() ? nullptr : &countParts[part];
+            for (size_t i = candidates * part / parts; i < candidates * (part + 1) / parts; ++i) {
+                if (!containerMatches(candidate(i)))
+                    continue;
+                kept.push_back(candidate(i));
+                if (counts)
+                    countContainer(*m_backup.at(candidate(i)), withoutBroken, *counts);
+            }
         });
         std::vector<qsizetype> kept = std::move(keptParts[0]);
         for (size_t part = 1; part < parts; ++part)
             kept.insert(kept.end(), keptParts[part].cbegin(), keptParts[part].cend());
+        if (!countParts.empty()) {
+            BuiltCounts &counts = matchCounts.emplace();
+            for (const BuiltCounts &part : countParts) {
+                counts.fonts += part.fonts;
+                counts.activeFonts += part.activeFonts;
+                counts.containers += part.containers;
+                counts.suitcases += part.suitcases;
+                counts.activeContainers += part.activeContainers;
+            }
+        }
         m_lastMatches = std::move(kept);
         m_lastWords = words;
         m_lastSelector = m_searchSelector;
@@ -1399,11 +1428,9 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             kept.reserve(size_t(count));
             for (const qsizetype position : m_lastMatches)
                 kept.insert(m_backup.at(position).get());
-            m_rows.reserve(count);
             // Every row kept for the search's end is shared; the last matches move.
-            for (FontBaseContainerPtr &row : previous)
-                if (kept.contains(row.get()))
-                    m_rows.append(previousAreAll ? FontBaseContainerPtr(row) : std::move(row));
+            m_rows = rowsKeptInOrder(previous, kept, previousAreAll, count,
+                                     previous.size() >= kRowsReadiedInParts ? partsForCores(8) : 1);
             if (previousAreAll) {
                 m_allRowsSorted = std::move(previous);
                 m_allRowsSelector = m_sortSelector;
@@ -1414,13 +1441,16 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                                      ? std::exchange(m_rowFlags, {})
                                      : RowFlagBytes{};
             }
-            if (m_rows.size() == count)
+            if (m_rows.size() == count) {
+                keepMatchCounts();
                 return true;
+            }
             m_allRowsSorted.clear();
             m_allRowsFlags = {};
         }
         listMatches();
         m_rows = QList<FontBaseContainerPtr>(matches.cbegin(), matches.cend());
+        keepMatchCounts();
         return false;
     }
     listMatches();

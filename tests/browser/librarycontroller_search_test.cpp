@@ -387,6 +387,72 @@ TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
     EXPECT_TRUE(list.selectedContainers() == ungroupedFiles);
 }
 
+// A search of a source of tens of thousands of files shows exactly the rows of the whole list
+// that match, in its order, and counts them as they are (every third file active): the first
+// search from every row, a narrowing one, one from every row again, and one with the broken
+// faces hidden.
+TEST(LibraryControllerSearchTest, SearchOfALargeSourceShowsItsMatchesInOrderCounted)
+{
+    BrowserTestLibrary lib;
+    DBController &db = DBController::sharedController();
+    ASSERT_TRUE(addCopies(1400, "copy.familyName", "copy.familyName || ' ' || (copies.k % 40)"));
+    FontController engine;
+    db._loadAllFontsFromDB(&engine);
+    const FontContainerList containers = engine.allContainers();
+    ASSERT_GE(containers.size(), 20000);
+    for (qsizetype i = 0; i < containers.size(); i += 3)
+        containers.at(i)->_setIsActive(true);
+
+    LibraryController list;
+    list.setRootItem(containers, lib.fonts);
+    const QList<FontBaseContainerPtr> allRows = list.rows();
+    ASSERT_EQ(allRows.size(), containers.size());
+    const auto matching = [&allRows](const QStringList &words) {
+        const auto hasAll = [&words](const QString &text) {
+            return std::all_of(words.cbegin(), words.cend(),
+                               [&text](const QString &word) { return text.contains(word, Qt::CaseInsensitive); });
+        };
+        QList<FontBaseContainerPtr> rows;
+        for (const FontBaseContainerPtr &row : allRows) {
+            const FontList &faces = row->fonts();
+            if (hasAll(row->title())
+                || std::any_of(faces.cbegin(), faces.cend(), [&](const FontPtr &face) { return hasAll(face->fullName()); }))
+                rows.append(row);
+        }
+        return rows;
+    };
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const bool hidingBefore = defaults.boolForKey(QStringLiteral("hideBrokenFontsInLibraryOutlineView"));
+    for (const auto &[text, hidden] : std::vector<std::pair<const char *, bool>>{
+             {"sans", false}, {"sans bold", false}, {"", false}, {"serif", false}, {"sans", true}}) {
+        SCOPED_TRACE(testing::Message() << text << (hidden ? ", broken hidden" : ""));
+        defaults.setBool(hidden, QStringLiteral("hideBrokenFontsInLibraryOutlineView"));
+        list.setSearchText(QString::fromLatin1(text));
+        const QStringList words = QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QList<FontBaseContainerPtr> expected = words.isEmpty() ? allRows : matching(words);
+        ASSERT_GT(expected.size(), 0);
+        ASSERT_LT(expected.size(), words.isEmpty() ? allRows.size() + 1 : allRows.size());
+        ASSERT_EQ(list.rows().size(), expected.size());
+        quint64 fonts = 0, activeFonts = 0, activeContainers = 0;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(list.rows().at(i).get(), expected.at(i).get()) << "row " << i;
+            const auto &container = static_cast<const FontContainer &>(*expected.at(i));
+            fonts += container.countWithoutBrokenFonts(hidden);
+            if (container.isActive()) {
+                ++activeContainers;
+                activeFonts += quint64(container.numberOfActiveFonts());
+            }
+        }
+        ASSERT_GT(activeFonts, 0u);
+        EXPECT_EQ(list.numberOfContainers(), quint64(expected.size()));
+        EXPECT_EQ(list.numberOfFonts(), fonts);
+        EXPECT_EQ(list.numberOfActiveFonts(), activeFonts);
+        EXPECT_EQ(list.numberOfActiveContainers(), activeContainers);
+        EXPECT_EQ(list.numberOfFamilies(), familiesOfRows(list));
+    }
+    defaults.setBool(hidingBefore, QStringLiteral("hideBrokenFontsInLibraryOutlineView"));
+}
+
 // Tens of thousands of families grouped, by name up and down: the rows follow their titles
 // and come in the order a sort of the same rows gives, also where long names share their
 // first characters and differ only in numbers or case.
