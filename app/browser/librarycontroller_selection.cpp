@@ -285,6 +285,21 @@ struct GatheredPart {
 // A selection this long is gathered in parts side by side.
 constexpr qsizetype kSelectionGatheredInParts = 20000;
 
+// A selected row's faces taken in parts: up to `most` in all from `nextChild` on; true when
+// the row has given its last.
+bool takeRowFaces(FontList &faces, const FontList *rowFaces, qsizetype &nextChild, qsizetype most)
+{
+    const qsizetype count = rowFaces ? rowFaces->size() : 0;
+    const qsizetype taken = std::min(count - nextChild, most - faces.size());
+    if (taken > 0)
+        faces.append(rowFaces->mid(nextChild, taken));
+    nextChild += std::max<qsizetype>(taken, 0);
+    if (nextChild < count)
+        return false;
+    nextChild = 0;
+    return true;
+}
+
 } // namespace
 
 void LibraryController::collectSelection(QVariantList *remembered)
@@ -1236,15 +1251,8 @@ std::function<FontList(qsizetype)> LibraryController::selectedFacesInParts() con
             const FontBaseContainerPtr *slot = list->rowSlot(index);
             const FontList *rowFaces =
                 slot && *slot ? &(walk->withoutBroken ? (*slot)->nonBrokenFonts() : (*slot)->fonts()) : nullptr;
-            const qsizetype count = rowFaces ? rowFaces->size() : 0;
-            const qsizetype taken = std::min(count - walk->nextChild, most - faces.size());
-            if (taken > 0)
-                faces.append(rowFaces->mid(walk->nextChild, taken));
-            walk->nextChild += std::max<qsizetype>(taken, 0);
-            if (walk->nextChild >= count) {
-                walk->nextChild = 0;
+            if (takeRowFaces(faces, rowFaces, walk->nextChild, most))
                 ++walk->next;
-            }
         }
         return faces;
     };
@@ -1302,15 +1310,8 @@ std::function<FontList(qsizetype)> LibraryController::selectedFacesInRuns() cons
             const FontList *rowFaces = nullptr;
             if (at < rows && list->m_rows.at(at))
                 rowFaces = &(walk->withoutBroken ? list->m_rows.at(at)->nonBrokenFonts() : list->m_rows.at(at)->fonts());
-            const qsizetype count = rowFaces ? rowFaces->size() : 0;
-            const qsizetype taken = std::min(count - walk->nextChild, most - faces.size());
-            if (taken > 0)
-                faces.append(rowFaces->mid(walk->nextChild, taken));
-            walk->nextChild += std::max<qsizetype>(taken, 0);
-            if (walk->nextChild >= count) {
-                walk->nextChild = 0;
+            if (takeRowFaces(faces, rowFaces, walk->nextChild, most))
                 ++walk->done;
-            }
         }
         return faces;
     };
