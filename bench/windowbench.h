@@ -101,9 +101,12 @@ inline ListActions::ListWindow ourWindow()
     w.group = frame->actionNamed(QStringLiteral("toggleGroupFonts:"))->shortcut();
     w.info = frame->actionNamed(QStringLiteral("fontGetInfo:"))->shortcut();
     w.nameColumn = columnOf(QStringLiteral("main"));
+    // Counted by walking the selected rows: asking for the list would make the program gather
+    // a list of faces that nothing it does at that moment needs.
     w.selectedFaces = [] {
-        library()->settleSelectedFontsAndContainers();
-        return qint64(library()->selectedFonts().size());
+        qint64 faces = 0;
+        library()->forEachSelectedFace([&faces](const Font &) { return ++faces, true; });
+        return faces;
     };
     w.faces = [] { return qint64(library()->numberOfFonts()); };
     w.grouped = [] { return grouped(); };

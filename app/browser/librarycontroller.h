@@ -360,6 +360,19 @@ private:
     // A new search text's reset leaves the source's contents as they were.
     bool m_searchingText = false;
     quint64 m_contentsGeneration = 1;
+    // What the files of the whole unfiltered list allow, as the walk of them just before a
+    // regrouping found: the same files in the new rows allow the same, told once to the check
+    // that follows the regrouping.
+    struct WholeListFiles {
+        quint64 contentsGeneration = 0;
+        quint64 resetStamp = 0;
+        qsizetype files = -1;
+        bool canDeactivate = false;
+        bool canActivate = false;
+        bool carried = false;
+    };
+    mutable std::optional<WholeListFiles> m_wholeListFiles;
+    bool wholeListIsTheSource() const;
     // The rows are the last matches in the fonts view, sorted.
     bool m_rowsAreLastMatches = false;
     // The rows are every container of m_backup in the fonts view, sorted.

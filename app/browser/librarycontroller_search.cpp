@@ -861,7 +861,18 @@ void LibraryController::search()
     // The new rows restore what the old ones leave to remember.
     if (!wholeListStays)
         settleRememberedSelection();
+    // The same files in new rows: what the walk of them since the last reset found stays
+    // known across this one.
+    const bool filesAnswerStays = wholeListStays && m_wholeListFiles && !m_wholeListFiles->carried
+                                  && m_wholeListFiles->contentsGeneration == m_contentsGeneration
+                                  && m_wholeListFiles->resetStamp == m_resetStamp;
+    if (!filesAnswerStays)
+        m_wholeListFiles.reset();
     beginResetModel();
+    if (filesAnswerStays) {
+        m_wholeListFiles->contentsGeneration = m_contentsGeneration;
+        m_wholeListFiles->carried = true;
+    }
     const bool sorted = rebuildRows(words);
     // Every row of a large source: its faces' families are numbered beside the sort, for
     // the count that follows. Both only read the rows' texts; the sort writes its own keys.

@@ -1035,7 +1035,18 @@ bool LibraryController::forEachSelectedContainer(const std::function<bool(const 
 
 LibraryController::SelectedFilesState LibraryController::selectedFilesState(int revealable) const
 {
-    const auto note = [revealable](SelectedFilesState &state, const FontContainer &container) {
+    // Every file of the source selected again, in another grouping or order: what its files
+    // allow is known, and the walk needs only the first files for the rest.
+    const bool wholeList = !m_selectionCollected && wholeListIsTheSource();
+    const std::optional<WholeListFiles> known =
+        wholeList && m_wholeListFiles && m_wholeListFiles->carried
+                && m_wholeListFiles->contentsGeneration == m_contentsGeneration
+                && m_wholeListFiles->files == m_backup.size()
+            ? m_wholeListFiles
+            : std::nullopt;
+    m_wholeListFiles.reset();
+    const bool answered = known.has_value();
+    const auto note = [revealable, answered](SelectedFilesState &state, const FontContainer &container) {
         state.any = true;
         // The system's own folders stay active: there is nothing to deactivate there.
         if (container.isActive())
@@ -1048,7 +1059,7 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
                 state.revealable.append(container.path());
         }
         // Every answer known: the rest of the part can't change it.
-        return !(state.canDeactivate && state.canActivate && state.revealable.size() >= revealable);
+        return !((answered || (state.canDeactivate && state.canActivate)) && state.revealable.size() >= revealable);
     };
     // Runs of rows are read in parts of the rows' range, the list of indexes in parts of itself.
     const bool inRuns = !m_selectionCollected && m_selectionInRuns;
@@ -1104,6 +1115,13 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
         for (const QString &path : state.revealable)
             if (merged.revealable.size() < revealable)
                 merged.revealable.append(path);
+    }
+    if (known) {
+        merged.canDeactivate = known->canDeactivate;
+        merged.canActivate = known->canActivate;
+    } else if (wholeList) {
+        m_wholeListFiles = WholeListFiles{m_contentsGeneration, m_resetStamp, m_backup.size(),
+                                          merged.canDeactivate, merged.canActivate, false};
     }
     return merged;
 }
@@ -1199,6 +1217,12 @@ bool LibraryController::forEachSelectedFace(const std::function<bool(const Font 
                 return false;
     }
     return true;
+}
+
+bool LibraryController::wholeListIsTheSource() const
+{
+    // As search() keeps a whole selection: every file of the source, no search or rules.
+    return !m_rowsFiltered && m_sourceType != SourceItemTypeSmartSet && selectionIsTheWholeList();
 }
 
 bool LibraryController::selectionIsTheWholeList() const

@@ -755,6 +755,61 @@ TEST(LibraryWindow, GroupingKeepsEverySelectedFaceSelectedInTheList)
         EXPECT_EQ(state.canActivateFonts, before.canActivateFonts);
         EXPECT_EQ(state.canDeactivateFonts, before.canDeactivateFonts);
     }
+
+    // Every file active, then one inactive, then the files as they were, the whole list
+    // selected and grouped or ungrouped after each change: the menus, read before any list of
+    // files is made, answer as the walk of the selected files does, never as before the change.
+    ActivationObjectList wereInactive;
+    FontContainerPtr one;
+    for (const FontContainerPtr &container : model->selectedContainers()) {
+        if (!container->isActive())
+            wereInactive.append(ActivationObject(container));
+        if (!container->isInSystemFolder())
+            one = container;
+    }
+    ASSERT_TRUE(one);
+    FontController &fonts = FontController::sharedController();
+    const auto regroupedMenusAsTheWalk = [&](bool canActivate) {
+        waitForEngine();
+        QTest::qWait(20);
+        if (!model->selectionIsTheWholeList())
+            pressKey(fontList(), Qt::Key_A, Qt::ControlModifier);
+        // Read as the command leaves them, before anything that follows it asks for the files.
+        group->trigger();
+        const MenuState state = frame().currentState(true);
+        const bool activateEnabled = frame().actionNamed(QStringLiteral("activateSelection:"))->isEnabled();
+        const bool deactivateEnabled = frame().actionNamed(QStringLiteral("deactivateSelection:"))->isEnabled();
+        QTest::qWait(20);
+        bool someActive = false, someInactive = false;
+        for (const FontContainerPtr &container : model->selectedContainers())
+            if (!container->isActive())
+                someInactive = true;
+            else if (!container->isInSystemFolder())
+                someActive = true;
+        EXPECT_EQ(model->selectedFonts().size(), faces);
+        EXPECT_EQ(someInactive, canActivate);
+        EXPECT_EQ(state.canActivateFonts, someInactive);
+        EXPECT_EQ(state.canDeactivateFonts, someActive);
+        EXPECT_EQ(activateEnabled, someInactive);
+        EXPECT_EQ(deactivateEnabled, someActive);
+        EXPECT_TRUE(state.someFontsAreSelected);
+    };
+    fontList()->setFocus();
+    pressKey(fontList(), Qt::Key_A, Qt::ControlModifier);
+    // Read once as the list is: the answer the changes below must not leave standing.
+    EXPECT_EQ(frame().currentState(true).canActivateFonts, before.canActivateFonts);
+    if (!wereInactive.isEmpty())
+        EXPECT_TRUE(fonts.activateContainers(wereInactive, true));
+    regroupedMenusAsTheWalk(false);
+    fonts.deactivateContainers({ActivationObject(one)}, true);
+    regroupedMenusAsTheWalk(true);
+    EXPECT_TRUE(fonts.activateContainers({ActivationObject(one)}, true));
+    regroupedMenusAsTheWalk(false);
+    if (!wereInactive.isEmpty())
+        fonts.deactivateContainers(wereInactive, true);
+    regroupedMenusAsTheWalk(!wereInactive.isEmpty());
+    EXPECT_EQ(frame().currentState(true).canActivateFonts, before.canActivateFonts);
+    // An even number of toggles since the loop: ungrouped again.
     EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView")));
     fontList()->clearSelection();
 }

@@ -541,7 +541,17 @@ void ListOperationsGlue::highlightSetsFlagChanged(Qt::KeyboardModifiers modifier
 
 void ListOperationsGlue::highlightMatchingSets()
 {
-    std::optional<SourceItemList> marked = m_sourceOps.setsToHighlight(m_library.selectedContainers());
+    // Sets are marked for one selected file alone: the walk stops at a second one, and a
+    // whole library selected is not gathered for a key that only tells of a single file.
+    FontContainerList files;
+    m_library.forEachSelectedContainer([&files](const FontContainer &file) {
+        if (!files.isEmpty() && files.constFirst().get() == &file)
+            return true;
+        files.append(std::const_pointer_cast<FontContainer>(
+            std::static_pointer_cast<const FontContainer>(file.shared_from_this())));
+        return files.size() < 2;
+    });
+    std::optional<SourceItemList> marked = m_sourceOps.setsToHighlight(files);
     if (!marked)
         return; // several fonts: the marks stay
     if (marked->isEmpty())

@@ -575,12 +575,12 @@ void MainWindowFrame::buildViews()
     // shows what is selected in it now, not the last source's fonts.
     // Queued: the list settles its selected fonts after telling.
     connect(m_library, &QAbstractItemModel::modelReset, this, [this] {
-        // The fonts of the rows now selected, not those of the list before.
-        m_library->settleSelectedFontsAndContainers();
+        // The faces of the rows now selected are read from the rows as they are asked for: a
+        // whole library selected and grouped makes no list of them here.
         refreshPreviewFonts();
         // Rows sorted or grouped anew mostly keep what the pane tells, and its counts over
         // every face take a while in a large library.
-        if (infoShowsFontsAlready(m_library->selectedFonts()))
+        if (infoShowsSelectionAlready())
             return;
         showInfoForSelectedRows();
     }, Qt::QueuedConnection);

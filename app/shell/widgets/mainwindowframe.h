@@ -267,6 +267,9 @@ private:
     bool m_infoFontsHideBroken = false;
     // Whether the pane shows what it would for `fonts`, after the list's rows changed.
     bool infoShowsFontsAlready(const FontList &fonts) const;
+    // The same for the list's selection, whose faces are gathered only when the pane holds
+    // a list of faces to compare them with.
+    bool infoShowsSelectionAlready() const;
     // The pane on the list's selected rows: walked where they are when there are many.
     void showInfoForSelectedRows();
     int m_pendingLibraryDivider = 0;

@@ -344,6 +344,16 @@ void MainWindowFrame::showInfoForSelectedRows()
         });
 }
 
+bool MainWindowFrame::infoShowsSelectionAlready() const
+{
+    const bool nothingSelected = m_library->forEachSelectedFace([](const Font &) { return false; });
+    // A pane that tells of one face, of a source or of a selection walked where it lies holds
+    // no faces of its own: any selection of faces is told afresh.
+    if (!nothingSelected && (m_infoSourceShown || m_infoFontsShown.size() < 2))
+        return false;
+    return infoShowsFontsAlready(nothingSelected ? FontList() : m_library->selectedFonts());
+}
+
 bool MainWindowFrame::infoShowsFontsAlready(const FontList &fonts) const
 {
     if (fonts.isEmpty())
