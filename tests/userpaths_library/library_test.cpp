@@ -1237,11 +1237,18 @@ TEST(LibraryWindow, FontsShownAgainFollowsWhatChangedMeanwhile)
             .arg(s.status)
             .toStdString();
     };
+    FontController &fonts = FontController::sharedController();
     // Back to "Fonts" by a click, then the same source given anew, which builds every row.
-    // The counts the information pane takes from the list are those of the source's files.
+    // The counts the information pane takes from the list are those of the source's files,
+    // and the files it was given are the library's as a walk of it gives them now.
     const auto backToFonts = [&] {
         clickSource(QStringLiteral("Fonts"));
         const Shown back = shown();
+        const bool withSystem =
+            UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showSystemFontsInLibrary"));
+        EXPECT_EQ(model->givenContainers(), fonts.allContainersWhere([withSystem](const FontContainer &container) {
+            return withSystem || !container.isInSystemFolder();
+        }));
         const std::optional<LibraryController::SourceCounts> listed = model->sourceCounts();
         const SourceItemCounts walked = sourceItemCounts(*sources().selectedSet());
         EXPECT_TRUE(listed);
@@ -1260,7 +1267,6 @@ TEST(LibraryWindow, FontsShownAgainFollowsWhatChangedMeanwhile)
         change();
         waitForEngine();
     };
-    FontController &fonts = FontController::sharedController();
     const Shown first = backToFonts();
 
     // An import into the library only.
@@ -1272,12 +1278,31 @@ TEST(LibraryWindow, FontsShownAgainFollowsWhatChangedMeanwhile)
     const Shown imported = backToFonts();
     EXPECT_EQ(imported.fonts, first.fonts + 2);
     EXPECT_EQ(imported.titles.size(), first.titles.size() + 1);
+    const auto addedFile = [&] {
+        FontContainerPtr added;
+        for (const FontContainerPtr &container : model->unfilteredRows())
+            if (container->path().endsWith(QStringLiteral("/TypariumPair.ttc")))
+                added = container;
+        return added;
+    };
+
+    // The file moved to another folder and followed there, then read again from its file.
+    FontContainerPtr added = addedFile();
+    ASSERT_TRUE(added);
+    const QString movedFolder = QDir::homePath() + QStringLiteral("/Moved Fonts");
+    QDir().mkpath(movedFolder);
+    const QString moved = movedFolder + QStringLiteral("/TypariumPair.ttc");
+    ASSERT_TRUE(QFile::rename(pair, moved));
+    inTheSet([&] { added->updatePathTo(moved); });
+    EXPECT_EQ(backToFonts(), imported);
+    EXPECT_EQ(addedFile(), added);
+    EXPECT_EQ(added->path(), moved);
+    inTheSet([&] { EXPECT_TRUE(fonts.reloadContainer(added)); });
+    EXPECT_EQ(backToFonts(), imported);
+    EXPECT_NE(addedFile(), added);
 
     // Its removal.
-    FontContainerPtr added;
-    for (const FontContainerPtr &container : model->unfilteredRows())
-        if (container->path().endsWith(QStringLiteral("/TypariumPair.ttc")))
-            added = container;
+    added = addedFile();
     ASSERT_TRUE(added);
     inTheSet([&] { EXPECT_TRUE(fonts.removeContainers({added})); });
     added.reset();
