@@ -1308,15 +1308,31 @@ TEST(LibraryWindow, FontsShownAgainFollowsWhatChangedMeanwhile)
     added.reset();
     EXPECT_EQ(backToFonts(), first);
 
-    // An activation while "Fonts" is sorted by the state: the row takes its new place.
-    model->didClickTableColumn(QStringLiteral("status"));
-    const Shown byState = backToFonts();
     FontContainerPtr sans;
     for (const FontContainerPtr &container : model->unfilteredRows())
         if (container->title().startsWith(QStringLiteral("Typarium Sans")))
             sans = container;
     ASSERT_TRUE(sans);
     const bool wasActive = sans->isActive();
+    const auto toggleSans = [&](bool on) {
+        if (on)
+            EXPECT_TRUE(fonts.activateContainers({ActivationObject(sans)}, true));
+        else
+            fonts.deactivateContainers({ActivationObject(sans)}, true);
+    };
+
+    // An activation while "Fonts" is sorted by name: the rows keep their order, the counts
+    // of active faces and files follow.
+    inTheSet([&] { toggleSans(!wasActive); });
+    const Shown byNameSwitched = backToFonts();
+    EXPECT_NE(byNameSwitched.activeFonts, first.activeFonts);
+    EXPECT_EQ(byNameSwitched.titles, first.titles);
+    inTheSet([&] { toggleSans(wasActive); });
+    EXPECT_EQ(backToFonts(), first);
+
+    // An activation while "Fonts" is sorted by the state: the row takes its new place.
+    model->didClickTableColumn(QStringLiteral("status"));
+    const Shown byState = backToFonts();
     inTheSet([&] {
         if (wasActive)
             fonts.deactivateContainers({ActivationObject(sans)}, true);
