@@ -161,9 +161,11 @@ void FontController::_addInitialFonts(FontList fonts, const FontContainerList &c
 
 void FontController::_addContainerToGlobalVariables(const FontContainerPtr &container)
 {
+    FontContainerList stale;
     {
         std::lock_guard guard(_containersLock);
         _containers.insert(container->path(), container);
+        stale = _containersChangedLocked();
     }
     {
         std::lock_guard guard(_containersForIDsLock);
@@ -225,11 +227,19 @@ void FontController::addFont(const FontPtr &font)
 void FontController::_changeContainer(const FontContainerPtr &container, const QString &oldPath,
                                       const QString &newPath)
 {
+    FontContainerList stale;
     std::lock_guard guard(_containersLock);
     _containers.insert(newPath, container);
     const auto it = _containers.find(oldPath);
     if (it != _containers.end() && it.value() == container)
         _containers.erase(it);
+    stale = _containersChangedLocked();
+}
+
+FontContainerList FontController::_containersChangedLocked()
+{
+    _listedValid = false;
+    return std::exchange(_listedContainers, {});
 }
 
 void FontController::_removeContainersAndFontsFromGlobalVarialbes(const FontContainerList &containers)
@@ -260,6 +270,7 @@ void FontController::_removeContainersAndFontsFromGlobalVarialbes(const FontCont
                 _containersForIDs.erase(it);
         }
     }
+    FontContainerList stale;
     {
         std::lock_guard guard(_containersLock);
         for (const FontContainerPtr &container : containers) {
@@ -267,6 +278,7 @@ void FontController::_removeContainersAndFontsFromGlobalVarialbes(const FontCont
             if (it != _containers.end() && it.value() == container)
                 _containers.erase(it);
         }
+        stale = _containersChangedLocked();
     }
     {
         std::lock_guard guard(_systemFontsLock);
@@ -543,12 +555,20 @@ FontContainerList FontController::containers() const
     const bool showSystem =
         UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showSystemFontsInLibrary"));
     std::lock_guard guard(_containersLock);
-    if (showSystem)
-        return _containers.values();
+    // Asked for on every return to the library: a whole library's walk only after a change.
+    if (_listedValid && _listedWithSystem == showSystem)
+        return _listedContainers;
     FontContainerList list;
-    for (const FontContainerPtr &container : _containers)
-        if (!container->isInSystemFolder())
-            list.append(container);
+    if (showSystem) {
+        list = _containers.values();
+    } else {
+        for (const FontContainerPtr &container : _containers)
+            if (!container->isInSystemFolder())
+                list.append(container);
+    }
+    _listedContainers = list;
+    _listedWithSystem = showSystem;
+    _listedValid = true;
     return list;
 }
 

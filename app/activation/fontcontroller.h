@@ -413,6 +413,15 @@ private:
 
     mutable std::mutex _containersLock;
     QHash<QString, FontContainerPtr> _containers;
+    // The library's list as containers() last made it, kept while _containers (its members,
+    // their order, their paths) and the system fonts' preference stay as they were. Guarded
+    // by _containersLock.
+    mutable FontContainerList _listedContainers;
+    mutable bool _listedWithSystem = false;
+    mutable bool _listedValid = false;
+    // Called under _containersLock after every change of _containers; the list given back is
+    // freed by the caller once the lock is left.
+    [[nodiscard]] FontContainerList _containersChangedLocked();
     mutable std::mutex _containersForIDsLock;
     QHash<quint64, FontContainerPtr> _containersForIDs;
     mutable std::mutex _containersForFilenamesLock;

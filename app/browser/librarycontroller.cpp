@@ -73,6 +73,7 @@ LibraryController::LibraryController(QObject *parent)
                            m_sourceCounts.reset();
                            ++m_rowFlagEpoch;
                            m_activeCountsStale = true;
+                           m_parkedRowsCounts.reset();
                            if (m_parked) {
                                m_parked->counts.reset();
                                if (sortsByActivation(m_parked->selector))
@@ -515,6 +516,12 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     const QString leavingSelector = m_sortSelector;
     const bool leavingDescending = m_sortDescending;
     const bool leavingWithoutBroken = m_hideBroken;
+    // The counts of the rows left, when they were made for these very rows.
+    const bool allRowsCounted = m_allRowsCounts.valid && m_allRowsCounts.contentsGeneration == m_contentsGeneration
+                                && m_allRowsCounts.hideBroken == leavingWithoutBroken;
+    const std::optional<BuiltCounts> leavingCounts =
+        allRowsCounted ? std::optional(m_allRowsCounts.counts) : std::nullopt;
+    m_returnedRowsCounts.reset();
     if (m_parked && park)
         dropParkedRows();
     m_selectedFonts.clear();
@@ -548,6 +555,8 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
                 m_backup.append(container);
     }
     m_pendingTexts.reset();
+    if (park)
+        m_parkedRowsCounts = leavingCounts;
     if (park)
         m_parked = ParkedRows{leaving,           std::exchange(m_given, {}),
                               std::exchange(m_rows, {}), leavingSelector,
@@ -583,6 +592,7 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
         m_allRowsDescending = parked.descending;
         m_faceFamilies = std::move(parked.families);
         m_sourceCounts = parked.counts;
+        m_returnedRowsCounts = std::exchange(m_parkedRowsCounts, std::nullopt);
         DeferredRelease::releaseBeside(parked.given);
     } else if (m_parked && m_parked->source.lock() == source) {
         dropParkedRows();
@@ -605,6 +615,7 @@ void LibraryController::dropParkedRows()
     DeferredRelease::releaseBeside(m_parked->rows);
     DeferredRelease::releaseBeside(m_parked->given);
     m_parked.reset();
+    m_parkedRowsCounts.reset();
 }
 
 bool LibraryController::sortsByActivation(const QString &selector)

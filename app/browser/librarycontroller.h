@@ -524,6 +524,10 @@ private:
         bool valid = false;
     };
     AllRowsCounts m_allRowsCounts;
+    // The list's counts of the kept rows of a source left (m_parked), while no activation
+    // changed them; handed to the search that follows their return, and to no later one.
+    std::optional<BuiltCounts> m_parkedRowsCounts;
+    std::optional<BuiltCounts> m_returnedRowsCounts;
     // What flags() reads of each top-level row, a byte a row beside m_rows: a long list's
     // layout asks every row, whose objects lie all over the heap. Made after a reset when
     // first asked, and kept with m_allRowsSorted for the key that clears a search.

@@ -969,6 +969,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
     const auto releasePrevious = qScopeGuard([&previous] { DeferredRelease::releaseBeside(previous); });
     m_expanded.clear();
     m_builtCounts.reset();
+    const std::optional<BuiltCounts> returnedCounts = std::exchange(m_returnedRowsCounts, std::nullopt);
     const bool withoutBroken = readHideBroken();
     const UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));
@@ -1340,6 +1341,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         && m_allRowsSelector == m_sortSelector && m_allRowsDescending == m_sortDescending) {
         m_rows = std::exchange(m_allRowsSorted, {});
         m_rowsAreAll = true;
+        // A source's kept rows back: counted as they were when it was left.
+        m_builtCounts = returnedCounts;
         // Their flags as they were, for the rows this reset ends with.
         if (m_allRowsFlags.bytes.size() == size_t(m_rows.size())) {
             m_rowFlags = std::exchange(m_allRowsFlags, {});

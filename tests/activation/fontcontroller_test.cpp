@@ -4,6 +4,7 @@
 #include "testenv.h"
 
 #include "additions/localization.h"
+#include "additions/userdefaults.h"
 #include "platform/paths.h"
 
 #include <QFile>
@@ -222,4 +223,75 @@ TEST(FontController, FoldersVolumesAndVendors)
     ASSERT_GE(menu.size(), 3);
     EXPECT_EQ(menu.at(0).title, localizedString("Unknown"));
     EXPECT_TRUE(menu.at(1).isSeparator);
+}
+
+// The library's list handed out again while nothing changed is the list a fresh walk of the
+// library gives, in the same order, after an import, a file moved, a reload and a removal,
+// and it follows the preference that shows the system's fonts in the library.
+TEST(FontController, TheLibraryListFollowsEveryChangeOfTheLibrary)
+{
+    createdSharedLibrary();
+    FontController &engine = FontController::sharedController();
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QString showSystem = QStringLiteral("showSystemFontsInLibrary");
+    const auto fresh = [&] {
+        const bool withSystem = defaults.boolForKey(showSystem);
+        return engine.allContainersWhere(
+            [withSystem](const FontContainer &container) { return withSystem || !container.isInSystemFolder(); });
+    };
+    QTemporaryDir folder;
+    const auto copied = [&](const char *name, const QString &as) {
+        const QString path = folder.filePath(as);
+        EXPECT_TRUE(QFile::copy(fixture(name), path));
+        return path;
+    };
+
+    FontContainerPtr regular = importFile(copied("TypariumTest-Regular.ttf", QStringLiteral("Regular.ttf")));
+    ASSERT_TRUE(regular);
+    {
+        const FontContainerList kept = engine.containers();
+        EXPECT_EQ(kept, fresh());
+        EXPECT_TRUE(kept.contains(regular));
+        EXPECT_EQ(engine.containers().constData(), kept.constData()); // no walk while nothing changed
+    }
+
+    // An import.
+    const FontContainerPtr pair = importFile(copied("TypariumPair.ttc", QStringLiteral("Pair.ttc")));
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(engine.containers(), fresh());
+    EXPECT_TRUE(engine.containers().contains(pair));
+
+    // A file moved: the same container under another path, which may take another place.
+    const QString moved = folder.filePath(QStringLiteral("Moved Regular.ttf"));
+    ASSERT_TRUE(QFile::rename(regular->path(), moved));
+    regular->updatePathTo(moved);
+    EXPECT_EQ(engine.containers(), fresh());
+    EXPECT_EQ(engine.containerForPath(moved), regular);
+
+    // A reload: a new container in the old one's place.
+    const FontContainerPtr reloaded = engine.reloadContainer(pair);
+    ASSERT_TRUE(reloaded);
+    ASSERT_NE(reloaded, pair);
+    EXPECT_EQ(engine.containers(), fresh());
+    EXPECT_TRUE(engine.containers().contains(reloaded));
+    EXPECT_FALSE(engine.containers().contains(pair));
+
+    // A removal, and the list no longer holds the removed container alive.
+    const std::weak_ptr<FontContainer> removed = regular;
+    engine._removeContainersAndFontsFromGlobalVarialbes({regular});
+    EXPECT_EQ(engine.containers(), fresh());
+    EXPECT_FALSE(engine.containers().contains(regular));
+    regular.reset();
+    EXPECT_TRUE(removed.expired());
+
+    // A font of the system's folders is listed only while the preference says so.
+    const FontContainerPtr system = importFile(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ASSERT_TRUE(system);
+    ASSERT_TRUE(system->isInSystemFolder());
+    const bool before = defaults.boolForKey(showSystem);
+    for (const bool shown : {!before, before}) {
+        defaults.setBool(shown, showSystem);
+        EXPECT_EQ(engine.containers(), fresh());
+        EXPECT_EQ(engine.containers().contains(system), shown);
+    }
 }

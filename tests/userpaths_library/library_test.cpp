@@ -1384,11 +1384,18 @@ TEST(LibraryWindow, FontsShownAgainFollowsWhatChangedMeanwhile)
             .arg(s.status)
             .toStdString();
     };
+    FontController &fonts = FontController::sharedController();
     // Back to "Fonts" by a click, then the same source given anew, which builds every row.
-    // The counts the information pane takes from the list are those of the source's files.
+    // The counts the information pane takes from the list are those of the source's files,
+    // and the files it was given are the library's as a walk of it gives them now.
     const auto backToFonts = [&] {
         clickSource(QStringLiteral("Fonts"));
         const Shown back = shown();
+        const bool withSystem =
+            UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showSystemFontsInLibrary"));
+        EXPECT_EQ(model->givenContainers(), fonts.allContainersWhere([withSystem](const FontContainer &container) {
+            return withSystem || !container.isInSystemFolder();
+        }));
         const std::optional<LibraryController::SourceCounts> listed = model->sourceCounts();
         const SourceItemCounts walked = sourceItemCounts(*sources().selectedSet());
         EXPECT_TRUE(listed);
@@ -1407,7 +1414,6 @@ TEST(LibraryWindow, FontsShownAgainFollowsWhatChangedMeanwhile)
         change();
         waitForEngine();
     };
-    FontController &fonts = FontController::sharedController();
     const Shown first = backToFonts();
 
     // An import into the library only.
@@ -1419,26 +1425,61 @@ TEST(LibraryWindow, FontsShownAgainFollowsWhatChangedMeanwhile)
     const Shown imported = backToFonts();
     EXPECT_EQ(imported.fonts, first.fonts + 2);
     EXPECT_EQ(imported.titles.size(), first.titles.size() + 1);
+    const auto addedFile = [&] {
+        FontContainerPtr added;
+        for (const FontContainerPtr &container : model->unfilteredRows())
+            if (container->path().endsWith(QStringLiteral("/TypariumPair.ttc")))
+                added = container;
+        return added;
+    };
+
+    // The file moved to another folder and followed there, then read again from its file.
+    FontContainerPtr added = addedFile();
+    ASSERT_TRUE(added);
+    const QString movedFolder = QDir::homePath() + QStringLiteral("/Moved Fonts");
+    QDir().mkpath(movedFolder);
+    const QString moved = movedFolder + QStringLiteral("/TypariumPair.ttc");
+    ASSERT_TRUE(QFile::rename(pair, moved));
+    inTheSet([&] { added->updatePathTo(moved); });
+    EXPECT_EQ(backToFonts(), imported);
+    EXPECT_EQ(addedFile(), added);
+    EXPECT_EQ(added->path(), moved);
+    inTheSet([&] { EXPECT_TRUE(fonts.reloadContainer(added)); });
+    EXPECT_EQ(backToFonts(), imported);
+    EXPECT_NE(addedFile(), added);
 
     // Its removal.
-    FontContainerPtr added;
-    for (const FontContainerPtr &container : model->unfilteredRows())
-        if (container->path().endsWith(QStringLiteral("/TypariumPair.ttc")))
-            added = container;
+    added = addedFile();
     ASSERT_TRUE(added);
     inTheSet([&] { EXPECT_TRUE(fonts.removeContainers({added})); });
     added.reset();
     EXPECT_EQ(backToFonts(), first);
 
-    // An activation while "Fonts" is sorted by the state: the row takes its new place.
-    model->didClickTableColumn(QStringLiteral("status"));
-    const Shown byState = backToFonts();
     FontContainerPtr sans;
     for (const FontContainerPtr &container : model->unfilteredRows())
         if (container->title().startsWith(QStringLiteral("Typarium Sans")))
             sans = container;
     ASSERT_TRUE(sans);
     const bool wasActive = sans->isActive();
+    const auto toggleSans = [&](bool on) {
+        if (on)
+            EXPECT_TRUE(fonts.activateContainers({ActivationObject(sans)}, true));
+        else
+            fonts.deactivateContainers({ActivationObject(sans)}, true);
+    };
+
+    // An activation while "Fonts" is sorted by name: the rows keep their order, the counts
+    // of active faces and files follow.
+    inTheSet([&] { toggleSans(!wasActive); });
+    const Shown byNameSwitched = backToFonts();
+    EXPECT_NE(byNameSwitched.activeFonts, first.activeFonts);
+    EXPECT_EQ(byNameSwitched.titles, first.titles);
+    inTheSet([&] { toggleSans(wasActive); });
+    EXPECT_EQ(backToFonts(), first);
+
+    // An activation while "Fonts" is sorted by the state: the row takes its new place.
+    model->didClickTableColumn(QStringLiteral("status"));
+    const Shown byState = backToFonts();
     inTheSet([&] {
         if (wasActive)
             fonts.deactivateContainers({ActivationObject(sans)}, true);
