@@ -2,6 +2,7 @@
 #include "browser/librarycontroller.h"
 #include "browser/librarycontroller_limits.h"
 #include "browser/keptrows.h"
+#include "browser/searchwords.h"
 
 #include "additions/deferredrelease.h"
 #include "additions/parallelparts.h"
@@ -688,26 +689,6 @@ void LibraryController::sort()
 
 // --- Searching ---
 
-namespace {
-
-// Whether every row that matches `words` also matches `former`: each former word lies
-// within one of the new ones.
-bool narrows(const QSet<QString> &words, const QSet<QString> &former)
-{
-    for (const QString &old : former) {
-        if (old.isEmpty())
-            continue;
-        const bool within = std::any_of(words.cbegin(), words.cend(), [&old](const QString &word) {
-            return word.contains(old, Qt::CaseInsensitive);
-        });
-        if (!within)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void LibraryController::setSearchText(const QString &text)
 {
     const std::optional<QSet<QString>> words = preparedSearchStringSet(text);
@@ -925,29 +906,6 @@ void LibraryController::setGroupOpenTypeFonts()
 {
     search();
 }
-
-namespace {
-
-// The search words folded like the texts, so that a case-sensitive search finds what a
-// case-insensitive one would.
-QStringList foldedWords(const QSet<QString> &words)
-{
-    QStringList folded;
-    for (const QString &word : words)
-        if (!word.isEmpty())
-            folded.append(word.toCaseFolded());
-    return folded;
-}
-
-bool containsAll(QStringView foldedText, const QStringList &foldedWords)
-{
-    for (const QString &word : foldedWords)
-        if (!foldedText.contains(word, Qt::CaseSensitive))
-            return false;
-    return true;
-}
-
-} // namespace
 
 void LibraryController::numberFaceFamilies(const FontContainerList &containers, FaceFamilies &families)
 {
