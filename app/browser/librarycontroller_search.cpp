@@ -1352,7 +1352,18 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         runInParts(parts, [&](size_t part) {
             std::vector<qsizetype> &kept = keptParts[part];
             BuiltCounts *counts = countParts.empty() ? nullptr : &countParts[part];
-            for (size_t i = candidates * part / parts; i < candidates * (part + 1) / parts; ++i) {
+            const size_t begin = candidates * part / parts;
+            const size_t end = candidates * (part + 1) / parts;
+            if (!amongLast) {
+                // Every container of the part: their texts lie side by side, scanned at once.
+                keepContainersMatching({texts->units.data(), texts->offsets.data(), texts->first.data()},
+                                       qsizetype(begin), qsizetype(end), folded, kept);
+                if (counts)
+                    for (const qsizetype position : kept)
+                        countContainer(*m_backup.at(position), withoutBroken, *counts);
+                return;
+            }
+            for (size_t i = begin; i < end; ++i) {
                 if (!containerMatches(candidate(i)))
                     continue;
                 kept.push_back(candidate(i));
