@@ -17,10 +17,10 @@
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/splashwindow.h"
+#include "shell/widgets/statusline.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
@@ -62,9 +62,11 @@ bool holds(const FontSet::Ptr &set, const QString &path)
     return false;
 }
 
-QLabel *analysisStatus(MainWindowFrame *frame)
+// The analysis's message as the status bar shows it; empty while none is shown.
+QString analysisStatus(MainWindowFrame *frame)
 {
-    return frame->statusBar()->findChild<QLabel *>(QStringLiteral("analysisStatus"));
+    const auto *line = frame->statusBar()->findChild<StatusLine *>(QStringLiteral("analysisStatus"));
+    return line && line->isVisible() ? line->text() : QString();
 }
 
 } // namespace
@@ -109,9 +111,9 @@ TEST(UserPathsFirstStart, TheWindowComesFirstAndTheAnalysisEndsInTheSmartSetsAcr
         QTimer watch;
         watch.setInterval(0);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (QLabel *label = analysisStatus(frame)) {
+            if (const QString shown = analysisStatus(frame); !shown.isEmpty()) {
                 watch.stop();
-                status = label->text();
+                status = shown;
                 delegate.requestQuit();
             }
         });
@@ -140,7 +142,7 @@ TEST(UserPathsFirstStart, TheWindowComesFirstAndTheAnalysisEndsInTheSmartSetsAcr
     runApplication({}, [&](ApplicationDelegate &delegate) {
         ASSERT_TRUE(waitUntil([&] { return delegate.analysisEnded(); }, 60000));
         ASSERT_TRUE(waitUntil([] { return !SmartGroupController::sharedController().isRefreshing(); }));
-        EXPECT_FALSE(analysisStatus(delegate.mainWindow()));
+        EXPECT_TRUE(analysisStatus(delegate.mainWindow()).isEmpty());
         const FontSet::Ptr english = setTitled(delegate.sources(), QStringLiteral("English"));
         const FontSet::Ptr ligatures = setTitled(delegate.sources(), QStringLiteral("Ligatures"));
         ASSERT_TRUE(english && ligatures);

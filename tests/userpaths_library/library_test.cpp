@@ -11,6 +11,7 @@
 #include "library/prompt.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/documentopener.h"
+#include "shell/widgets/statusline.h"
 #include "additions/userdefaults.h"
 #include "sets/widgets/applicationseteditorwindow.h"
 #include "browser/widgets/miniviews.h"
@@ -36,6 +37,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
 #include <QAction>
 #include <QHeaderView>
@@ -290,6 +292,44 @@ TEST(LibraryWindow, EachSearchKeyDrawsTheListOnce)
     }
     fontList()->viewport()->removeEventFilter(&counter);
     EXPECT_TRUE(field->text().isEmpty());
+}
+
+// The message of the analysis beside the window comes, changes and goes in the status bar
+// alone: the list under it is not laid out or drawn again.
+TEST(LibraryWindow, TheBackgroundMessageRedrawsOnlyTheStatusBar)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    // The start's own analysis says nothing more once it has ended.
+    ASSERT_TRUE(waitUntil([] { return delegate().analysisEnded(); }, 60000));
+    QTest::qWait(100);
+    auto *line = find<StatusLine>(QStringLiteral("analysisStatus"));
+    ASSERT_TRUE(line);
+    EXPECT_FALSE(line->isVisible());
+    const QRect listArea = fontList()->geometry();
+    PaintCounter list;
+    PaintCounter message;
+    fontList()->viewport()->installEventFilter(&list);
+    line->installEventFilter(&message);
+    for (const QString &text : {QStringLiteral("Analyzing Fonts for features..."),
+                                QStringLiteral("Analyzing Fonts for languages, a longer message..."), QString()}) {
+        list.paints = message.paints = 0;
+        frame().setBackgroundStatus(text);
+        QTest::qWait(150);
+        EXPECT_EQ(list.paints, 0) << '"' << text.toStdString() << '"';
+        EXPECT_EQ(fontList()->geometry(), listArea);
+        EXPECT_EQ(frame().backgroundStatus(), text);
+        EXPECT_EQ(line->isVisible(), !text.isEmpty());
+        if (!text.isEmpty()) {
+            // Drawn whole, at the bar's right end.
+            EXPECT_GE(message.paints, 1);
+            EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(text));
+            EXPECT_LE(line->geometry().right(), frame().statusBar()->width());
+            EXPECT_EQ(line->accessibleName(), text);
+        }
+    }
+    fontList()->viewport()->removeEventFilter(&list);
+    line->removeEventFilter(&message);
 }
 
 TEST(LibraryWindow, AClickOnAColumnTitleSortsAndEachSourceKeepsItsSort)

@@ -81,8 +81,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QIcon>
-#include <QLabel>
-#include <QStatusBar>
 #include <QUrl>
 
 #include <cstdio>
@@ -581,15 +579,13 @@ void ApplicationDelegate::showAnalysisStatus(const QString &status)
     marker(QStringLiteral("status ") + status);
     if (!m_mainWindow || m_quitting)
         return;
-    auto *label = new QLabel(status, m_mainWindow->statusBar());
-    label->setObjectName(QStringLiteral("analysisStatus"));
-    m_mainWindow->statusBar()->addPermanentWidget(label);
+    m_mainWindow->setBackgroundStatus(status);
 }
 
 void ApplicationDelegate::finishAnalysis(bool stored)
 {
     if (m_mainWindow)
-        delete m_mainWindow->statusBar()->findChild<QLabel *>(QStringLiteral("analysisStatus"));
+        m_mainWindow->setBackgroundStatus(QString());
     m_analysisEnded = true;
     marker(QStringLiteral("analysis done"));
     emit analysisDone(stored);

@@ -525,6 +525,12 @@ void MainWindowFrame::buildViews()
     m_status = new StatusLine;
     m_status->setObjectName(QStringLiteral("statusText"));
     statusBar()->addWidget(m_status, 1);
+    // In the bar from the start: a message added later would lay out the whole window and
+    // redraw the list under it.
+    m_backgroundStatus = new StatusLine;
+    m_backgroundStatus->setObjectName(QStringLiteral("analysisStatus"));
+    m_backgroundStatus->setFitsText(true);
+    statusBar()->addPermanentWidget(m_backgroundStatus);
 
     connect(m_sourceView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
@@ -663,6 +669,10 @@ void MainWindowFrame::switchToView(MainContentViewKind kind)
 }
 
 bool MainWindowFrame::showsLibraryView() const { return m_contentView == m_libraryView; }
+
+void MainWindowFrame::setBackgroundStatus(const QString &text) { m_backgroundStatus->setText(text); }
+
+QString MainWindowFrame::backgroundStatus() const { return m_backgroundStatus->text(); }
 
 double MainWindowFrame::minWindowWidth() const
 {

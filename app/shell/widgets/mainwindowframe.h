@@ -112,6 +112,10 @@ public:
     void switchToView(MainContentViewKind kind);
     QWidget *contentView() const { return m_contentView; }
     bool showsLibraryView() const;
+    // The message of the work the application does beside the window, at the bar's right;
+    // an empty one hides it.
+    void setBackgroundStatus(const QString &text);
+    QString backgroundStatus() const;
 
     static constexpr double kSourceListMinimum = 170.0;
     static constexpr double kSourceListMaximum = 350.0;
@@ -282,6 +286,7 @@ private:
     QHash<int, std::function<QWidget *()>> m_contentProviders;
     MainToolbar *m_toolBar = nullptr;
     StatusLine *m_status = nullptr;
+    StatusLine *m_backgroundStatus = nullptr;
     int m_lastSourceWidth = 0;
     QPointer<QDialog> m_sheet;
     QPointer<ProgressSheet> m_progressSheet;

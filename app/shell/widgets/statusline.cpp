@@ -23,13 +23,28 @@ void StatusLine::setText(const QString &text)
     m_text = text;
     // Read by screen readers as the label's text would be.
     setAccessibleName(text);
-    setToolTip(fontMetrics().horizontalAdvance(text) > width() - 2 * kMargin ? text : QString());
+    if (m_fitsText) {
+        updateGeometry();
+        setVisible(!text.isEmpty());
+    } else {
+        setToolTip(fontMetrics().horizontalAdvance(text) > width() - 2 * kMargin ? text : QString());
+    }
     update();
+}
+
+void StatusLine::setFitsText(bool fits)
+{
+    m_fitsText = fits;
+    setSizePolicy(fits ? QSizePolicy::Fixed : QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setToolTip(QString());
+    setVisible(!fits || !m_text.isEmpty());
+    updateGeometry();
 }
 
 QSize StatusLine::sizeHint() const
 {
-    return {0, fontMetrics().height() + 2 * kMargin};
+    const int width = m_fitsText ? fontMetrics().horizontalAdvance(m_text) + 2 * kMargin : 0;
+    return {width, fontMetrics().height() + 2 * kMargin};
 }
 
 QSize StatusLine::minimumSizeHint() const

@@ -14,6 +14,9 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString &text);
+    // A line beside another one in the bar is as wide as its text and hidden without one;
+    // its height stays the bar's, so its coming and going lays out the bar alone.
+    void setFitsText(bool fits);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -24,4 +27,5 @@ protected:
 
 private:
     QString m_text;
+    bool m_fitsText = false;
 };
