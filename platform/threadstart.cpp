@@ -9,8 +9,10 @@
 #include <memory>
 
 #include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 
 namespace Threads {
 namespace {
@@ -27,6 +29,29 @@ int lastStartError()
 void detail::noteStartFailure(int error) noexcept
 {
     lastError = error ? error : EAGAIN;
+}
+
+unsigned usableCores() noexcept
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0)
+            return unsigned(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+bool runAsBackgroundWork(int fallbackNiceness) noexcept
+{
+    // On Linux both calls act on the calling thread alone (0 is the caller's thread id), and
+    // threads inherit policy and niceness from the thread that starts them.
+    const sched_param param{};
+    if (::sched_setscheduler(0, SCHED_IDLE, &param) == 0)
+        return true;
+    ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), fallbackNiceness);
+    return false;
 }
 
 int fitMallocArenasToAddressLimit()

@@ -79,6 +79,16 @@ bool startOrRunHere(Thread &thread, Work &&work)
     return false;
 }
 
+// The cores this process may run on (its affinity mask, as taskset or a container sets it),
+// at least 1. std::thread::hardware_concurrency() counts every core of the machine.
+unsigned usableCores() noexcept;
+
+// Makes the calling thread, and the threads it starts from now on, background work: under
+// the idle policy it runs only on processors nothing else wants, so the main thread and the
+// display server are never queued behind it. Where the policy is refused it lowers its
+// priority by `fallbackNiceness` instead. True when the idle policy holds.
+bool runAsBackgroundWork(int fallbackNiceness = 10) noexcept;
+
 // Under a limit of the address space (ulimit -v), glibc still makes up to eight malloc
 // arenas a core as threads come, each reserving 64 MB: on a machine with many cores these
 // reservations alone use up a few gigabytes, and then no thread gets a stack. Called first in

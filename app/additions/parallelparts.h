@@ -3,36 +3,44 @@
 #include "platform/threadstart.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <thread>
 #include <vector>
 
-// The number of parts a large piece of work is split into: one per core, at most `most`.
+// The number of parts a large piece of work is split into: one per core the process may use,
+// at most `most`.
 inline std::size_t partsForCores(std::size_t most)
 {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most);
+    return std::clamp<std::size_t>(Threads::usableCores(), 1, most);
 }
 
-// Runs `work(part)` for parts 1 to `parts` - 1 on threads of their own and part 0 on the
-// calling thread, and returns once every part is done. The parts share nothing the work
-// does not share itself, and none waits for another: a part the system gives no thread runs
-// on the calling thread too.
+// Runs `work(part)` for every part from 0 to `parts` - 1 and returns once every part is done:
+// on the calling thread and up to one thread more per usable core, each taking the next part
+// nobody has taken. A thread that starts late, or a core the system gives to someone else for
+// a while, holds back only the part it has taken; the others are done by the threads that are
+// there. The parts share nothing the work does not share itself, and none waits for another:
+// a part the system gives no thread runs on the calling thread too.
 template <typename Work>
 void runInParts(std::size_t parts, const Work &work)
 {
+    if (parts == 0)
+        return;
+    std::atomic<std::size_t> next{0};
+    const auto takeParts = [&] {
+        for (std::size_t part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
+            work(part);
+    };
+    const std::size_t threads = std::min<std::size_t>(parts, Threads::usableCores());
     std::vector<std::thread> helpers;
-    helpers.reserve(parts > 1 ? parts - 1 : 0);
-    std::size_t helped = 1;
-    for (; helped < parts; ++helped) {
+    helpers.reserve(threads - 1);
+    for (std::size_t started = 1; started < threads; ++started) {
         std::thread helper;
-        if (!Threads::start(helper, [&work, helped] { work(helped); }))
+        if (!Threads::start(helper, takeParts))
             break;
         helpers.push_back(std::move(helper));
     }
-    if (parts > 0)
-        work(0);
-    for (std::size_t part = helped; part < parts; ++part)
-        work(part);
+    takeParts();
     for (std::thread &helper : helpers)
         helper.join();
 }

@@ -28,8 +28,6 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -52,8 +50,8 @@ constexpr int kAfterLoadMmapThreshold = 16 * 1024 * 1024;
 constexpr int kAfterLoadTrimThreshold = 2 * kAfterLoadMmapThreshold;
 // A thread's malloc heap is at most this large; the padding makes each new one usable whole.
 constexpr int kHeapTopPad = 64 * 1024 * 1024;
-// The analysis after the window shows: a small share of the processors while others want
-// them, all of them otherwise.
+// The analysis after the window shows where the idle policy is refused: a small share of the
+// processors while others want them, all of them otherwise.
 constexpr int kAnalysisNiceness = 10;
 
 // The private, anonymous mappings of the process with their access.
@@ -298,7 +296,9 @@ bool StartupLoader::startAnalysis()
     const bool started = Threads::start(m_analysis, [this] {
         // Beside the window the user now works in, and the display server drawing it: this
         // thread and the readers it starts (which inherit it) yield the processors to them.
-        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), kAnalysisNiceness);
+        // A lower priority alone is not enough: the readers keep every core busy, and a key
+        // waits for the scheduler to take one from them.
+        Threads::runAsBackgroundWork(kAnalysisNiceness);
         const bool pending = !EngineAccess::current()
                                   .allContainersWhere([](const FontContainer &container) {
                                       return !container.hasSupportedLanguageInfoAndOpentypeFeatures();

@@ -1,6 +1,7 @@
 // Starting threads when the system refuses them (a process at its address-space limit): every
 // starter answers instead of aborting, the work it was given has not run, and the parallel
-// helpers do all their work on the calling thread.
+// helpers do all their work on the calling thread. Threads also follow what the system allows:
+// background work under the idle policy, work in parts on the cores the process may use.
 #include "addresslimit.h"
 
 #include "additions/parallelparts.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sched.h>
 
 #include <gtest/gtest.h>
 
@@ -212,4 +214,59 @@ TEST(ThreadStart, ThePoolRunsHigherPrioritiesFirstAndIsWaitedFor)
     hold.set_value();
     ASSERT_TRUE(pool.waitForDone(10000));
     EXPECT_EQ(order.size(), 3u);
+}
+
+// Background work yields the processors: the thread that asks, and those it starts later, run
+// under the idle policy while the rest of the program keeps its own. Work split in parts takes
+// no more threads than the cores the process may use: pinned to one core (as taskset pins a
+// program) every part runs on the calling thread, on two cores at most one helper joins, and
+// every part runs exactly once either way.
+TEST(ThreadStart, BackgroundWorkAndPartsFollowWhatTheSystemAllows)
+{
+    int asked = -1, inherited = -1;
+    std::thread background([&] {
+        ASSERT_TRUE(Threads::runAsBackgroundWork(10));
+        asked = sched_getscheduler(0);
+        std::thread child([&] { inherited = sched_getscheduler(0); });
+        child.join();
+    });
+    background.join();
+    EXPECT_EQ(asked, SCHED_IDLE);
+    EXPECT_EQ(inherited, SCHED_IDLE);
+    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all))
+            cores.push_back(cpu);
+    for (const size_t allowed : {size_t(1), size_t(2)}) {
+        if (cores.size() < allowed)
+            continue;
+        size_t usable = 0, parts = 0, threadsSeen = 0;
+        std::vector<int> runs(16, 0);
+        std::thread pinned([&] {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (size_t i = 0; i < allowed; ++i)
+                CPU_SET(cores[i], &some);
+            ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+            usable = Threads::usableCores();
+            parts = partsForCores(8);
+            std::mutex lock;
+            std::set<std::thread::id> threads;
+            runInParts(runs.size(), [&](size_t part) {
+                std::lock_guard guard(lock);
+                ++runs[part];
+                threads.insert(std::this_thread::get_id());
+            });
+            threadsSeen = threads.size();
+        });
+        pinned.join();
+        EXPECT_EQ(usable, allowed);
+        EXPECT_EQ(parts, allowed);
+        EXPECT_LE(threadsSeen, allowed);
+        EXPECT_EQ(runs, std::vector<int>(16, 1)) << allowed << " cores";
+    }
 }
