@@ -4,6 +4,7 @@
 #include "additions/widgets/labelcolorpicker.h"
 #include "additions/widgets/ratingcell.h"
 #include "browser/widgets/sourcecells.h"
+#include "browser/widgets/textcell.h"
 #include "additions/userdefaults.h"
 
 #include <QFontMetricsF>
@@ -306,4 +307,74 @@ TEST(CellTextTest, KeptLinesFollowTheirTextFontAndWidth)
     const auto [breakLeft, breakRight] = inkedColumns(drawnLine(QStringLiteral("Regular\nItalic"), font, 220));
     EXPECT_GT(breakRight - breakLeft, inkedColumns(drawnLine(QStringLiteral("Regular"), font, 220)).second - breakLeft);
     EXPECT_EQ(inkedColumns(drawnLine(QString(), font, 220)).first, -1);
+}
+
+namespace {
+
+// One cell of a check box column drawn by `cell` as the list draws it, into an image of its own.
+QImage drawnCheckCell(const QStyledItemDelegate &cell, QTreeView &view, const QModelIndex &index, int width,
+                      bool selected)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view.viewport());
+    option.widget = &view;
+    option.rect = QRect(0, 0, width, 20);
+    option.state |= QStyle::State_Enabled | QStyle::State_Active;
+    if (selected)
+        option.state |= QStyle::State_Selected;
+    option.showDecorationSelected = true;
+    QImage image(width, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    cell.paint(&painter, option, index);
+    return image;
+}
+
+} // namespace
+
+// A cell with a check box (the list's status column, whose text is the activation state) is
+// drawn as the style draws it, the text laid out only where it has room: in the status column's
+// narrow width pixel for pixel, checked, partly checked and unchecked, selected or not; wider,
+// the box stays where the style puts it and the text follows it.
+TEST(CellTextTest, CheckBoxCellsLookAsTheStyleDrawsThem)
+{
+    QStandardItemModel model;
+    for (const Qt::CheckState state : {Qt::Checked, Qt::PartiallyChecked, Qt::Unchecked}) {
+        auto *item = new QStandardItem(QString::number(int(state)));
+        item->setCheckable(true);
+        item->setCheckState(state);
+        model.appendRow(item);
+    }
+    QTreeView view;
+    view.setModel(&model);
+    view.resize(300, 200);
+    const TextCell ours;
+    const QStyledItemDelegate styles;
+    QStyleOptionViewItem boxOption;
+    boxOption.initFrom(view.viewport());
+    boxOption.rect = QRect(0, 0, 120, 20);
+    boxOption.features = QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = view.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &boxOption, &view);
+    ASSERT_TRUE(box.isValid());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        for (const bool selected : {false, true}) {
+            const int narrow = box.right() + 4;
+            EXPECT_EQ(drawnCheckCell(ours, view, index, narrow, selected),
+                      drawnCheckCell(styles, view, index, narrow, selected))
+                << "row " << row << (selected ? " selected" : "");
+            const QImage wide = drawnCheckCell(ours, view, index, 120, selected);
+            const QImage reference = drawnCheckCell(styles, view, index, 120, selected);
+            EXPECT_EQ(wide.copy(0, 0, box.right() + 2, 20), reference.copy(0, 0, box.right() + 2, 20)) << row;
+            if (selected)
+                continue;
+            const QImage text = wide.copy(box.right() + 2, 0, 120 - box.right() - 2, 20);
+            const QImage referenceText = reference.copy(box.right() + 2, 0, 120 - box.right() - 2, 20);
+            const auto [first, last] = inkedColumns(text);
+            const auto [referenceFirst, referenceLast] = inkedColumns(referenceText);
+            EXPECT_GE(first, 0) << "the text is drawn beside the box";
+            EXPECT_NEAR(first, referenceFirst, 1);
+            EXPECT_NEAR(last, referenceLast, 1);
+        }
+    }
 }
