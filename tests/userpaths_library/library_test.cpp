@@ -1109,6 +1109,17 @@ TEST(LibraryWindow, AfterSelectAllThePaneAndCommandsSeeExactlyTheSelection)
                               i == 0 ? Qt::KeyboardModifiers() : Qt::KeyboardModifiers(Qt::ControlModifier),
                               centreOf(fontList(), row));
             QTest::qWait(400);
+            if (i == 0) {
+                // The rows the click left unselected are drawn so on the screen too, not only
+                // when the list is drawn afresh.
+                const QImage screen = PaneFirstFrame::screenOf(&frame());
+                QWidget *viewport = fontList()->viewport();
+                const qreal ratio = screen.devicePixelRatio();
+                const QRect area(viewport->mapTo(&frame(), QPoint()) * ratio, viewport->size() * ratio);
+                const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                EXPECT_TRUE(screen.copy(area).convertToFormat(QImage::Format_RGB32) == fresh)
+                    << "rows selected before the click are still drawn selected";
+            }
         }
         QSet<const Font *> expected;
         QSet<const FontContainer *> expectedFiles;

@@ -305,6 +305,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
     // The rows from the rectangle's first to its last (a shift-click), in runs as selectAll.
     void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    // The shown rows the selection holds: the tree view's own looks both ends of every run up
+    // among all rows, one by one, to repaint what may not be on the screen at all.
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
 
 private:
     // Selects the shown items from `from` to `to` (invalid: to the last shown item) as runs

@@ -229,6 +229,25 @@ void LibraryOutlineView::keyPressEvent(QKeyEvent *event)
     }
 }
 
+QRegion LibraryOutlineView::visualRegionForSelection(const QItemSelection &selection) const
+{
+    QRegion region;
+    if (selection.isEmpty())
+        return region;
+    const QRect area = viewport()->rect();
+    QModelIndex row = indexAt(area.topLeft()).siblingAtColumn(0);
+    if (!row.isValid())
+        return SpecialOutlineView::visualRegionForSelection(selection);
+    for (; row.isValid(); row = indexBelow(row)) {
+        const QRect rect = visualRect(row);
+        if (!rect.isValid() || rect.top() > area.bottom())
+            break;
+        if (selection.contains(row))
+            region += QRect(area.left(), rect.top(), area.width(), rect.height());
+    }
+    return region;
+}
+
 void LibraryOutlineView::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
