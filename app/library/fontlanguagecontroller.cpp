@@ -164,7 +164,7 @@ void FontLanguageController::_updateSupportedLanguageIdsAndOpentypeFeaturesForFo
 
 bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForContainers(
     const FontContainerList &containers, const std::function<bool(const QString &)> &execute,
-    const std::function<void()> &refreshSmartGroups, const std::atomic_bool *stop) const
+    const std::function<void()> &refreshSmartGroups, const std::atomic_bool *stop, bool readersInBackground) const
 {
     // One analysis at a time (the start's and an import's): a container is read once, and a
     // later run skips what an earlier one read.
@@ -175,9 +175,16 @@ bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForCon
     for (const FontContainerPtr &container : containers)
         if (container && !container->hasSupportedLanguageInfoAndOpentypeFeatures())
             pending.append(container);
+    // The writer holds the database, which the main thread may wait for: only the other
+    // readers give way to every other thread (a thread cannot take its priority back).
+    const std::thread::id writer = std::this_thread::get_id();
     forEachOnThreads(
         pending.size(),
         [&](qsizetype i) {
+            if (readersInBackground && std::this_thread::get_id() != writer) {
+                thread_local bool inBackground = Threads::runAsBackgroundWork();
+                (void)inBackground;
+            }
             if (!stop || !stop->load())
                 pending.at(i)->_updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(&batch);
         },
@@ -215,7 +222,7 @@ bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForAll
             if (handler && QCoreApplication::instance())
                 QMetaObject::invokeMethod(QCoreApplication::instance(), handler, Qt::QueuedConnection);
         },
-        stop);
+        stop, true);
 }
 
 bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(

@@ -52,13 +52,16 @@ public:
     // Runs the decision for every container that lacks it, on at most 8 threads, then the
     // collected statements with `execute` and, when anything ran, `refreshSmartGroups`.
     // True when statements were run. Once `stop` is set no further container is read; those
-    // read by then are still written, the others are left for the next run.
+    // read by then are still written, the others are left for the next run. With
+    // `readersInBackground` the threads that read beside the calling one are background work
+    // (Threads::runAsBackgroundWork); the calling thread, which writes, keeps its priority.
     bool updateSupportedLanguageIdsAndOpentypeFeaturesForContainers(
         const FontContainerList &containers,
         const std::function<bool(const QString &)> &execute,
         const std::function<void()> &refreshSmartGroups = {},
-        const std::atomic_bool *stop = nullptr) const;
-    // The local library: the shared engine's containers and the library database.
+        const std::atomic_bool *stop = nullptr, bool readersInBackground = false) const;
+    // The local library: the shared engine's containers and the library database, read in the
+    // background beside the window.
     bool updateSupportedLanguageIdsAndOpentypeFeaturesForAllFontsOnServer(const std::atomic_bool *stop = nullptr);
     // The same for the given containers of the local library (those just imported).
     bool updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(

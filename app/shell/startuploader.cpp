@@ -28,6 +28,8 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -50,8 +52,8 @@ constexpr int kAfterLoadMmapThreshold = 16 * 1024 * 1024;
 constexpr int kAfterLoadTrimThreshold = 2 * kAfterLoadMmapThreshold;
 // A thread's malloc heap is at most this large; the padding makes each new one usable whole.
 constexpr int kHeapTopPad = 64 * 1024 * 1024;
-// The analysis after the window shows where the idle policy is refused: a small share of the
-// processors while others want them, all of them otherwise.
+// The analysis's writer after the window shows: a small share of the processors while others
+// want them, all of them otherwise.
 constexpr int kAnalysisNiceness = 10;
 
 // The private, anonymous mappings of the process with their access.
@@ -295,10 +297,11 @@ bool StartupLoader::startAnalysis()
     m_analysing = true;
     const bool started = Threads::start(m_analysis, [this] {
         // Beside the window the user now works in, and the display server drawing it: this
-        // thread and the readers it starts (which inherit it) yield the processors to them.
-        // A lower priority alone is not enough: the readers keep every core busy, and a key
-        // waits for the scheduler to take one from them.
-        Threads::runAsBackgroundWork(kAnalysisNiceness);
+        // thread, which writes what its readers found, takes a small share of the processors
+        // while others want them; the readers run only on processors nobody else wants (a
+        // lower priority alone is not enough: they keep every core busy, and a key waits for
+        // the scheduler to take one from them).
+        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), kAnalysisNiceness);
         const bool pending = !EngineAccess::current()
                                   .allContainersWhere([](const FontContainer &container) {
                                       return !container.hasSupportedLanguageInfoAndOpentypeFeatures();

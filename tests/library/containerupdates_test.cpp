@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 #include <sqlite3.h>
@@ -262,15 +264,20 @@ TEST(LanguageRerun, CollectsWholeStatementsOnceAndSkipsDoneOrMissingContainers)
 
     int executions = 0, refreshes = 0;
     QString executed;
+    int writerPolicy = -1;
     auto execute = [&](const QString &text) {
         ++executions;
         executed = text;
+        writerPolicy = sched_getscheduler(0);
         return true;
     };
+    // Read as the start's analysis reads, its readers in the background: the writer keeps its
+    // priority (the database it holds is the main thread's too) and the results are whole.
     EXPECT_TRUE(controller.updateSupportedLanguageIdsAndOpentypeFeaturesForContainers(
-        containers, execute, [&] { ++refreshes; }));
+        containers, execute, [&] { ++refreshes; }, nullptr, true));
     EXPECT_EQ(executions, 1);
     EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(writerPolicy, SCHED_OTHER);
 
     const QStringList lines = executed.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     static const QRegularExpression fontStatement(QStringLiteral(
