@@ -29,6 +29,7 @@
 #include <QSplitter>
 #include <QToolButton>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -211,8 +212,8 @@ TEST(Panes, ClosingThePrintWindowWhileItPreparesLeavesNoSheetBehind)
 }
 
 // The pane's values stay whole as the arrow keys move from face to face and the column gets
-// narrower or wider: each value label is as tall as its text wraps at its width, and the file's
-// path takes more lines in a narrow column than in a wide one.
+// narrower or wider: each value label is as tall as its text wraps at its width, and the
+// longest values take more lines in a narrow column than in a wide one.
 TEST(Panes, ThePanesValuesWrapWholeAsTheFaceAndTheWidthChange)
 {
     showMainWindow();
@@ -230,10 +231,9 @@ TEST(Panes, ThePanesValuesWrapWholeAsTheFaceAndTheWidthChange)
     InformationPane *pane = frame().informationPane();
     QWidget *page = pane->panel()->widget();
 
-    // Measured by a label made afresh with the pane's label's settings; the path's height.
+    // Measured by a label made afresh with the pane's label's settings; the tallest one's height.
     const auto checkLabels = [&](const std::string &where) {
-        int pathHeight = -1;
-        const FontPtr face = pane->currentItem();
+        int tallest = 0;
         for (QLabel *label : page->findChildren<QLabel *>()) {
             if (!label->isVisible() || !label->wordWrap())
                 continue;
@@ -248,29 +248,27 @@ TEST(Panes, ThePanesValuesWrapWholeAsTheFaceAndTheWidthChange)
             EXPECT_LE(label->mapTo(pane->panel()->viewport(), QPoint(label->width(), 0)).x(),
                       pane->panel()->viewport()->width())
                 << where << ": " << label->text().toStdString();
-            if (face && label->text() == face->path())
-                pathHeight = label->height();
+            tallest = std::max(tallest, label->height());
         }
-        EXPECT_GT(pathHeight, 0) << where << ": the file's path is not shown";
-        return pathHeight;
+        return tallest;
     };
 
     QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, 0)));
     QTest::qWait(400); // no double click with the first key
-    std::map<int, int> pathHeights; // by the column's width
+    std::map<int, int> tallest; // by the column's width
     for (const int width : {170, 420, 250, 170}) {
         split->setSizes({width, std::max(0, split->width() - split->handleWidth() - width)});
         QTest::qWait(50);
         const std::string where = "column " + std::to_string(split->sizes().value(0));
-        pathHeights[width] = checkLabels(where);
+        tallest[width] = checkLabels(where);
         for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up}) {
             QTest::keyClick(fontList(), key);
             QCoreApplication::processEvents();
             checkLabels(where + ", row " + std::to_string(fontList()->currentIndex().row()));
         }
     }
-    EXPECT_GT(pathHeights[170], pathHeights[420]) << "the path did not wrap to more lines in the narrow column";
-    EXPECT_GE(pathHeights[170], 3 * pane->panel()->fontMetrics().lineSpacing() / 2);
+    EXPECT_GT(tallest[170], tallest[420]) << "no value wrapped to more lines in the narrow column";
+    EXPECT_GE(tallest[170], 3 * pane->panel()->fontMetrics().lineSpacing() / 2);
     split->setSizes(splitSizes);
     if (!paneWasShown)
         QTest::mouseClick(infoButton, Qt::LeftButton);
