@@ -82,14 +82,13 @@ class ValueLabel : public QLabel
 {
 public:
     using QLabel::QLabel;
-    // Measuring lays the label's whole document out twice. Besides its own width the label
-    // is asked at the width of its one-line hint (the page's size hint), and moving between
-    // faces brings the same values back: those heights are kept for all value labels by what
-    // decides them. The label's own width is measured by the label, which lays its document
-    // out for the next paint.
+    // Measuring lays the label's whole document out twice, at its own width and at that of
+    // its one-line hint (the page's size hint), and moving between faces brings the same
+    // values back: the heights are kept for all value labels by what decides them. A label
+    // on a hidden page is measured by itself: that lays its document out before it is shown.
     int heightForWidth(int width) const override
     {
-        if (width == this->width())
+        if (width == this->width() && !isVisible())
             return QLabel::heightForWidth(width);
         HeightKey key{text(), font().key(), width, alignment(), contentsMargins()};
         if (const int *known = heights().object(key))
