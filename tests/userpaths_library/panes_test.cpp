@@ -7,6 +7,8 @@
 #include "additions/widgets/menuadditions.h"
 #include "additions/widgets/pagecontrols.h"
 #include "inspect/infoheader.h"
+#include "inspect/widgets/informationpane.h"
+#include "inspect/widgets/informationpanel.h"
 #include "inspect/widgets/smallinfotopview.h"
 #include "print/widgets/pageselector.h"
 #include "print/widgets/printwindow.h"
@@ -17,13 +19,19 @@
 #include <QCursor>
 #include <QDoubleSpinBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QToolButton>
+
+#include <algorithm>
+#include <map>
+#include <string>
 
 using namespace UserPaths;
 
@@ -201,6 +209,69 @@ TEST(Panes, ClosingThePrintWindowWhileItPreparesLeavesNoSheetBehind)
     qApp->removeEventFilter(&watch);
     EXPECT_EQ(watch.shown, 0) << "a progress sheet came up over the closed window";
     EXPECT_FALSE(window->isVisible());
+}
+
+// The pane's values stay whole as the arrow keys move from face to face and the column gets
+// narrower or wider: each value label is as tall as its text wraps at its width, and the
+// longest values take more lines in a narrow column than in a wide one.
+TEST(Panes, ThePanesValuesWrapWholeAsTheFaceAndTheWidthChange)
+{
+    showMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    QTest::qWait(200);
+    auto *infoButton = find<QToolButton>(QStringLiteral("toggleInformationButton"));
+    auto *split = find<QSplitter>(QStringLiteral("MainWindowSplitView"));
+    ASSERT_TRUE(infoButton && split);
+    const bool paneWasShown = infoButton->isChecked();
+    if (!paneWasShown)
+        QTest::mouseClick(infoButton, Qt::LeftButton);
+    const QList<int> splitSizes = split->sizes();
+    QAbstractItemModel *fonts = fontList()->model();
+    ASSERT_GE(fonts->rowCount(), 3);
+    InformationPane *pane = frame().informationPane();
+    QWidget *page = pane->panel()->widget();
+
+    // Measured by a label made afresh with the pane's label's settings; the tallest one's height.
+    const auto checkLabels = [&](const std::string &where) {
+        int tallest = 0;
+        for (QLabel *label : page->findChildren<QLabel *>()) {
+            if (!label->isVisible() || !label->wordWrap())
+                continue;
+            QLabel fresh;
+            fresh.setFont(label->font());
+            fresh.setWordWrap(true);
+            fresh.setTextFormat(Qt::PlainText);
+            fresh.setTextInteractionFlags(label->textInteractionFlags());
+            fresh.setText(label->text());
+            EXPECT_EQ(label->height(), fresh.heightForWidth(label->width()))
+                << where << ", width " << label->width() << ": " << label->text().toStdString();
+            EXPECT_LE(label->mapTo(pane->panel()->viewport(), QPoint(label->width(), 0)).x(),
+                      pane->panel()->viewport()->width())
+                << where << ": " << label->text().toStdString();
+            tallest = std::max(tallest, label->height());
+        }
+        return tallest;
+    };
+
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, 0)));
+    QTest::qWait(400); // no double click with the first key
+    std::map<int, int> tallest; // by the column's width
+    for (const int width : {170, 420, 250, 170}) {
+        split->setSizes({width, std::max(0, split->width() - split->handleWidth() - width)});
+        QTest::qWait(50);
+        const std::string where = "column " + std::to_string(split->sizes().value(0));
+        tallest[width] = checkLabels(where);
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up}) {
+            QTest::keyClick(fontList(), key);
+            QCoreApplication::processEvents();
+            checkLabels(where + ", row " + std::to_string(fontList()->currentIndex().row()));
+        }
+    }
+    EXPECT_GT(tallest[170], tallest[420]) << "no value wrapped to more lines in the narrow column";
+    EXPECT_GE(tallest[170], 3 * pane->panel()->fontMetrics().lineSpacing() / 2);
+    split->setSizes(splitSizes);
+    if (!paneWasShown)
+        QTest::mouseClick(infoButton, Qt::LeftButton);
 }
 
 TEST(Panes, PrintPreviewLinesEndInsideAWideRightMargin)

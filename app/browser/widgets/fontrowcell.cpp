@@ -538,6 +538,7 @@ bool ExtendedCell::drawsOtherThanProvisional(const RowState &state, const QModel
 
 void ExtendedCell::invalidateRows()
 {
+    ++m_generation;
     m_states.clear();
     m_files.clear();
     m_asked.clear();

@@ -91,6 +91,8 @@ public:
     // warm the list with it; the cell itself never waits for them).
     void prepareQueuedRows();
     void invalidateRows();
+    // Changes whenever the rows' states and files' answers are forgotten.
+    quint64 generation() const { return m_generation; }
     // Checks the files with `exists` on the checker's thread from now on (tests: a slow stat).
     void setFileCheck(FileStateChecker::Exists exists);
     // Rows whose files are asked for and not answered yet.
@@ -148,6 +150,7 @@ private:
 
     bool m_limitations;
     mutable QHash<const LibraryObject *, std::pair<std::shared_ptr<LibraryObject>, RowState>> m_states;
+    quint64 m_generation = 1;
     mutable QList<QPersistentModelIndex> m_queued;
     mutable bool m_prepareScheduled = false;
     QHash<const LibraryObject *, Pending> m_pending;

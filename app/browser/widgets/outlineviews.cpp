@@ -170,6 +170,8 @@ SpecialOutlineView::SpecialOutlineView(QWidget *parent) : QTreeView(parent)
     setAllColumnsShowFocus(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(this, &QTreeView::expanded, this, [this] { m_prefetched = {}; });
+    connect(this, &QTreeView::collapsed, this, [this] { m_prefetched = {}; });
 }
 
 SpecialOutlineView::~SpecialOutlineView()
@@ -317,11 +319,16 @@ void SpecialOutlineView::prepareRowsToPaint(const QRect &area, qint64 waitNanose
     if (rows.isEmpty())
         return;
     // A page above and below the shown rows is checked too, without a wait: scrolling then
-    // finds its rows' states known.
+    // finds its rows' states known. Paints that show the same rows (a key moving the current
+    // row within them) have nothing new to ask.
     const int page = std::max(1, viewport()->height() / std::max(1, visualRect(rows.constFirst()).height()));
-    QList<QModelIndex> around;
     QModelIndex above = indexAt(QPoint(x, 0));
     QModelIndex below = indexAt(QPoint(x, viewport()->height() - 1));
+    const PrefetchedPages shown{above, below, page, m_mainCell->generation()};
+    if (shown == m_prefetched)
+        return;
+    m_prefetched = shown;
+    QList<QModelIndex> around;
     for (int i = 0; i < page && (above.isValid() || below.isValid()); ++i) {
         if (above.isValid() && (above = indexAbove(above)).isValid())
             around.append(above.siblingAtColumn(column));
@@ -610,7 +617,15 @@ void SpecialOutlineView::setModel(QAbstractItemModel *model)
                 return localizedString("Status");
             return view ? view->headerTitle(identifier) : QString();
         });
+    m_prefetched = {};
     if (model) {
+        // Rows moved, added, removed or folded: the pages around the shown rows are others.
+        const auto forget = [this] { m_prefetched = {}; };
+        connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+        connect(model, &QAbstractItemModel::rowsInserted, this, forget);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+        connect(model, &QAbstractItemModel::rowsMoved, this, forget);
+        connect(model, &QAbstractItemModel::modelReset, this, forget);
         // The controller changes its columns itself (server sources): widths and cells follow.
         connect(model, &QAbstractItemModel::modelReset, this, &SpecialOutlineView::reapplyColumnPresentation);
         connect(model, &QAbstractItemModel::modelReset, this, [this] {

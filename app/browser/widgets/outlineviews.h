@@ -129,6 +129,14 @@ private:
     // states come in.
     void prepareRowsToPaint(const QRect &area, qint64 waitNanoseconds);
 
+    // The rows the last pages around the shown ones were asked for.
+    struct PrefetchedPages {
+        QModelIndex top, bottom;
+        int page = 0;
+        quint64 cellGeneration = 0;
+        bool operator==(const PrefetchedPages &) const = default;
+    };
+
     QList<PossibleColumn> m_possibleColumns;
     QStringList m_defaultColumnIdentifiers;
     QString m_autosaveName;
@@ -141,6 +149,7 @@ private:
     int m_fittedWidth = -1;
     int m_fittedNameWidth = -1; // the name column's width fitted to m_fittedWidth
     QHash<QString, int> m_widths; // the last width of every column shown
+    PrefetchedPages m_prefetched;
 };
 
 // What the source list asks of its owner; every answer has a harmless default.

@@ -6,6 +6,7 @@
 #include "additions/widgets/ratingcell.h"
 
 #include <QApplication>
+#include <QCache>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -49,6 +50,31 @@ public:
     QSize minimumSizeHint() const override { return {50, sizeHint().height()}; }
 };
 
+struct HeightKey
+{
+    QString text;
+    QString font;
+    int width;
+    Qt::Alignment alignment;
+    QMargins margins;
+    bool operator==(const HeightKey &other) const
+    {
+        return width == other.width && alignment == other.alignment && margins == other.margins
+               && text == other.text && font == other.font;
+    }
+};
+
+size_t qHash(const HeightKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.width);
+}
+
+QCache<HeightKey, int> &heights()
+{
+    static QCache<HeightKey, int> cache(2000);
+    return cache;
+}
+
 // A value's text, word-wrapped and selectable. The style's own hints lay the text out
 // several times over for each new value (a selectable label keeps a text document); the
 // height at the pane's width is what places it, so the hints ask one line of it.
@@ -56,6 +82,21 @@ class ValueLabel : public QLabel
 {
 public:
     using QLabel::QLabel;
+    // Measuring lays the label's whole document out twice, at its own width and at that of
+    // its one-line hint (the page's size hint), and moving between faces brings the same
+    // values back: the heights are kept for all value labels by what decides them. A label
+    // on a hidden page is measured by itself: that lays its document out before it is shown.
+    int heightForWidth(int width) const override
+    {
+        if (width == this->width() && !isVisible())
+            return QLabel::heightForWidth(width);
+        HeightKey key{text(), font().key(), width, alignment(), contentsMargins()};
+        if (const int *known = heights().object(key))
+            return *known;
+        const int height = QLabel::heightForWidth(width);
+        heights().insert(std::move(key), new int(height));
+        return height;
+    }
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
