@@ -43,6 +43,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +68,26 @@ const QString kWaterfallTextKey = QStringLiteral("infoWaterfallText");
 const QString kKerningSizeKey = QStringLiteral("infoKerningFontSize");
 const QString kKerningFilterKey = QStringLiteral("infoKerningFilterText");
 
+// The application's icon without its sizes above 256 pixels. Every size goes to the window
+// manager as the window is made; the 512-pixel one alone is a megabyte, for a window that
+// never shows it.
+QIcon windowIconOfPanel()
+{
+    static qint64 madeFrom = 0;
+    static QIcon icon;
+    const QIcon application = QApplication::windowIcon();
+    if (application.cacheKey() == madeFrom)
+        return icon;
+    madeFrom = application.cacheKey();
+    icon = QIcon();
+    for (const QSize &size : application.availableSizes())
+        if (size.width() <= 256 && size.height() <= 256)
+            icon.addPixmap(application.pixmap(size));
+    if (icon.isNull())
+        icon = application;
+    return icon;
+}
+
 } // namespace
 
 InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const QRect &frame,
@@ -78,6 +99,7 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
       m_services(std::move(services))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowIcon(windowIconOfPanel());
     setMinimumSize(790, 480);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -140,7 +162,9 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         m_state.selectTab(InfoWindowState::tabs().value(index));
         ensureTab(index);
-        prepareShownTab();
+        // A list being loaded shows its face on the tab next, once.
+        if (!m_state.isLoading())
+            prepareShownTab();
     });
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
