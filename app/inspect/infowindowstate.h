@@ -40,6 +40,7 @@ public:
     void selectTab(const QString &tab);
     QString selectedTab() const { return m_tab; }
     void setLoading(bool loading) { m_loading = loading; }
+    bool isLoading() const { return m_loading; }
     // Whether the arrow keys step through the fonts on this tab.
     bool arrowsStepFonts() const;
 

@@ -1,6 +1,7 @@
 #include "inspect/widgets/infowindow.h"
 
 #include "inspect/facerequest.h"
+#include "inspect/fontnamesmodel.h"
 #include "inspect/featureselector.h"
 #include "inspect/informationrow.h"
 #include "inspect/detailedpreviewsettings.h"
@@ -42,6 +43,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,12 +60,33 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const QString kWaterfallTextKey = QStringLiteral("infoWaterfallText");
 const QString kKerningSizeKey = QStringLiteral("infoKerningFontSize");
 const QString kKerningFilterKey = QStringLiteral("infoKerningFilterText");
+
+// The application's icon without its sizes above 256 pixels. Every size goes to the window
+// manager as the window is made; the 512-pixel one alone is a megabyte, for a window that
+// never shows it.
+QIcon windowIconOfPanel()
+{
+    static qint64 madeFrom = 0;
+    static QIcon icon;
+    const QIcon application = QApplication::windowIcon();
+    if (application.cacheKey() == madeFrom)
+        return icon;
+    madeFrom = application.cacheKey();
+    icon = QIcon();
+    for (const QSize &size : application.availableSizes())
+        if (size.width() <= 256 && size.height() <= 256)
+            icon.addPixmap(application.pixmap(size));
+    if (icon.isNull())
+        icon = application;
+    return icon;
+}
 
 } // namespace
 
@@ -76,6 +99,7 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
       m_services(std::move(services))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowIcon(windowIconOfPanel());
     setMinimumSize(790, 480);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -90,6 +114,8 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
     m_next->setToolTip(tr("Next Font"));
     m_next->setAccessibleName(tr("Next Font"));
     m_fontPopUp = new QComboBox(this);
+    m_fontNames = new FontNamesModel(m_fontPopUp);
+    m_fontPopUp->setModel(m_fontNames);
     m_fontPopUp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_fontPopUp->setMinimumContentsLength(24);
     m_keepFront = new QCheckBox(tr("Keep in Front"), this);
@@ -111,9 +137,12 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
 
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(buildSummaryTab(), tr("Summary"));
-    m_tabs->addTab(buildCharactersTab(), tr("Characters"));
-    m_tabs->addTab(buildPreviewTab(), tr("Detailed Preview"));
-    m_tabs->addTab(buildKerningTab(), tr("Kerning"));
+    // The other pages hold nothing until shown: most openings never leave the summary.
+    for (const QString &title : {tr("Characters"), tr("Detailed Preview"), tr("Kerning")}) {
+        auto *page = new QWidget;
+        (new QVBoxLayout(page))->setContentsMargins(0, 0, 0, 0);
+        m_unbuilt[m_tabs->addTab(page, title)] = page;
+    }
     layout->addWidget(m_tabs, 1);
 
     connect(m_prev, &QToolButton::clicked, this, &InfoWindow::previousFont);
@@ -132,10 +161,10 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
     });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         m_state.selectTab(InfoWindowState::tabs().value(index));
-        if (index == 1 || index == 3)
-            prepareCharactersAndKerning();
-        if (index == 2)
-            rebuildPreview();
+        ensureTab(index);
+        // A list being loaded shows its face on the tab next, once.
+        if (!m_state.isLoading())
+            prepareShownTab();
     });
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
@@ -153,6 +182,24 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
 }
 
 InfoWindow::~InfoWindow() { NotificationCenter::defaultCenter().removeObserver(this); }
+
+void InfoWindow::ensureTab(int tab) const
+{
+    // Building adds controls and models, not what the window shows of its face.
+    if (tab > kSummaryTab && tab < kTabCount && m_unbuilt[tab])
+        const_cast<InfoWindow *>(this)->buildTab(tab);
+}
+
+void InfoWindow::buildTab(int tab)
+{
+    QWidget *page = std::exchange(m_unbuilt[tab], nullptr);
+    QWidget *content = tab == kCharactersTab ? buildCharactersTab(page)
+                       : tab == kPreviewTab  ? buildPreviewTab(page)
+                                             : buildKerningTab(page);
+    page->layout()->addWidget(content);
+    // On a page already shown, the content shows in this frame, not after a queued call.
+    content->show();
+}
 
 InfoWindowManager::WindowFactory InfoWindow::factory(UserDefaults &defaults, Services services)
 {
@@ -198,9 +245,9 @@ QWidget *InfoWindow::buildSummaryTab()
     return page;
 }
 
-QWidget *InfoWindow::buildPreviewTab()
+QWidget *InfoWindow::buildPreviewTab(QWidget *parent)
 {
-    auto *page = new QSplitter(Qt::Horizontal, this);
+    auto *page = new QSplitter(Qt::Horizontal, parent);
     page->setChildrenCollapsible(false);
     auto *left = new QWidget(page);
     auto *layout = new QVBoxLayout(left);
@@ -524,6 +571,7 @@ void InfoWindow::applyKerningRule(bool store)
 
 void InfoWindow::showTextCustomization()
 {
+    ensureTab(kPreviewTab);
     if (m_previewMode->currentIndex() == 1)
         return;
     PreviewTextChoice choice(m_defaults);
@@ -568,9 +616,9 @@ QList<TextEngine::FeatureSetting> InfoWindow::featureSettings() const
     return settings;
 }
 
-QWidget *InfoWindow::buildKerningTab()
+QWidget *InfoWindow::buildKerningTab(QWidget *parent)
 {
-    auto *page = new QWidget(this);
+    auto *page = new QWidget(parent);
     auto *layout = new QVBoxLayout(page);
     auto *controls = new QHBoxLayout;
     m_kerningFilter = new QLineEdit(page);
@@ -668,6 +716,7 @@ void InfoWindow::showKerningPair(int row, int column)
 
 QStringList InfoWindow::kerningDetails() const
 {
+    ensureTab(kKerningTab);
     return {m_kerningLeftCharacter->text(), m_kerningRightCharacter->text(), m_kerningValue->text(),
             m_kerningValuePerThousand->text(), m_kerningUnitsPerEm->text()};
 }
@@ -686,14 +735,8 @@ void InfoWindow::showFonts(const FontList &fonts, const QString &tab, int startI
 
 void InfoWindow::fillFontPopUp(const FontList &fonts)
 {
-    // All names in one insertion: one by one, every item is a model change of its own,
-    // which thousands of selected faces make a wait.
-    QStringList names;
-    names.reserve(fonts.size());
-    for (const FontPtr &font : fonts)
-        names.append(font->fullName());
-    m_fontPopUp->clear();
-    m_fontPopUp->addItems(names);
+    // The names are read as the pop-up shows them: thousands of selected faces make no items.
+    m_fontNames->setFonts(fonts);
 }
 
 void InfoWindow::raiseWindow()
@@ -783,16 +826,12 @@ void InfoWindow::showCurrentFont(bool raise)
     setActivationStateForCurrentFont(false);
 
     m_prepared = false;
-    m_analysis = m_state.analysisForCurrentFont();
+    m_featuresPrepared = false;
+    m_analysis = nullptr; // read for the tab that needs it
     // A face converted for display (Type 1) comes later: the rest shows now.
     m_face = m_faceRequest->request(font);
     showConversionState();
-    setUpFeatureViews();
-    const int tab = m_tabs->currentIndex();
-    if (tab == 1 || tab == 3)
-        prepareCharactersAndKerning();
-    if (tab == 2)
-        rebuildPreview();
+    prepareShownTab();
     if (raise)
         raiseWindow();
 }
@@ -803,13 +842,41 @@ void InfoWindow::faceArrived()
         return;
     m_face = m_faceRequest->face();
     showConversionState();
-    setUpFeatureViews();
     m_prepared = false;
+    m_featuresPrepared = false;
+    prepareShownTab();
+}
+
+void InfoWindow::prepareShownTab()
+{
     const int tab = m_tabs->currentIndex();
-    if (tab == 1 || tab == 3)
+    if (tab == kCharactersTab || tab == kKerningTab)
         prepareCharactersAndKerning();
-    if (tab == 2)
+    if (tab == kPreviewTab)
         rebuildPreview();
+}
+
+void InfoWindow::prepareFeatures()
+{
+    ensureTab(kPreviewTab);
+    if (m_featuresPrepared || !currentFont())
+        return;
+    m_featuresPrepared = true;
+    m_analysis = m_state.analysisForCurrentFont();
+    setUpFeatureViews();
+}
+
+QCheckBox *InfoWindow::kerningCheckbox() const
+{
+    // Enabled and checked by the face's pairs.
+    const_cast<InfoWindow *>(this)->prepareFeatures();
+    return m_kerningBox;
+}
+
+const QList<OpenTypeFeatureView *> &InfoWindow::featureViews() const
+{
+    const_cast<InfoWindow *>(this)->prepareFeatures();
+    return m_featureViews;
 }
 
 void InfoWindow::showConversionState()
@@ -898,6 +965,8 @@ void InfoWindow::prepareCharactersAndKerning()
 {
     if (m_prepared || !currentFont())
         return;
+    ensureTab(kCharactersTab);
+    ensureTab(kKerningTab);
     m_prepared = true;
     const FontPtr font = currentFont();
     const auto analysis = m_state.analysisForCurrentFont();
@@ -922,6 +991,7 @@ void InfoWindow::prepareCharactersAndKerning()
 
 void InfoWindow::rebuildPreview()
 {
+    prepareFeatures();
     const FontPtr font = currentFont();
     const TextEngine::FacePtr face = font ? m_face : nullptr;
     const bool waterfall = m_previewMode->currentIndex() == 1;
@@ -951,6 +1021,7 @@ void InfoWindow::rebuildPreview()
 
 void InfoWindow::setPreviewSize(double size)
 {
+    ensureTab(kPreviewTab);
     if (m_previewMode->currentIndex() == 1)
         return;
     const double clamped = InfoWindowState::clampedPreviewSize(size);
@@ -964,7 +1035,7 @@ void InfoWindow::setPreviewSize(double size)
 
 }
 
-double InfoWindow::previewSize() const { return m_previewSize->value(); }
+double InfoWindow::previewSize() const { return built(kPreviewTab, m_previewSize)->value(); }
 
 void InfoWindow::saveFrame()
 {
@@ -1008,7 +1079,8 @@ void InfoWindow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     // The desktop sends no notice of a new keyboard layout: read it when the window comes
     // forward.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    // A characters tab not built yet reads it when it is.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_unbuilt[kCharactersTab])
         loadKeyboardLayoutInfos();
 }
 

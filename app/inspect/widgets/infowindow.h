@@ -36,6 +36,7 @@ class QSlider;
 class QSpinBox;
 class FontFileInfoWrapper;
 class FaceRequest;
+class FontNamesModel;
 class QTabWidget;
 class QVBoxLayout;
 class QToolButton;
@@ -83,32 +84,32 @@ public:
     double previewSize() const;
 
     InformationPanel *summaryPanel() const { return m_summary; }
-    const CharacterMapModel &characterMap() const { return m_characterMap; }
-    CharacterGridView *characterGrid() const { return m_grid; }
-    TextPreviewView *preview() const { return m_preview; }
+    const CharacterMapModel &characterMap() const { return *built(kCharactersTab, &m_characterMap); }
+    CharacterGridView *characterGrid() const { return built(kCharactersTab, m_grid); }
+    TextPreviewView *preview() const { return built(kPreviewTab, m_preview); }
     const KerningPairList &kerningPairs() const { return m_kerning; }
-    KerningPairView *kerningView() const { return m_kerningView; }
-    QLineEdit *kerningFilter() const { return m_kerningFilter; }
-    QComboBox *kerningSizeField() const { return m_kerningSize; }
+    KerningPairView *kerningView() const { return built(kKerningTab, m_kerningView); }
+    QLineEdit *kerningFilter() const { return built(kKerningTab, m_kerningFilter); }
+    QComboBox *kerningSizeField() const { return built(kKerningTab, m_kerningSize); }
     // The pair details: characters, value in font units and per 1000, units per em.
     QStringList kerningDetails() const;
-    QLabel *characterHtmlField() const { return m_characterHtml; }
-    QLabel *characterNameField() const { return m_characterName; }
-    QLabel *characterCodeField() const { return m_characterCode; }
-    QLabel *characterUnicodeField() const { return m_characterUnicode; }
-    QLabel *characterCollectionField() const { return m_characterCollection; }
-    QLabel *characterGlyphField() const { return m_characterGlyph; }
-    QLabel *keyComboField() const { return m_keyCombo; }
-    QLabel *keyboardLayoutField() const { return m_layoutName; }
+    QLabel *characterHtmlField() const { return built(kCharactersTab, m_characterHtml); }
+    QLabel *characterNameField() const { return built(kCharactersTab, m_characterName); }
+    QLabel *characterCodeField() const { return built(kCharactersTab, m_characterCode); }
+    QLabel *characterUnicodeField() const { return built(kCharactersTab, m_characterUnicode); }
+    QLabel *characterCollectionField() const { return built(kCharactersTab, m_characterCollection); }
+    QLabel *characterGlyphField() const { return built(kCharactersTab, m_characterGlyph); }
+    QLabel *keyComboField() const { return built(kCharactersTab, m_keyCombo); }
+    QLabel *keyboardLayoutField() const { return built(kCharactersTab, m_layoutName); }
     const CharacterCollections &collections() const { return m_collections; }
-    QListWidget *collectionList() const { return m_collectionList; }
-    QLineEdit *collectionSearch() const { return m_collectionSearch; }
-    QCheckBox *hideEmptyCollections() const { return m_hideEmpty; }
-    QCheckBox *showMissingCharacters() const { return m_showMissing; }
-    QCheckBox *highlightSelectedCollection() const { return m_highlight; }
-    QSlider *cellsPerRowSlider() const { return m_cellsPerRow; }
-    QTabWidget *characterPanelTabs() const { return m_characterTabs; }
-    QLabel *displayedCharacterCount() const { return m_characterCount; }
+    QListWidget *collectionList() const { return built(kCharactersTab, m_collectionList); }
+    QLineEdit *collectionSearch() const { return built(kCharactersTab, m_collectionSearch); }
+    QCheckBox *hideEmptyCollections() const { return built(kCharactersTab, m_hideEmpty); }
+    QCheckBox *showMissingCharacters() const { return built(kCharactersTab, m_showMissing); }
+    QCheckBox *highlightSelectedCollection() const { return built(kCharactersTab, m_highlight); }
+    QSlider *cellsPerRowSlider() const { return built(kCharactersTab, m_cellsPerRow); }
+    QTabWidget *characterPanelTabs() const { return built(kCharactersTab, m_characterTabs); }
+    QLabel *displayedCharacterCount() const { return built(kCharactersTab, m_characterCount); }
     // The characters tab's collection buttons.
     void showAllCollections() { setListedCollectionsVisible(true); }
     void hideAllCollections() { setListedCollectionsVisible(false); }
@@ -129,27 +130,39 @@ public:
     void revealInFileManager();
     // The text sheet of the single-size preview (nothing in waterfall mode).
     void showTextCustomization();
-    QListWidget *waterfallSizesList() const { return m_waterfallList; }
-    QPushButton *textButton() const { return m_textButton; }
-    QCheckBox *kerningCheckbox() const { return m_kerningBox; }
-    const QList<OpenTypeFeatureView *> &featureViews() const { return m_featureViews; }
-    QComboBox *previewModeSelector() const { return m_previewMode; }
-    QLineEdit *previewTextField() const { return m_previewText; }
-    ColorWell *textColorWell() const { return m_textColorWell; }
-    ColorWell *backgroundColorWell() const { return m_backgroundWell; }
-    QCheckBox *opacityCheckbox() const { return m_opacityBox; }
-    QSpinBox *opacityField() const { return m_opacityField; }
-    AlignmentSegments *alignmentControl() const { return m_alignment; }
-    QRadioButton *leadingPercentButton() const { return m_leadingPercentRadio; }
-    QRadioButton *leadingPointsButton() const { return m_leadingPointsRadio; }
-    QSpinBox *leadingPercentField() const { return m_leadingPercent; }
-    QDoubleSpinBox *leadingPointsField() const { return m_leadingPoints; }
-    QCheckBox *trackingCheckbox() const { return m_trackingBox; }
-    QSpinBox *trackingField() const { return m_tracking; }
+    QListWidget *waterfallSizesList() const { return built(kPreviewTab, m_waterfallList); }
+    QPushButton *textButton() const { return built(kPreviewTab, m_textButton); }
+    QCheckBox *kerningCheckbox() const;
+    const QList<OpenTypeFeatureView *> &featureViews() const;
+    QComboBox *previewModeSelector() const { return built(kPreviewTab, m_previewMode); }
+    QLineEdit *previewTextField() const { return built(kPreviewTab, m_previewText); }
+    ColorWell *textColorWell() const { return built(kPreviewTab, m_textColorWell); }
+    ColorWell *backgroundColorWell() const { return built(kPreviewTab, m_backgroundWell); }
+    QCheckBox *opacityCheckbox() const { return built(kPreviewTab, m_opacityBox); }
+    QSpinBox *opacityField() const { return built(kPreviewTab, m_opacityField); }
+    AlignmentSegments *alignmentControl() const { return built(kPreviewTab, m_alignment); }
+    QRadioButton *leadingPercentButton() const { return built(kPreviewTab, m_leadingPercentRadio); }
+    QRadioButton *leadingPointsButton() const { return built(kPreviewTab, m_leadingPointsRadio); }
+    QSpinBox *leadingPercentField() const { return built(kPreviewTab, m_leadingPercent); }
+    QDoubleSpinBox *leadingPointsField() const { return built(kPreviewTab, m_leadingPoints); }
+    QCheckBox *trackingCheckbox() const { return built(kPreviewTab, m_trackingBox); }
+    QSpinBox *trackingField() const { return built(kPreviewTab, m_tracking); }
     QTabWidget *tabs() const { return m_tabs; }
     // The line that says a face is being converted for display, or why it cannot be shown.
     QLabel *conversionStatus() const { return m_conversionStatus; }
     const FaceRequest &faceRequest() const { return *m_faceRequest; }
+
+private:
+    enum Tab { kSummaryTab, kCharactersTab, kPreviewTab, kKerningTab, kTabCount };
+    // A page a user has not shown yet is built when first shown, or when one of its controls
+    // is asked for.
+    void ensureTab(int tab) const;
+    template<typename T>
+    T *built(int tab, T *const &control) const
+    {
+        ensureTab(tab);
+        return control;
+    }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -160,10 +173,15 @@ protected:
 
 private:
     QWidget *buildSummaryTab();
-    QWidget *buildCharactersTab();
-    QWidget *buildPreviewTab();
-    QWidget *buildKerningTab();
+    QWidget *buildCharactersTab(QWidget *parent);
+    QWidget *buildPreviewTab(QWidget *parent);
+    QWidget *buildKerningTab(QWidget *parent);
+    void buildTab(int tab);
     void showCurrentFont(bool raise);
+    // The shown tab's parts for the current face; the others wait for their tab.
+    void prepareShownTab();
+    // The feature views and the kerning box of the preview for the current face.
+    void prepareFeatures();
     void fillFontPopUp(const FontList &fonts);
     // The parts drawn in the face, again once its conversion has ended.
     void faceArrived();
@@ -199,87 +217,91 @@ private:
     void refreshFontPopUp();
 
     UserDefaults &m_defaults;
-    InfoWindowManager *m_manager;
+    InfoWindowManager *m_manager = nullptr;
     InfoWindowState m_state;
     WaterfallSizes m_waterfall;
     DetailedPreviewSettings m_previewSettings;
     bool m_hasKerningPairs = false;
     bool m_prepared = false;
+    bool m_featuresPrepared = false;
+    // The empty pages of the tabs not built yet.
+    QWidget *m_unbuilt[kTabCount] = {};
 
-    QToolButton *m_prev;
-    QToolButton *m_next;
-    QComboBox *m_fontPopUp;
-    QCheckBox *m_keepFront;
-    QCheckBox *m_status;
-    QPushButton *m_temporarySet;
-    QPushButton *m_reveal;
-    QListWidget *m_languages;
-    ClassificationOutlines *m_classification;
+    QToolButton *m_prev = nullptr;
+    QToolButton *m_next = nullptr;
+    QComboBox *m_fontPopUp = nullptr;
+    FontNamesModel *m_fontNames = nullptr;
+    QCheckBox *m_keepFront = nullptr;
+    QCheckBox *m_status = nullptr;
+    QPushButton *m_temporarySet = nullptr;
+    QPushButton *m_reveal = nullptr;
+    QListWidget *m_languages = nullptr;
+    ClassificationOutlines *m_classification = nullptr;
     Services m_services;
-    QTabWidget *m_tabs;
-    InformationPanel *m_summary;
+    QTabWidget *m_tabs = nullptr;
+    InformationPanel *m_summary = nullptr;
     CharacterMapModel m_characterMap;
     CharacterCollections m_collections;
     std::shared_ptr<const FontFileInfoWrapper> m_analysis;
-    FaceRequest *m_faceRequest;
+    FaceRequest *m_faceRequest = nullptr;
     TextEngine::FacePtr m_face; // of the current font; null while it converts
-    QLabel *m_conversionStatus;
-    CharacterGridView *m_grid;
-    QTabWidget *m_characterTabs;
-    QLabel *m_characterName;
-    QLabel *m_characterHtml;
-    QLabel *m_characterCode;
-    QLabel *m_characterUnicode;
-    QLabel *m_characterGlyph;
-    QLabel *m_characterCollection;
-    QLabel *m_keyCombo;
-    QLabel *m_layoutName;
-    QSlider *m_charSize;
-    QLabel *m_charSizeLabel;
-    QSlider *m_cellsPerRow;
-    QLineEdit *m_collectionSearch;
-    QListWidget *m_collectionList;
-    QLabel *m_characterCount;
-    QCheckBox *m_hideEmpty;
-    QCheckBox *m_showMissing;
-    QCheckBox *m_highlight;
-    TextPreviewView *m_preview;
-    QComboBox *m_previewMode;
-    QSpinBox *m_previewSize;
-    QLineEdit *m_previewText;
-    QPushButton *m_textButton;
-    QCheckBox *m_kerningBox;
-    ColorWell *m_textColorWell;
-    ColorWell *m_backgroundWell;
-    QCheckBox *m_opacityBox;
-    QSpinBox *m_opacityField;
-    AlignmentSegments *m_alignment;
-    QRadioButton *m_leadingPercentRadio;
-    QRadioButton *m_leadingPointsRadio;
-    QSpinBox *m_leadingPercent;
-    QDoubleSpinBox *m_leadingPoints;
-    QCheckBox *m_trackingBox;
-    QSpinBox *m_tracking;
-    QListWidget *m_waterfallList;
-    QPushButton *m_waterfallRemove;
-    QWidget *m_features;
+    QLabel *m_conversionStatus = nullptr;
+    CharacterGridView *m_grid = nullptr;
+    QTabWidget *m_characterTabs = nullptr;
+    QLabel *m_characterName = nullptr;
+    QLabel *m_characterHtml = nullptr;
+    QLabel *m_characterCode = nullptr;
+    QLabel *m_characterUnicode = nullptr;
+    QLabel *m_characterGlyph = nullptr;
+    QLabel *m_characterCollection = nullptr;
+    QLabel *m_keyCombo = nullptr;
+    QLabel *m_layoutName = nullptr;
+    QSlider *m_charSize = nullptr;
+    QLabel *m_charSizeLabel = nullptr;
+    QSlider *m_cellsPerRow = nullptr;
+    QLineEdit *m_collectionSearch = nullptr;
+    QListWidget *m_collectionList = nullptr;
+    QLabel *m_characterCount = nullptr;
+    QCheckBox *m_hideEmpty = nullptr;
+    QCheckBox *m_showMissing = nullptr;
+    QCheckBox *m_highlight = nullptr;
+    TextPreviewView *m_preview = nullptr;
+    QComboBox *m_previewMode = nullptr;
+    QSpinBox *m_previewSize = nullptr;
+    QLineEdit *m_previewText = nullptr;
+    QPushButton *m_textButton = nullptr;
+    QCheckBox *m_kerningBox = nullptr;
+    ColorWell *m_textColorWell = nullptr;
+    ColorWell *m_backgroundWell = nullptr;
+    QCheckBox *m_opacityBox = nullptr;
+    QSpinBox *m_opacityField = nullptr;
+    AlignmentSegments *m_alignment = nullptr;
+    QRadioButton *m_leadingPercentRadio = nullptr;
+    QRadioButton *m_leadingPointsRadio = nullptr;
+    QSpinBox *m_leadingPercent = nullptr;
+    QDoubleSpinBox *m_leadingPoints = nullptr;
+    QCheckBox *m_trackingBox = nullptr;
+    QSpinBox *m_tracking = nullptr;
+    QListWidget *m_waterfallList = nullptr;
+    QPushButton *m_waterfallRemove = nullptr;
+    QWidget *m_features = nullptr;
     QList<OpenTypeFeatureView *> m_featureViews;
     QVariantMap m_featurePrefs; // the feature choices of this window's views
     KerningPairList m_kerning;
-    QLineEdit *m_kerningFilter;
-    KerningMatrixView *m_kerningTable;
-    KerningMatrixView *m_kerningRight;
-    KerningGlyphModel *m_kerningModel;
-    KerningGlyphModel *m_kerningRightModel;
-    EnlargedGlyphView *m_enlarged;
-    QLabel *m_kerningCount;
-    KerningPairView *m_kerningView;
-    QLabel *m_kerningLeftCharacter;
-    QLabel *m_kerningRightCharacter;
-    QLabel *m_kerningValue;
-    QLabel *m_kerningValuePerThousand;
-    QLabel *m_kerningUnitsPerEm;
-    QComboBox *m_kerningSize;
+    QLineEdit *m_kerningFilter = nullptr;
+    KerningMatrixView *m_kerningTable = nullptr;
+    KerningMatrixView *m_kerningRight = nullptr;
+    KerningGlyphModel *m_kerningModel = nullptr;
+    KerningGlyphModel *m_kerningRightModel = nullptr;
+    EnlargedGlyphView *m_enlarged = nullptr;
+    QLabel *m_kerningCount = nullptr;
+    KerningPairView *m_kerningView = nullptr;
+    QLabel *m_kerningLeftCharacter = nullptr;
+    QLabel *m_kerningRightCharacter = nullptr;
+    QLabel *m_kerningValue = nullptr;
+    QLabel *m_kerningValuePerThousand = nullptr;
+    QLabel *m_kerningUnitsPerEm = nullptr;
+    QComboBox *m_kerningSize = nullptr;
     int m_kerningRow = -1;
     int m_kerningColumn = -1;
 };

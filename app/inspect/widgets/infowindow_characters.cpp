@@ -44,9 +44,9 @@ QLabel *selectableField(QWidget *parent)
 
 } // namespace
 
-QWidget *InfoWindow::buildCharactersTab()
+QWidget *InfoWindow::buildCharactersTab(QWidget *parent)
 {
-    auto *page = new QSplitter(Qt::Horizontal, this);
+    auto *page = new QSplitter(Qt::Horizontal, parent);
     page->setChildrenCollapsible(false);
     auto *left = new QWidget(page);
     auto *leftLayout = new QVBoxLayout(left);
@@ -261,12 +261,14 @@ void InfoWindow::applyCollectionHighlight()
 
 void InfoWindow::toggleCollection(int row)
 {
+    ensureTab(kCharactersTab);
     if (m_collections.toggle(row))
         collectionVisibilityChanged();
 }
 
 void InfoWindow::setListedCollectionsVisible(bool visible)
 {
+    ensureTab(kCharactersTab);
     m_collections.setListedVisible(visible);
     collectionVisibilityChanged();
 }
@@ -305,6 +307,7 @@ void InfoWindow::showSelectedCharacter()
 
 void InfoWindow::loadKeyboardLayoutInfos()
 {
+    ensureTab(kCharactersTab);
     KeyboardLayoutController &layouts = KeyboardLayoutController::sharedController();
     layouts.keyboardLayoutChanged();
     const uint32_t c = m_characterCode->text().toUInt();

@@ -1,0 +1,282 @@
+// The information window on many selected faces, as a user opens it in the running application:
+// Select All and Get Info, then faces chosen in the pop-up and tabs shown in turn. Each tab the
+// user brings forward shows the face chosen last, also a tab that was not shown when the face
+// changed, or was shown before for another face.
+#include "fontpaths.h"
+#include "runningapp.h"
+#include "testenv.h"
+
+#include "fontfile/fontfilefunctions.h"
+#include "fontfile/fontfileinfowrapper.h"
+#include "inspect/charactermap.h"
+#include "inspect/informationrow.h"
+#include "inspect/widgets/charactergridview.h"
+#include "inspect/widgets/kerningpairview.h"
+#include "inspect/widgets/infowindow.h"
+#include "inspect/widgets/informationpanel.h"
+#include "inspect/widgets/textpreviewview.h"
+#include "library/facecharacters.h"
+#include "library/font.h"
+#include "print/textengine.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/mainwindowframe.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using RunningApp::runApplication;
+using RunningApp::waitForEngine;
+using RunningApp::waitUntil;
+
+const QString kDejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu");
+
+InfoWindow *visibleInfoWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            if (auto *info = qobject_cast<InfoWindow *>(window))
+                return info;
+    return nullptr;
+}
+
+void activate(QWidget *window)
+{
+    window->raise();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+// The glyph of each capital letter, as fontTools reads the file.
+QHash<uint32_t, int> capitalGlyphs(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys\nfrom fontTools.ttLib import TTFont\n"
+                                                       "f = TTFont(sys.argv[1]); cmap = f.getBestCmap()\n"
+                                                       "for c in range(0x41, 0x5B):\n"
+                                                       "    if c in cmap: print(c, f.getGlyphID(cmap[c]))\n"),
+                  path});
+    python.waitForFinished(60000);
+    QHash<uint32_t, int> glyphs;
+    for (const QString &line : QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(u' ');
+        glyphs.insert(parts.value(0).toUInt(), parts.value(1).toInt());
+    }
+    return glyphs;
+}
+
+size_t kerningPairCount(const Font &face)
+{
+    const std::unique_ptr<FontFileInfoWrapper> analysis =
+        FontFileFunctions::sharedFunctions().infoWrapperForFont(FaceCharacters::analysisFace(face), true);
+    return analysis && analysis->kerningPairs() ? analysis->kerningPairs()->size() : 0;
+}
+
+// The pop-up's entry of the face, chosen as a user does: the list opened, the row made
+// current, Return.
+void choose(InfoWindow *info, const QString &psName)
+{
+    const FontList &fonts = info->state().fonts();
+    int row = -1;
+    for (int i = 0; i < fonts.size(); ++i)
+        if (fonts[i]->psName() == psName)
+            row = i;
+    ASSERT_GE(row, 0) << psName.toStdString();
+    QComboBox *popUp = info->fontPopUp();
+    popUp->showPopup();
+    QAbstractItemView *list = popUp->view();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    list->setCurrentIndex(list->model()->index(row, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
+    EXPECT_EQ(info->currentFont()->psName(), psName);
+    EXPECT_EQ(popUp->currentIndex(), row);
+    EXPECT_EQ(popUp->currentText(), fonts[row]->fullName());
+}
+
+void showTab(InfoWindow *info, const QString &title)
+{
+    QTabBar *bar = info->tabs()->tabBar();
+    int index = -1;
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i) == title)
+            index = i;
+    ASSERT_GE(index, 0) << title.toStdString();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    ASSERT_EQ(info->tabs()->currentIndex(), index);
+    QTest::qWait(10);
+}
+
+// What the shown tab says is the current face's, read from its controls as they are on screen.
+void expectShownTabIsOf(InfoWindow *info, const FontPtr &face)
+{
+    ASSERT_TRUE(face);
+    const std::string name = face->psName().toStdString();
+    EXPECT_EQ(info->currentFont(), face) << name;
+    EXPECT_EQ(info->windowTitle(), face->fullName());
+    QWidget *page = info->tabs()->currentWidget();
+    ASSERT_TRUE(page->isVisible());
+    switch (info->tabs()->currentIndex()) {
+    case 0: {
+        const InformationRow *row = info->summaryPanel()->itemWithTitle(QStringLiteral("PostScript Name"));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->text(), face->psName());
+        break;
+    }
+    case 1: {
+        ASSERT_TRUE(info->characterGrid()->isVisible());
+        ASSERT_TRUE(info->characterGrid()->face()) << name;
+        EXPECT_EQ(info->characterGrid()->face()->postScriptName(), face->psName());
+        QHash<uint32_t, int> shown;
+        const CharacterMapModel &map = info->characterMap();
+        for (int i = 0; i < map.cellCount(); ++i) {
+            const CharCellData &cell = map.cellAt(i);
+            if (!cell.isEmpty && cell.character >= 0x41 && cell.character < 0x5B)
+                shown.insert(cell.character, cell.glyph);
+        }
+        EXPECT_EQ(shown, capitalGlyphs(face->path())) << name;
+        break;
+    }
+    case 2: {
+        const TextPreviewLayout &layout = info->preview()->layout();
+        ASSERT_TRUE(layout.face()) << name;
+        EXPECT_EQ(layout.face()->postScriptName(), face->psName());
+        // Kerning can be switched for a face with pairs only.
+        QCheckBox *kerning = nullptr;
+        for (QCheckBox *box : page->findChildren<QCheckBox *>())
+            if (box->text() == QLatin1String("Kerning"))
+                kerning = box;
+        ASSERT_TRUE(kerning && kerning->isVisible());
+        EXPECT_EQ(kerning->isEnabled(), kerningPairCount(*face) > 0) << name;
+        break;
+    }
+    case 3:
+        ASSERT_TRUE(info->kerningView()->isVisible());
+        EXPECT_EQ(info->kerningPairs().totalCount(), kerningPairCount(*face)) << name;
+        break;
+    }
+}
+
+} // namespace
+
+TEST(UserPathsInfoWindow, OnManyFacesEachTabShownShowsTheFaceChosenInThePopUp)
+{
+    SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSansMono.ttf")).toStdString(), "fonts-dejavu-core");
+    SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSerif-Bold.ttf")).toStdString(), "fonts-dejavu-core");
+    const QString folder = QDir::homePath() + QStringLiteral("/DejaVu");
+    QDir().mkpath(folder);
+    QStringList files;
+    for (const QString &name : QDir(kDejaVu).entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
+        files << folder + QLatin1Char('/') + name;
+        ASSERT_TRUE(QFile::copy(kDejaVu + QLatin1Char('/') + name, files.last()));
+    }
+    ASSERT_GE(files.size(), 6);
+
+    runApplication(files, [&](ApplicationDelegate &) {
+        waitForEngine();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QAbstractItemView *list = frame->fontView();
+        ASSERT_TRUE(waitUntil([&] { return rowShowing(list, QStringLiteral("DejaVu Sans Mono")).isValid(); }));
+        activate(frame);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QTest::keySequence(frame, frame->actionNamed(QStringLiteral("fontGetInfo:"))->shortcut());
+        InfoWindow *info = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (info = visibleInfoWindow()) != nullptr; }));
+
+        // Every face selected, in the window's order, each by its full name.
+        const FontList fonts = info->state().fonts();
+        ASSERT_EQ(fonts.size(), files.size());
+        QComboBox *popUp = info->fontPopUp();
+        ASSERT_EQ(popUp->count(), fonts.size());
+        QSet<QString> paths;
+        for (int i = 0; i < fonts.size(); ++i) {
+            EXPECT_EQ(popUp->itemText(i), fonts[i]->fullName()) << i;
+            paths.insert(fonts[i]->path());
+        }
+        EXPECT_EQ(paths.size(), files.size());
+        EXPECT_EQ(popUp->currentText(), info->currentFont()->fullName());
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(popUp);
+        ASSERT_TRUE(accessible);
+        EXPECT_EQ(accessible->text(QAccessible::Value), info->currentFont()->fullName());
+        info->tabs()->setCurrentIndex(0);
+
+        // A face chosen on one tab, then a tab shown: never built, built for another face,
+        // or shown when the face changed.
+        struct Step { const char *face; const char *tab; };
+        const Step steps[] = {
+            {"DejaVuSansMono", "Summary"},
+            {nullptr, "Characters"},
+            {nullptr, "Summary"},
+            {"DejaVuSerif-Bold", "Characters"},
+            {nullptr, "Kerning"},
+            {nullptr, "Summary"},
+            {"DejaVuSansMono", "Kerning"},
+            {nullptr, "Detailed Preview"},
+            {nullptr, "Summary"},
+            {"DejaVuSans", "Detailed Preview"},
+            {"DejaVuSansMono", "Characters"},
+            {"DejaVuSerif-Bold", "Detailed Preview"},
+            {nullptr, "Kerning"},
+        };
+        for (const Step &step : steps) {
+            SCOPED_TRACE(std::string(step.face ? step.face : "-") + " then " + step.tab);
+            if (step.face) {
+                choose(info, QLatin1String(step.face));
+                // The tab in front follows at once.
+                expectShownTabIsOf(info, info->currentFont());
+            }
+            showTab(info, QLatin1String(step.tab));
+            expectShownTabIsOf(info, info->currentFont());
+            if (step.face)
+                EXPECT_EQ(info->currentFont()->psName(), QLatin1String(step.face));
+        }
+
+        // The arrow keys step the faces on the summary; the next tab shown follows.
+        showTab(info, QStringLiteral("Summary"));
+        const int position = info->state().position();
+        info->activateWindow();
+        QTest::keyClick(info, position + 1 < fonts.size() ? Qt::Key_Right : Qt::Key_Left);
+        const FontPtr stepped = info->currentFont();
+        EXPECT_NE(info->state().position(), position);
+        EXPECT_EQ(popUp->currentIndex(), info->state().position());
+        showTab(info, QStringLiteral("Characters"));
+        expectShownTabIsOf(info, stepped);
+        info->close();
+        ASSERT_TRUE(waitUntil([] { return visibleInfoWindow() == nullptr; }));
+
+        // Then one face: the pop-up holds it alone, shown.
+        const QModelIndex row = rowShowing(list, QStringLiteral("DejaVu Serif"));
+        ASSERT_TRUE(row.isValid());
+        activate(frame);
+        list->scrollTo(row);
+        const QPoint at = list->visualRect(row).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::keySequence(frame, frame->actionNamed(QStringLiteral("fontGetInfo:"))->shortcut());
+        ASSERT_TRUE(waitUntil([&] { return (info = visibleInfoWindow()) != nullptr; }));
+        ASSERT_EQ(info->state().fonts().size(), 1);
+        EXPECT_EQ(info->fontPopUp()->count(), 1);
+        EXPECT_EQ(info->fontPopUp()->currentIndex(), 0);
+        EXPECT_EQ(info->fontPopUp()->currentText(), info->currentFont()->fullName());
+        showTab(info, QStringLiteral("Characters"));
+        expectShownTabIsOf(info, info->currentFont());
+        info->close();
+    });
+}
