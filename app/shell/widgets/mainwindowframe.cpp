@@ -831,7 +831,6 @@ void MainWindowFrame::runEntryCommand(const QString &action)
         return;
     }
     handler();
-    m_validatedState.reset();
     validateAll();
 }
 
@@ -903,14 +902,10 @@ void MainWindowFrame::buildMenus()
             connect(action, &QAction::triggered, this, [this, name = command.action] {
                 if (const auto handler = m_handlers.value(name))
                     handler();
-                m_validatedState.reset();
                 validateAll();
             });
         }
-        connect(menu, &QMenu::aboutToShow, this, [this] {
-            m_validatedState.reset();
-            validateAll();
-        });
+        connect(menu, &QMenu::aboutToShow, this, &MainWindowFrame::validateAll);
         // Only items that say why they are off carry a tip of their own.
         menu->setToolTipsVisible(true);
     }
@@ -926,7 +921,6 @@ void MainWindowFrame::buildToolBar()
         [this](const QString &action) {
             if (const auto handler = m_handlers.value(action))
                 handler();
-            m_validatedState.reset();
             validateAll();
         },
         [this](int tag, const QString &action) {
@@ -1222,15 +1216,8 @@ void MainWindowFrame::validateAll()
         if (result.state >= 0 && action->isCheckable())
             action->setChecked(result.state == 1);
     };
-    // A key moving through the list mostly leaves the state as it was: the actions then keep
-    // what they were given. A command run or a menu opened validates them anew (a checkable
-    // action checks itself when triggered).
-    if (!m_validatedState || !(*m_validatedState == menuState) || m_validatedHandlers != m_handlers.size()) {
-        for (QAction *action : std::as_const(m_actionsByName))
-            apply(action, menuState, true);
-        m_validatedState = menuState;
-        m_validatedHandlers = m_handlers.size();
-    }
+    for (QAction *action : std::as_const(m_actionsByName))
+        apply(action, menuState, true);
     // Collections and application sets are made in their items of the source list: while an
     // item is not shown, its command says where to show it.
     const auto explain = [this, &menuState](int tag, const char *key, const char *why) {

@@ -297,9 +297,6 @@ private:
     QHash<int, QAction *> m_actionsByTag;
     QHash<QString, QAction *> m_actionsByName;
     QHash<QString, std::function<void()>> m_handlers;
-    // The state the menu actions were last validated for, with the handlers then known.
-    std::optional<MenuState> m_validatedState;
-    qsizetype m_validatedHandlers = -1;
     bool m_syncing = false;
     bool m_otGroupingActive = false;
 };
