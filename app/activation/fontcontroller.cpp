@@ -185,23 +185,24 @@ void FontController::_addContainerToGlobalVariables(const FontContainerPtr &cont
     }
 }
 
-void FontController::registerFontLocked(const FontPtr &font)
+bool FontController::registerFontLocked(const FontPtr &font)
 {
     const qsizetype before = _fonts.size();
     _fonts.insert(font);
     if (_fonts.size() == before)
-        return; // already registered
+        return false; // already registered
     _fontsForPsName.insert(font.get());
     if (font->formatType() == kFormatPostScriptMac) {
         font->_indexedPath = font->path();
         ++_macPostScriptFacesForPath[font->_indexedPath];
     }
+    return true;
 }
 
-void FontController::unregisterFontLocked(const FontPtr &font)
+bool FontController::unregisterFontLocked(const FontPtr &font)
 {
     if (!_fonts.contains(font))
-        return;
+        return false;
     _fontsForPsName.remove(font.get());
     if (_fonts.remove(font) && !font->_indexedPath.isNull()) {
         const auto count = _macPostScriptFacesForPath.find(font->_indexedPath);
@@ -209,6 +210,13 @@ void FontController::unregisterFontLocked(const FontPtr &font)
             _macPostScriptFacesForPath.erase(count);
         font->_indexedPath = QString();
     }
+    return true;
+}
+
+FontList FontController::_fontsChangedLocked()
+{
+    _listedFontsValid = false;
+    return std::exchange(_listedFonts, {});
 }
 
 void FontController::addFont(const FontPtr &font)
@@ -220,8 +228,10 @@ void FontController::addFont(const FontPtr &font)
         _serverFonts.insert(font);
         return;
     }
+    FontList stale;
     std::lock_guard guard(_fontsLock);
-    registerFontLocked(font);
+    if (registerFontLocked(font))
+        stale = _fontsChangedLocked();
 }
 
 void FontController::_changeContainer(const FontContainerPtr &container, const QString &oldPath,
@@ -254,13 +264,17 @@ void FontController::_removeContainersAndFontsFromGlobalVarialbes(const FontCont
             set->erase(container);
     }
     {
+        FontList stale;
         std::lock_guard guard(_fontsLock);
+        bool removed = false;
         for (const FontContainerPtr &container : containers) {
             for (const FontPtr &font : container->fonts()) {
-                unregisterFontLocked(font);
+                removed = unregisterFontLocked(font) || removed;
                 font->_prepareForRemove();
             }
         }
+        if (removed)
+            stale = _fontsChangedLocked();
     }
     {
         std::lock_guard guard(_containersForIDsLock);
@@ -526,11 +540,16 @@ FontContainerList FontController::listOf(const ContainerSet &set)
 FontList FontController::allFonts() const
 {
     std::lock_guard guard(_fontsLock);
-    FontList list;
-    list.reserve(qsizetype(_fonts.size()));
-    for (const FontPtr &font : _fonts)
-        list.append(font);
-    return list;
+    // Asked for by every refresh of the smart sets: a walk of every face only after a change.
+    if (!_listedFontsValid) {
+        FontList list;
+        list.reserve(qsizetype(_fonts.size()));
+        for (const FontPtr &font : _fonts)
+            list.append(font);
+        _listedFonts = std::move(list);
+        _listedFontsValid = true;
+    }
+    return _listedFonts;
 }
 
 FontContainerList FontController::allContainers() const

@@ -407,8 +407,12 @@ private:
     FontFolderWatcher *_fontFolderWatcher = nullptr;
     void _stopWatchingFontFolders();
     static FontContainerList listOf(const ContainerSet &set);
-    void registerFontLocked(const FontPtr &font);
-    void unregisterFontLocked(const FontPtr &font);
+    // True when the face was not registered (or was registered) before.
+    bool registerFontLocked(const FontPtr &font);
+    bool unregisterFontLocked(const FontPtr &font);
+    // Called under _fontsLock after every change of _fonts; the list given back is freed by
+    // the caller once the lock is left.
+    [[nodiscard]] FontList _fontsChangedLocked();
     bool isActiveWorkingFace(const Font &font) const;
 
     mutable std::mutex _containersLock;
@@ -427,9 +431,13 @@ private:
     mutable std::mutex _containersForFilenamesLock;
     QHash<QString, CompactList<FontContainerPtr>> _containersForFilenames;
 
-    // Guards _fonts, _fontsForPsName and _macPostScriptFacesForPath.
+    // Guards _fonts, _listedFonts, _fontsForPsName and _macPostScriptFacesForPath.
     mutable std::mutex _fontsLock;
     QSet<FontPtr> _fonts;
+    // _fonts as allFonts() last listed it, kept while _fonts stays as it was: each new list
+    // touches the count of every face.
+    mutable FontList _listedFonts;
+    mutable bool _listedFontsValid = false;
     FaceNameIndex _fontsForPsName;
     // Registered format-2 faces per outline file path, so that the file-sharing question
     // does not scan every face.

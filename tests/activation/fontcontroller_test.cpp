@@ -227,7 +227,8 @@ TEST(FontController, FoldersVolumesAndVendors)
 
 // The library's list handed out again while nothing changed is the list a fresh walk of the
 // library gives, in the same order, after an import, a file moved, a reload and a removal,
-// and it follows the preference that shows the system's fonts in the library.
+// and it follows the preference that shows the system's fonts in the library; so is the list
+// of every face, which holds no removed face alive.
 TEST(FontController, TheLibraryListFollowsEveryChangeOfTheLibrary)
 {
     createdSharedLibrary();
@@ -238,6 +239,22 @@ TEST(FontController, TheLibraryListFollowsEveryChangeOfTheLibrary)
         const bool withSystem = defaults.boolForKey(showSystem);
         return engine.allContainersWhere(
             [withSystem](const FontContainer &container) { return withSystem || !container.isInSystemFolder(); });
+    };
+    // The faces the same way: every face of every file, and no other.
+    const auto listedFaces = [&] {
+        const FontList list = engine.allFonts();
+        QSet<const Font *> faces;
+        for (const FontPtr &face : list)
+            faces.insert(face.get());
+        EXPECT_EQ(faces.size(), list.size());
+        return faces;
+    };
+    const auto freshFaces = [&] {
+        QSet<const Font *> faces;
+        for (const FontContainerPtr &container : engine.allContainers())
+            for (const FontPtr &face : container->fonts())
+                faces.insert(face.get());
+        return faces;
     };
     QTemporaryDir folder;
     const auto copied = [&](const char *name, const QString &as) {
@@ -253,6 +270,8 @@ TEST(FontController, TheLibraryListFollowsEveryChangeOfTheLibrary)
         EXPECT_EQ(kept, fresh());
         EXPECT_TRUE(kept.contains(regular));
         EXPECT_EQ(engine.containers().constData(), kept.constData()); // no walk while nothing changed
+        EXPECT_EQ(listedFaces(), freshFaces());
+        EXPECT_EQ(engine.allFonts().constData(), engine.allFonts().constData());
     }
 
     // An import.
@@ -260,6 +279,7 @@ TEST(FontController, TheLibraryListFollowsEveryChangeOfTheLibrary)
     ASSERT_TRUE(pair);
     EXPECT_EQ(engine.containers(), fresh());
     EXPECT_TRUE(engine.containers().contains(pair));
+    EXPECT_EQ(listedFaces(), freshFaces());
 
     // A file moved: the same container under another path, which may take another place.
     const QString moved = folder.filePath(QStringLiteral("Moved Regular.ttf"));
@@ -267,6 +287,7 @@ TEST(FontController, TheLibraryListFollowsEveryChangeOfTheLibrary)
     regular->updatePathTo(moved);
     EXPECT_EQ(engine.containers(), fresh());
     EXPECT_EQ(engine.containerForPath(moved), regular);
+    EXPECT_EQ(listedFaces(), freshFaces());
 
     // A reload: a new container in the old one's place.
     const FontContainerPtr reloaded = engine.reloadContainer(pair);
@@ -275,14 +296,18 @@ TEST(FontController, TheLibraryListFollowsEveryChangeOfTheLibrary)
     EXPECT_EQ(engine.containers(), fresh());
     EXPECT_TRUE(engine.containers().contains(reloaded));
     EXPECT_FALSE(engine.containers().contains(pair));
+    EXPECT_EQ(listedFaces(), freshFaces());
 
     // A removal, and the list no longer holds the removed container alive.
     const std::weak_ptr<FontContainer> removed = regular;
     engine._removeContainersAndFontsFromGlobalVarialbes({regular});
     EXPECT_EQ(engine.containers(), fresh());
     EXPECT_FALSE(engine.containers().contains(regular));
+    EXPECT_EQ(listedFaces(), freshFaces());
+    const std::weak_ptr<Font> removedFace = regular->firstFont();
     regular.reset();
     EXPECT_TRUE(removed.expired());
+    EXPECT_TRUE(removedFace.expired());
 
     // A font of the system's folders is listed only while the preference says so.
     const FontContainerPtr system = importFile(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
