@@ -29,12 +29,17 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QProcess>
 #include <QSet>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
+
+#include <algorithm>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +178,33 @@ void expectShownTabIsOf(InfoWindow *info, const FontPtr &face)
     }
 }
 
+// Every shown word-wrapped value of the summary as tall as a label made afresh with its
+// settings asks at its width, and inside the visible part across: nothing cut off below or
+// to the right. Returns the tallest one's height.
+int expectSummaryValuesWrapWhole(InfoWindow *info, const std::string &where)
+{
+    InformationPanel *panel = info->summaryPanel();
+    int tallest = 0;
+    for (QLabel *label : panel->widget()->findChildren<QLabel *>()) {
+        if (!label->isVisible() || !label->wordWrap())
+            continue;
+        QLabel fresh;
+        fresh.setFont(label->font());
+        fresh.setWordWrap(true);
+        fresh.setTextFormat(label->textFormat());
+        fresh.setAlignment(label->alignment());
+        fresh.setContentsMargins(label->contentsMargins());
+        fresh.setTextInteractionFlags(label->textInteractionFlags());
+        fresh.setText(label->text());
+        EXPECT_EQ(label->height(), fresh.heightForWidth(label->width()))
+            << where << ", width " << label->width() << ": " << label->text().left(80).toStdString();
+        EXPECT_LE(label->mapTo(panel->viewport(), QPoint(label->width(), 0)).x(), panel->viewport()->width())
+            << where << ": " << label->text().left(80).toStdString();
+        tallest = std::max(tallest, label->height());
+    }
+    return tallest;
+}
+
 } // namespace
 
 TEST(UserPathsInfoWindow, OnManyFacesEachTabShownShowsTheFaceChosenInThePopUp)
@@ -277,6 +309,86 @@ TEST(UserPathsInfoWindow, OnManyFacesEachTabShownShowsTheFaceChosenInThePopUp)
         EXPECT_EQ(info->fontPopUp()->currentText(), info->currentFont()->fullName());
         showTab(info, QStringLiteral("Characters"));
         expectShownTabIsOf(info, info->currentFont());
+        info->close();
+    });
+}
+
+// The summary's long values (the languages of a face run to many lines) wrap whole at every
+// width the window takes, for each face shown in turn, and again in a window opened anew.
+TEST(UserPathsInfoWindow, SummaryValuesWrapWholeAcrossFacesWidthsAndReopening)
+{
+    SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSans.ttf")).toStdString(), "fonts-dejavu-core");
+    SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSansMono.ttf")).toStdString(), "fonts-dejavu-core");
+    const QString folder = QDir::homePath() + QStringLiteral("/DejaVu");
+    QDir().mkpath(folder);
+    QStringList files;
+    for (const char *name : {"DejaVuSans.ttf", "DejaVuSansMono.ttf", "DejaVuSerif-Bold.ttf"}) {
+        files << folder + QLatin1Char('/') + QLatin1String(name);
+        ASSERT_TRUE(QFile::copy(kDejaVu + QLatin1Char('/') + QLatin1String(name), files.last()));
+    }
+
+    runApplication(files, [&](ApplicationDelegate &) {
+        waitForEngine();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QAbstractItemView *list = frame->fontView();
+        ASSERT_TRUE(waitUntil([&] { return rowShowing(list, QStringLiteral("DejaVu Sans Mono")).isValid(); }));
+        const auto open = [&] {
+            activate(frame);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+            QTest::keySequence(frame, frame->actionNamed(QStringLiteral("fontGetInfo:"))->shortcut());
+            InfoWindow *info = nullptr;
+            EXPECT_TRUE(waitUntil([&] { return (info = visibleInfoWindow()) != nullptr; }));
+            if (info)
+                info->tabs()->setCurrentIndex(0);
+            QTest::qWait(50);
+            return info;
+        };
+        const char *faces[] = {"DejaVuSans", "DejaVuSansMono", "DejaVuSerif-Bold", "DejaVuSans"};
+
+        InfoWindow *info = open();
+        ASSERT_TRUE(info);
+        const InformationRow *languages = info->summaryPanel()->itemWithTitle(QStringLiteral("Languages"));
+        ASSERT_TRUE(languages);
+        const int lineSpacing = QFontMetrics(info->summaryPanel()->valueWidget(QStringLiteral("Languages"))->font()).lineSpacing();
+        // The summary keeps its width as the window grows (the room goes to the lists beside
+        // it); the splitter between them sets it.
+        auto *split = qobject_cast<QSplitter *>(info->summaryPanel()->parentWidget());
+        ASSERT_TRUE(split);
+        std::map<int, int> tallest; // by the summary's width
+        const auto setSummaryWidth = [&](int width) {
+            split->setSizes({width, std::max(0, split->width() - split->handleWidth() - width)});
+            QTest::qWait(50);
+        };
+        for (const int width : {360, 700, 450, 360}) {
+            setSummaryWidth(width);
+            const std::string where = "summary " + std::to_string(split->sizes().value(0));
+            for (const char *face : faces) {
+                choose(info, QLatin1String(face));
+                QTest::qWait(20);
+                tallest[width] = std::max(tallest[width], expectSummaryValuesWrapWhole(info, where + ", " + face));
+            }
+        }
+        EXPECT_GT(tallest[360], tallest[700]) << "no value took more lines in the narrow summary";
+        EXPECT_GE(tallest[360], 3 * lineSpacing);
+        info->resize(info->width() + 200, info->height());
+        QTest::qWait(50);
+        expectSummaryValuesWrapWhole(info, "wider window");
+        info->close();
+        ASSERT_TRUE(waitUntil([] { return visibleInfoWindow() == nullptr; }));
+
+        // Opened again: the same texts at the window's width, then another face.
+        info = open();
+        ASSERT_TRUE(info);
+        expectSummaryValuesWrapWhole(info, "reopened");
+        choose(info, QStringLiteral("DejaVuSansMono"));
+        QTest::qWait(20);
+        expectSummaryValuesWrapWhole(info, "reopened, DejaVuSansMono");
+        split = qobject_cast<QSplitter *>(info->summaryPanel()->parentWidget());
+        ASSERT_TRUE(split);
+        setSummaryWidth(520);
+        expectSummaryValuesWrapWhole(info, "reopened, summary 520");
         info->close();
     });
 }

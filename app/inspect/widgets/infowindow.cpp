@@ -99,6 +99,9 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
       m_services(std::move(services))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The native window takes the icon its window holds when it is made, else the
+    // application's with every size: the window is made now to hold this one already.
+    setAttribute(Qt::WA_NativeWindow);
     setWindowIcon(windowIconOfPanel());
     setMinimumSize(790, 480);
     auto *layout = new QVBoxLayout(this);
