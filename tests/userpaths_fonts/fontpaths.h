@@ -1,5 +1,6 @@
 #pragma once
 // What the tests of real fonts in the running application look up in its windows.
+#include "inspect/widgets/infowindow.h"
 #include "shell/widgets/mainwindowframe.h"
 
 #include <QAbstractItemView>
@@ -12,6 +13,16 @@ inline MainWindowFrame *mainWindow()
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window->objectName() == QLatin1String("MainWindow"))
             return qobject_cast<MainWindowFrame *>(window);
+    return nullptr;
+}
+
+// The information window on the screen, if one is.
+inline InfoWindow *visibleInfoWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            if (auto *info = qobject_cast<InfoWindow *>(window))
+                return info;
     return nullptr;
 }
 

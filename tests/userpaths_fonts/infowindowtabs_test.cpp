@@ -51,15 +51,6 @@ using RunningApp::waitUntil;
 
 const QString kDejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu");
 
-InfoWindow *visibleInfoWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            if (auto *info = qobject_cast<InfoWindow *>(window))
-                return info;
-    return nullptr;
-}
-
 void activate(QWidget *window)
 {
     window->raise();

@@ -94,15 +94,6 @@ QList<qint64> processesNaming(const QString &marker)
     return found;
 }
 
-InfoWindow *visibleInfoWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            if (auto *info = qobject_cast<InfoWindow *>(window))
-                return info;
-    return nullptr;
-}
-
 // A double click on the face's row; `took` gets how long the click held the main thread. Right
 // after a window closed, the click may come before the closed window is forgotten.
 InfoWindow *openInformation(MainWindowFrame *frame, qint64 *took = nullptr)
