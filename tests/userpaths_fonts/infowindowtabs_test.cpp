@@ -196,33 +196,58 @@ int expectSummaryValuesWrapWhole(InfoWindow *info, const std::string &where)
     return tallest;
 }
 
+// The main window once its list shows the files copied, null when it never does.
+MainWindowFrame *mainWindowListingTheFiles()
+{
+    waitForEngine();
+    MainWindowFrame *frame = mainWindow();
+    if (!frame || !waitUntil([&] { return rowShowing(frame->fontView(), QStringLiteral("DejaVu Sans Mono")).isValid(); }))
+        return nullptr;
+    return frame;
+}
+
+// Every row of the list selected, and the information window opened on them by its shortcut.
+InfoWindow *openedOnEverything(MainWindowFrame *frame)
+{
+    QAbstractItemView *list = frame->fontView();
+    activate(frame);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QTest::keySequence(frame, frame->actionNamed(QStringLiteral("fontGetInfo:"))->shortcut());
+    InfoWindow *info = nullptr;
+    waitUntil([&] { return (info = visibleInfoWindow()) != nullptr; });
+    return info;
+}
+
+// The DejaVu files named, copied into a folder of the home: the user's own fonts.
+QStringList copiedIntoHome(const QStringList &names)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/DejaVu");
+    QDir().mkpath(folder);
+    QStringList files;
+    for (const QString &name : names) {
+        const QString copy = folder + QLatin1Char('/') + name;
+        if (QFile::copy(kDejaVu + QLatin1Char('/') + name, copy))
+            files << copy;
+    }
+    return files;
+}
+
 } // namespace
 
 TEST(UserPathsInfoWindow, OnManyFacesEachTabShownShowsTheFaceChosenInThePopUp)
 {
     SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSansMono.ttf")).toStdString(), "fonts-dejavu-core");
     SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSerif-Bold.ttf")).toStdString(), "fonts-dejavu-core");
-    const QString folder = QDir::homePath() + QStringLiteral("/DejaVu");
-    QDir().mkpath(folder);
-    QStringList files;
-    for (const QString &name : QDir(kDejaVu).entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
-        files << folder + QLatin1Char('/') + name;
-        ASSERT_TRUE(QFile::copy(kDejaVu + QLatin1Char('/') + name, files.last()));
-    }
+    const QStringList files = copiedIntoHome(QDir(kDejaVu).entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name));
     ASSERT_GE(files.size(), 6);
 
     runApplication(files, [&](ApplicationDelegate &) {
-        waitForEngine();
-        MainWindowFrame *frame = mainWindow();
+        MainWindowFrame *frame = mainWindowListingTheFiles();
         ASSERT_TRUE(frame);
         QAbstractItemView *list = frame->fontView();
-        ASSERT_TRUE(waitUntil([&] { return rowShowing(list, QStringLiteral("DejaVu Sans Mono")).isValid(); }));
-        activate(frame);
-        list->setFocus();
-        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-        QTest::keySequence(frame, frame->actionNamed(QStringLiteral("fontGetInfo:"))->shortcut());
-        InfoWindow *info = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (info = visibleInfoWindow()) != nullptr; }));
+        InfoWindow *info = openedOnEverything(frame);
+        ASSERT_TRUE(info);
 
         // Every face selected, in the window's order, each by its full name.
         const FontList fonts = info->state().fonts();
@@ -310,27 +335,16 @@ TEST(UserPathsInfoWindow, SummaryValuesWrapWholeAcrossFacesWidthsAndReopening)
 {
     SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSans.ttf")).toStdString(), "fonts-dejavu-core");
     SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSansMono.ttf")).toStdString(), "fonts-dejavu-core");
-    const QString folder = QDir::homePath() + QStringLiteral("/DejaVu");
-    QDir().mkpath(folder);
-    QStringList files;
-    for (const char *name : {"DejaVuSans.ttf", "DejaVuSansMono.ttf", "DejaVuSerif-Bold.ttf"}) {
-        files << folder + QLatin1Char('/') + QLatin1String(name);
-        ASSERT_TRUE(QFile::copy(kDejaVu + QLatin1Char('/') + QLatin1String(name), files.last()));
-    }
+    const QStringList files = copiedIntoHome(
+        {QStringLiteral("DejaVuSans.ttf"), QStringLiteral("DejaVuSansMono.ttf"), QStringLiteral("DejaVuSerif-Bold.ttf")});
+    ASSERT_EQ(files.size(), 3);
 
     runApplication(files, [&](ApplicationDelegate &) {
-        waitForEngine();
-        MainWindowFrame *frame = mainWindow();
+        MainWindowFrame *frame = mainWindowListingTheFiles();
         ASSERT_TRUE(frame);
-        QAbstractItemView *list = frame->fontView();
-        ASSERT_TRUE(waitUntil([&] { return rowShowing(list, QStringLiteral("DejaVu Sans Mono")).isValid(); }));
         const auto open = [&] {
-            activate(frame);
-            list->setFocus();
-            QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-            QTest::keySequence(frame, frame->actionNamed(QStringLiteral("fontGetInfo:"))->shortcut());
-            InfoWindow *info = nullptr;
-            EXPECT_TRUE(waitUntil([&] { return (info = visibleInfoWindow()) != nullptr; }));
+            InfoWindow *info = openedOnEverything(frame);
+            EXPECT_TRUE(info);
             if (info)
                 info->tabs()->setCurrentIndex(0);
             QTest::qWait(50);
