@@ -293,8 +293,9 @@ TEST(UserPathsInfoWindow, OnManyFacesEachTabShownShowsTheFaceChosenInThePopUp)
             }
             showTab(info, QLatin1String(step.tab));
             expectShownTabIsOf(info, info->currentFont());
-            if (step.face)
+            if (step.face) {
                 EXPECT_EQ(info->currentFont()->psName(), QLatin1String(step.face));
+            }
         }
 
         // The arrow keys step the faces on the summary; the next tab shown follows.
