@@ -58,9 +58,9 @@ Difference differenceOf(const QImage &a, const QImage &b)
 
 } // namespace
 
-// The focus frame across the current row looks as the style draws it: at pixel ratios 1 and 2,
-// on a selected and on an unselected current row (Ctrl+arrow moves the focus alone), and
-// it is really there: the row looks different once the focus has left it.
+// The current row, its focus frame and its check box, look as the style draws them: at pixel
+// ratios 1 and 2, on a selected and on an unselected current row (Ctrl+arrow moves the focus
+// alone), and the frame is really there: the row looks different once the focus has left it.
 TEST(LibraryWindow, TheCurrentRowsFocusFrameIsTheStylesOwn)
 {
     frame().show();

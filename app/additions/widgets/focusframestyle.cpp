@@ -8,7 +8,7 @@
 
 namespace {
 
-// A view shows a handful of frame sizes at once (its row, a cell); more means resizing.
+// A view shows a handful at once (its row's frame, a cell's, check boxes in three states).
 constexpr qsizetype kFramesKept = 16;
 
 QStyle *freshApplicationStyle()
@@ -21,7 +21,7 @@ QStyle *freshApplicationStyle()
 
 size_t qHash(const FocusFrameStyle::Key &key, size_t seed) noexcept
 {
-    return qHashMulti(seed, key.size.width(), key.size.height(), key.ratio, key.state, key.direction, key.group,
+    return qHashMulti(seed, key.element, key.size.width(), key.size.height(), key.ratio, key.state, key.direction, key.group,
                       key.palette, key.background);
 }
 
@@ -30,8 +30,13 @@ FocusFrameStyle::FocusFrameStyle() : QProxyStyle(freshApplicationStyle()) {}
 void FocusFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                     const QWidget *widget) const
 {
-    const auto *focus = qstyleoption_cast<const QStyleOptionFocusRect *>(option);
-    if (element != PE_FrameFocusRect || !focus || !painter || option->rect.isEmpty()
+    // The focus frame, and the check box a status cell shows on every row.
+    const auto *focus = element == PE_FrameFocusRect ? qstyleoption_cast<const QStyleOptionFocusRect *>(option)
+                                                     : nullptr;
+    const auto *check = element == PE_IndicatorItemViewItemCheck
+                            ? qstyleoption_cast<const QStyleOptionViewItem *>(option)
+                            : nullptr;
+    if ((!focus && !check) || !painter || option->rect.isEmpty()
         || painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
@@ -47,13 +52,14 @@ void FocusFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    const Key key{option->rect.size(),
+    const Key key{int(element),
+                  option->rect.size(),
                   ratio,
                   int(option->state),
                   int(option->direction),
                   int(option->palette.currentColorGroup()),
                   option->palette.cacheKey(),
-                  focus->backgroundColor.rgba()};
+                  focus ? focus->backgroundColor.rgba() : 0};
     auto found = m_frames.constFind(key);
     if (found == m_frames.constEnd()) {
         if (m_frames.size() >= kFramesKept)
@@ -62,10 +68,16 @@ void FocusFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         QImage frame(pixels, QImage::Format_ARGB32_Premultiplied);
         frame.setDevicePixelRatio(ratio);
         frame.fill(Qt::transparent);
-        QStyleOptionFocusRect atOrigin = *focus;
-        atOrigin.rect.moveTo(0, 0);
         QPainter framePainter(&frame);
-        QProxyStyle::drawPrimitive(element, &atOrigin, &framePainter, widget);
+        if (focus) {
+            QStyleOptionFocusRect atOrigin = *focus;
+            atOrigin.rect.moveTo(0, 0);
+            QProxyStyle::drawPrimitive(element, &atOrigin, &framePainter, widget);
+        } else {
+            QStyleOptionViewItem atOrigin = *check;
+            atOrigin.rect.moveTo(0, 0);
+            QProxyStyle::drawPrimitive(element, &atOrigin, &framePainter, widget);
+        }
         framePainter.end();
         found = m_frames.insert(key, frame);
     }

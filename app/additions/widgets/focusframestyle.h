@@ -4,9 +4,9 @@
 #include <QImage>
 #include <QProxyStyle>
 
-// The application's style for one view, with its focus frame drawn once per size, colours,
-// state and pixel ratio and then copied: the antialiased frame across a whole row costs more
-// than the rest of the row, and a list redraws it on every arrow key.
+// The application's style for one view, with its focus frame and its cells' check boxes drawn
+// once per size, colours, state and pixel ratio and then copied: the antialiased frame across a
+// whole row costs more than the rest of the row, and a list redraws it on every arrow key.
 class FocusFrameStyle : public QProxyStyle
 {
 public:
@@ -19,6 +19,7 @@ public:
 
     struct Key
     {
+        int element = 0;
         QSize size;
         qreal ratio = 1;
         int state = 0;
