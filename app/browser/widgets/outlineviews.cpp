@@ -11,6 +11,7 @@
 #include "browser/sourcescontroller.h"
 #include "browser/typeselectindex.h"
 #include "additions/widgets/cellsupport.h"
+#include "additions/widgets/focusframestyle.h"
 #include "browser/widgets/fontrowcell.h"
 #include "browser/widgets/textcell.h"
 #include "browser/widgets/gradient.h"
@@ -170,6 +171,9 @@ SpecialOutlineView::SpecialOutlineView(QWidget *parent) : QTreeView(parent)
     setAllColumnsShowFocus(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *style = new FocusFrameStyle;
+    style->setParent(this);
+    setStyle(style);
     connect(this, &QTreeView::expanded, this, [this] { m_prefetched = {}; });
     connect(this, &QTreeView::collapsed, this, [this] { m_prefetched = {}; });
 }

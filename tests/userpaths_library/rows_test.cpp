@@ -1,0 +1,104 @@
+// How the library list draws its rows as the arrow keys move through them.
+#include "userpaths.h"
+
+#include "browser/librarycontroller.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QStyle>
+
+#include <cstdlib>
+
+using namespace UserPaths;
+
+namespace {
+
+// The viewport's pixels of one row as the view draws them at this pixel ratio.
+QImage rowImage(const QRect &row, qreal ratio)
+{
+    QImage image((QSizeF(row.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    fontList()->viewport()->render(&image, QPoint(), QRegion(row));
+    return image;
+}
+
+// The same row drawn by the application's own style, in the view's place.
+QImage rowImageInApplicationStyle(const QRect &row, qreal ratio)
+{
+    QStyle *own = fontList()->style();
+    fontList()->setStyle(QApplication::style());
+    const QImage image = rowImage(row, ratio);
+    fontList()->setStyle(own);
+    return image;
+}
+
+struct Difference
+{
+    int largest = 0;   // per channel, over the whole row
+    int awayFromEdges = 0; // pixels differing at all more than 3 device pixels inside the row
+};
+
+Difference differenceOf(const QImage &a, const QImage &b)
+{
+    Difference found;
+    const int band = 3;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int channel = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            found.largest = std::max(found.largest, channel);
+            const bool inside = x >= band && y >= band && x < a.width() - band && y < a.height() - band;
+            if (channel && inside)
+                ++found.awayFromEdges;
+        }
+    return found;
+}
+
+} // namespace
+
+// The current row, its focus frame and its check box, look as the style draws them: at pixel
+// ratios 1 and 2, on a selected and on an unselected current row (Ctrl+arrow moves the focus
+// alone), and the frame is really there: the row looks different once the focus has left it.
+TEST(LibraryWindow, TheCurrentRowsFocusFrameIsTheStylesOwn)
+{
+    frame().show();
+    frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+    clickSource(QStringLiteral("Test Fonts"));
+    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    ASSERT_TRUE(model);
+    ASSERT_GE(model->rowCount(), 3);
+    fontList()->setFocus();
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(0, 0)));
+    QTest::qWait(400); // no double click with the first key
+    const struct Case {
+        const char *name;
+        Qt::KeyboardModifiers modifiers;
+        qreal ratio;
+    } cases[] = {{"selected, ratio 1", {}, 1}, {"selected, ratio 2", {}, 2},
+                 {"focus alone, ratio 1", Qt::ControlModifier, 1}, {"focus alone, ratio 2", Qt::ControlModifier, 2}};
+    for (const Case &c : cases) {
+        QTest::keyClick(fontList(), Qt::Key_Down, c.modifiers);
+        QCoreApplication::processEvents();
+        const QModelIndex current = fontList()->currentIndex();
+        ASSERT_TRUE(current.isValid()) << c.name;
+        ASSERT_EQ(fontList()->selectionModel()->isSelected(current), !c.modifiers) << c.name;
+        const QRect row(0, fontList()->visualRect(current).top(), fontList()->viewport()->width(),
+                        fontList()->visualRect(current).height());
+        const QImage shown = rowImage(row, c.ratio);
+        const Difference fromStyle = differenceOf(shown, rowImageInApplicationStyle(row, c.ratio));
+        // Antialiased edges may round apart; nothing else may change.
+        EXPECT_LE(fromStyle.largest, 2) << c.name;
+        EXPECT_EQ(fromStyle.awayFromEdges, 0) << c.name;
+        // Drawn again from what was kept, the frame is the same.
+        EXPECT_EQ(rowImage(row, c.ratio), shown) << c.name;
+        QTest::keyClick(fontList(), Qt::Key_Up, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_NE(rowImage(row, c.ratio), shown) << c.name << ": no frame on the current row";
+        QTest::keyClick(fontList(), Qt::Key_Down, Qt::ControlModifier);
+        QTest::keyClick(fontList(), Qt::Key_Up, c.modifiers);
+        QCoreApplication::processEvents();
+    }
+}
