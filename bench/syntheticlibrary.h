@@ -249,7 +249,8 @@ inline MadeLibrary makeShapedLibrary(const Shape &shape)
     const qsizetype containerFamily = containerColumns.indexOf(QLatin1String("familyName"));
     const qsizetype containerWindowsFamily = containerColumns.indexOf(QLatin1String("windowsFamily"));
     const qsizetype fontFamily = fontColumns.indexOf(QLatin1String("familyName"));
-    const qsizetype multifile = containerColumns.indexOf(QLatin1String("isMultifile"));
+    // Type 1 programs read with their metrics beside them: the two PostScript formats.
+    const qsizetype format = containerColumns.indexOf(QLatin1String("format"));
     {
         SqlStatement insertContainer(db, QStringLiteral("INSERT INTO containers VALUES (?%1);")
                                              .arg(QStringLiteral(", ?").repeated(containerColumns.size() - 1)));
@@ -288,7 +289,7 @@ inline MadeLibrary makeShapedLibrary(const Shape &shape)
                 }
                 ++made.containers;
                 made.collections += faces.size() > 1 ? 1 : 0;
-                made.type1 += multifile >= 0 && source.value(multifile).toInt() != 0 ? 1 : 0;
+                made.type1 += format >= 0 && (source.value(format).toInt() == 2 || source.value(format).toInt() == 9) ? 1 : 0;
                 for (size_t face = 0; face < faces.size(); ++face) {
                     const QStringList &f = realFonts.at(faces[face]);
                     insertFont.reset();
