@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -112,6 +113,36 @@ public:
         return {std::min(sizeHint().width(), 4 * metrics.averageCharWidth() + margins.left() + margins.right()),
                 metrics.height() + margins.top() + margins.bottom()};
     }
+
+protected:
+    // The label lays its document out for its new width as it paints, and each step of that
+    // layout asks a repaint, which Qt posts for after the frame. A paint of the whole label
+    // already draws the laid-out text, so those repaints are dropped; a later change asks its
+    // own, outside a paint.
+    void paintEvent(QPaintEvent *event) override
+    {
+        m_paintedWhole = event->region().contains(rect());
+        QLabel::paintEvent(event);
+    }
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::UpdateLater:
+            if (m_paintedWhole)
+                return true;
+            break;
+        case QEvent::Show: // showing asks its first paint the same way
+        case QEvent::Hide:
+            m_paintedWhole = false;
+            break;
+        default:
+            break;
+        }
+        return QLabel::event(event);
+    }
+
+private:
+    bool m_paintedWhole = false;
 };
 
 } // namespace
