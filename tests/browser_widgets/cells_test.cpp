@@ -298,6 +298,12 @@ TEST(CellTextTest, KeptLinesFollowTheirTextFontAndWidth)
     EXPECT_NE(drawnLine(name, larger, 220), wide);
     larger.setBold(true);
     EXPECT_NE(drawnLine(name, larger, 220), drawnLine(name, font, 220));
+    // At a width that cuts the name in the larger font only, the smaller one shows it whole:
+    // as at a width it was never drawn at.
+    const int cutInLarger = int(QFontMetricsF(font).horizontalAdvance(name)) + 4;
+    ASSERT_LT(cutInLarger, QFontMetricsF(larger).horizontalAdvance(name));
+    drawnLine(name, larger, cutInLarger);
+    EXPECT_EQ(drawnLine(name, font, cutInLarger), drawnLine(name, font, cutInLarger + 1));
     // Right-aligned: the ink ends at the rect's right edge.
     const auto [rightLeft, rightEnd] = inkedColumns(drawnLine(QStringLiteral("12 KB"), font, 200, Qt::AlignRight));
     EXPECT_GT(rightLeft, 150);

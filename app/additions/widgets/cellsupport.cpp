@@ -14,14 +14,26 @@
 #include <QStaticText>
 #include <QStyleOptionViewItem>
 
+#include <optional>
+
 namespace CellSupport {
 
 QFont smallSystemFont(bool bold)
 {
-    QFont font = QApplication::font();
-    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 11.0 / 13.0 : 9.0);
-    font.setBold(bold);
-    return font;
+    // Asked at every paint of a row: made again only when the application's font changes.
+    static std::optional<QFont> base;
+    static QFont fonts[2];
+    const QFont application = QApplication::font();
+    if (!base || !(*base == application) || base->resolveMask() != application.resolveMask()) {
+        base = application;
+        for (const bool bolded : {false, true}) {
+            QFont font = application;
+            font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 11.0 / 13.0 : 9.0);
+            font.setBold(bolded);
+            fonts[bolded] = font;
+        }
+    }
+    return fonts[bold];
 }
 
 QFont boldSystemFont(qreal points)
@@ -131,6 +143,24 @@ struct LaidOutLine
     QSizeF size;
 };
 
+// A line by the font that lays it out (its family, size and style, compared as the font
+// compares itself: no key text is built for a lookup), the width and the text.
+struct LineKey
+{
+    QFont font;
+    int width;
+    QString text;
+    bool operator==(const LineKey &other) const
+    {
+        return width == other.width && text == other.text && font == other.font;
+    }
+};
+
+size_t qHash(const LineKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.font, key.width, key.text);
+}
+
 // Enough for every cell of a few screens of rows.
 constexpr int kLinesKept = 8192;
 
@@ -140,15 +170,10 @@ void drawElidedLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignme
 {
     if (text.isEmpty() || rect.width() <= 0)
         return;
-    static QCache<QString, LaidOutLine> lines(kLinesKept);
+    static QCache<LineKey, LaidOutLine> lines(kLinesKept);
     const QFont &font = painter.font();
     const int width = int(rect.width());
-    // The font's key names its family, size and style: a change of any makes another line.
-    QString key = font.key();
-    key += QChar(0x1f);
-    key += QString::number(width);
-    key += QChar(0x1f);
-    key += text;
+    LineKey key{font, width, text};
     LaidOutLine *laidOut = lines.object(key);
     if (!laidOut) {
         const QFontMetricsF metrics(font);
@@ -162,7 +187,7 @@ void drawElidedLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignme
         laidOut->line.setPerformanceHint(QStaticText::AggressiveCaching);
         laidOut->line.prepare(QTransform(), font);
         laidOut->size = QSizeF(metrics.horizontalAdvance(shown), metrics.height());
-        lines.insert(key, laidOut);
+        lines.insert(std::move(key), laidOut);
     }
     qreal x = rect.left();
     if (alignment & Qt::AlignRight)
