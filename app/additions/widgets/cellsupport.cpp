@@ -101,8 +101,10 @@ QScrollArea *enclosingScrollArea(const QWidget *widget)
     return qobject_cast<QScrollArea *>(viewport ? viewport->parentWidget() : nullptr);
 }
 
+namespace {
+
 // The store-link arrow: an arrow in a disc, white on the focused selection, pressed darker.
-void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down)
+void strokeLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -122,6 +124,59 @@ void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down)
     painter.restore();
 }
 
+struct ArrowKey
+{
+    QSize size;
+    int ratio;
+    bool white;
+    bool down;
+    bool operator==(const ArrowKey &other) const
+    {
+        return size == other.size && ratio == other.ratio && white == other.white && down == other.down;
+    }
+};
+
+size_t qHash(const ArrowKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.ratio, key.white, key.down);
+}
+
+} // namespace
+
+void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down)
+{
+    // The selected row shows one at every paint: a copy of the arrow drawn once. The disc is
+    // the arrow's first layer and covers the rest, so its copy blends into the row exactly as
+    // the strokes do, where it lands on whole device pixels at a whole ratio and nothing else
+    // (opacity, another blend, a clip) acts on the strokes.
+    const QTransform transform = painter.deviceTransform();
+    const qreal ratio = transform.m11();
+    const QPointF at = transform.map(rect.topLeft());
+    const QSize size = rect.size().toSize();
+    if (transform.type() > QTransform::TxScale || ratio != transform.m22() || ratio < 1 || ratio != qRound(ratio)
+        || at.x() != qRound(at.x()) || at.y() != qRound(at.y()) || QSizeF(size) != rect.size() || size.isEmpty()
+        || painter.opacity() != 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || painter.hasClipping()) {
+        strokeLinkArrow(painter, rect, white, down);
+        return;
+    }
+    static QHash<ArrowKey, QImage> arrows;
+    const ArrowKey key{size, qRound(ratio), white, down};
+    auto found = arrows.constFind(key);
+    if (found == arrows.constEnd()) {
+        QImage image(size * key.ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(key.ratio);
+        image.fill(Qt::transparent);
+        QPainter imagePainter(&image);
+        strokeLinkArrow(imagePainter, QRectF(QPointF(0, 0), rect.size()), white, down);
+        imagePainter.end();
+        // A few sizes and ratios at most: the four looks of each.
+        if (arrows.size() >= 32)
+            arrows.clear();
+        found = arrows.insert(key, image);
+    }
+    painter.drawImage(rect.topLeft(), *found);
+}
 
 void drawSelectionBackground(QPainter *painter, const QStyleOptionViewItem &option)
 {
