@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -112,6 +113,16 @@ public:
         return {std::min(sizeHint().width(), 4 * metrics.averageCharWidth() + margins.left() + margins.right()),
                 metrics.height() + margins.top() + margins.bottom()};
     }
+
+protected:
+    // A new value is laid out as it is drawn, and the layout asks for the label to be drawn
+    // again: drawn whole just now, in its present state, it needs no second frame.
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLabel::paintEvent(event);
+        if (event->region().contains(rect()))
+            QCoreApplication::removePostedEvents(this, QEvent::UpdateLater);
+    }
 };
 
 } // namespace
@@ -183,6 +194,8 @@ InformationPanel::InformationPanel(QWidget *parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pages = new QWidget;
+    // A page grows or shrinks with its values: what stays in place is not drawn again.
+    m_pages->setAttribute(Qt::WA_StaticContents);
     auto *pages = new QVBoxLayout(m_pages);
     pages->setContentsMargins(0, 0, 0, 0);
     pages->setSpacing(0);
@@ -196,6 +209,7 @@ InformationPanel::Page InformationPanel::makePage()
 {
     Page page;
     page.content = new QWidget(m_pages);
+    page.content->setAttribute(Qt::WA_StaticContents);
     page.grid = new QGridLayout(page.content);
     page.grid->setContentsMargins(8, 8, 8, 8);
     page.grid->setHorizontalSpacing(8);
