@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ InfoWindowManager *InfoWindowManager::shared() { return s_shared; }
 void InfoWindowManager::makeShared() { s_shared = this; }
 
 InfoWindowManager::InfoWindowManager(UserDefaults &defaults, WindowFactory factory)
-    : m_defaults(defaults), m_factory(std::move(factory))
+    : m_defaults(defaults), m_factory(std::move(factory)), m_steps(std::make_unique<QObject>())
 {
     if (!m_defaults.hasUserValueForKey(QStringLiteral("infoDrawerSelectedTabV4"))) {
         const qint64 page = m_defaults.integerForKey(QStringLiteral("infoDrawerSelectedTab"));
@@ -58,18 +59,64 @@ void InfoWindowManager::getInfosForFonts(const FontList &fonts, const QString &,
             }
         }
     }
-    QRect frame = m_frame;
-    if (!frame.isNull() && !m_windows.empty())
-        frame.translate(kCascadeOffset, kCascadeOffset);
-    if (!m_factory)
-        return;
-    std::unique_ptr<InfoWindowHandle> window = m_factory(frame, *this);
+    const QRect frame = nextFrame();
+    std::unique_ptr<InfoWindowHandle> window = takeSpare(frame);
+    if (!window && m_factory)
+        window = m_factory(frame, *this);
     if (!window)
         return;
     InfoWindowHandle *shown = window.get();
     m_windows.push_back(std::move(window));
     shown->showFonts(fonts, tab, startIndex);
     saveWindow(shown);
+}
+
+QRect InfoWindowManager::nextFrame() const
+{
+    QRect frame = m_frame;
+    if (!frame.isNull() && !m_windows.empty())
+        frame.translate(kCascadeOffset, kCascadeOffset);
+    return frame;
+}
+
+void InfoWindowManager::prepareSpareWindow()
+{
+    if (m_spare || m_spareQueued || !m_factory)
+        return;
+    m_spareQueued = true;
+    QTimer::singleShot(0, m_steps.get(), [this] {
+        m_spareQueued = false;
+        // Without a frame the factory places a window by the main window as it is then.
+        const QRect frame = nextFrame();
+        if (m_spare || frame.isNull())
+            return;
+        m_spare = m_factory(frame, *this);
+        m_spareFrame = frame;
+        continueSpare();
+    });
+}
+
+void InfoWindowManager::continueSpare()
+{
+    InfoWindowHandle *spare = m_spare.get();
+    if (!spare)
+        return;
+    QTimer::singleShot(0, m_steps.get(), [this, spare] {
+        if (m_spare.get() == spare && spare->prepareStep())
+            continueSpare();
+    });
+}
+
+std::unique_ptr<InfoWindowHandle> InfoWindowManager::takeSpare(const QRect &frame)
+{
+    if (!m_spare || frame.isNull())
+        return nullptr;
+    std::unique_ptr<InfoWindowHandle> spare = std::move(m_spare);
+    if (!spare->isCurrent())
+        return nullptr;
+    if (frame != m_spareFrame)
+        spare->placeAt(frame);
+    return spare;
 }
 
 void InfoWindowManager::setLastUsedFrame(const QRect &frame)
@@ -88,8 +135,11 @@ void InfoWindowManager::infoWindowDidClose(InfoWindowHandle *window)
 {
     const auto found = std::find_if(m_windows.begin(), m_windows.end(),
                                     [window](const auto &held) { return held.get() == window; });
-    if (found != m_windows.end())
-        m_windows.erase(found);
+    if (found == m_windows.end())
+        return;
+    m_windows.erase(found);
+    // The next window, made while the user is not waiting for one.
+    prepareSpareWindow();
 }
 
 QList<InfoWindowHandle *> InfoWindowManager::windows() const

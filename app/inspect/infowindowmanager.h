@@ -4,6 +4,7 @@
 #include "library/librarytypes.h"
 
 #include <QList>
+#include <QObject>
 #include <QRect>
 #include <QString>
 #include <QVariantList>
@@ -26,6 +27,15 @@ public:
     virtual QRect windowFrame() const = 0;
     // The container's files were downloaded; refresh when the shown font belongs to it.
     virtual void didDownloadServerFont(const FontContainerPtr &container) = 0;
+
+    // A window made ahead of being asked for, not shown yet:
+    // One more step of making it ready to show; false once none is left.
+    virtual bool prepareStep() { return false; }
+    // Still what a window made now would be: what it read of the settings as it was made
+    // has not changed since.
+    virtual bool isCurrent() const { return true; }
+    // Puts the window at the frame, as the factory does.
+    virtual void placeAt(const QRect &frame) { (void)frame; }
 };
 
 // The single owner of the information windows: decides whether a window is reused or a new
@@ -59,7 +69,12 @@ public:
     // Drops the closed window (its controller goes with it).
     void infoWindowDidClose(InfoWindowHandle *window);
     bool isSomeWindowVisible() const { return !m_windows.empty(); }
+    // The shown windows, not the spare.
     QList<InfoWindowHandle *> windows() const;
+    // Makes the next new window ahead, in steps between events, at the frame it will take:
+    // the next opening that needs a new window shows it instead of building one. One at most;
+    // a window closing makes the next.
+    void prepareSpareWindow();
 
     // Stores the "range" text of every collection switched off, in collection order.
     void saveHiddenUnicodeRanges(const QVariantList &collections);
@@ -81,6 +96,11 @@ public:
     static QRect frameBeside(const QRect &anchor, const QSize &size, const QRect &screen);
 
 private:
+    // Where a new window goes now: the last frame, cascaded below an open window.
+    QRect nextFrame() const;
+    // The spare, placed at the frame, when it can be shown there as a new window.
+    std::unique_ptr<InfoWindowHandle> takeSpare(const QRect &frame);
+    void continueSpare();
     static QRect rectFromString(const QString &text);
     static QString stringFromRect(const QRect &rect);
 
@@ -88,4 +108,9 @@ private:
     WindowFactory m_factory;
     QRect m_frame;
     std::vector<std::unique_ptr<InfoWindowHandle>> m_windows;
+    std::unique_ptr<InfoWindowHandle> m_spare;
+    QRect m_spareFrame;
+    bool m_spareQueued = false;
+    // The steps' timers go with it.
+    std::unique_ptr<QObject> m_steps;
 };

@@ -298,6 +298,12 @@ TEST(CellTextTest, KeptLinesFollowTheirTextFontAndWidth)
     EXPECT_NE(drawnLine(name, larger, 220), wide);
     larger.setBold(true);
     EXPECT_NE(drawnLine(name, larger, 220), drawnLine(name, font, 220));
+    // At a width that cuts the name in the larger font only, the smaller one shows it whole:
+    // as at a width it was never drawn at.
+    const int cutInLarger = int(QFontMetricsF(font).horizontalAdvance(name)) + 4;
+    ASSERT_LT(cutInLarger, QFontMetricsF(larger).horizontalAdvance(name));
+    drawnLine(name, larger, cutInLarger);
+    EXPECT_EQ(drawnLine(name, font, cutInLarger), drawnLine(name, font, cutInLarger + 1));
     // Right-aligned: the ink ends at the rect's right edge.
     const auto [rightLeft, rightEnd] = inkedColumns(drawnLine(QStringLiteral("12 KB"), font, 200, Qt::AlignRight));
     EXPECT_GT(rightLeft, 150);
@@ -307,6 +313,34 @@ TEST(CellTextTest, KeptLinesFollowTheirTextFontAndWidth)
     const auto [breakLeft, breakRight] = inkedColumns(drawnLine(QStringLiteral("Regular\nItalic"), font, 220));
     EXPECT_GT(breakRight - breakLeft, inkedColumns(drawnLine(QStringLiteral("Regular"), font, 220)).second - breakLeft);
     EXPECT_EQ(inkedColumns(drawnLine(QString(), font, 220)).first, -1);
+}
+
+// The store-link arrow copied from what was drawn once is the arrow stroked anew, pixel for
+// pixel, on the row's plates at ratios 1 and 2 in each of its looks; a clip (here the whole
+// image) always has it stroked anew.
+TEST(CellTextTest, LinkArrowsCopiedAreTheArrowsStroked)
+{
+    const QRectF link(30, 4, 12, 12);
+    for (const qreal ratio : {1.0, 2.0})
+        for (const QColor plate : {QColor(Qt::white), QColor(48, 140, 198), QColor(220, 220, 220), QColor(20, 20, 20)})
+            for (const bool white : {false, true})
+                for (const bool down : {false, true}) {
+                    auto drawn = [&](bool clipped, QPointF offset) {
+                        QImage image((QSizeF(60, 20) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+                        image.setDevicePixelRatio(ratio);
+                        image.fill(plate);
+                        QPainter painter(&image);
+                        if (clipped)
+                            painter.setClipRect(QRect(0, 0, 60, 20));
+                        CellSupport::drawLinkArrow(painter, link.translated(offset), white, down);
+                        return image;
+                    };
+                    const QImage stroked = drawn(true, {});
+                    EXPECT_EQ(drawn(false, {}), stroked) << ratio << plate.name().toStdString() << white << down;
+                    EXPECT_EQ(drawn(false, {}), stroked) << "copied again";
+                    // Between device pixels it is stroked there, not copied to the nearest.
+                    EXPECT_EQ(drawn(false, {0.5, 0}), drawn(true, {0.5, 0})) << ratio;
+                }
 }
 
 namespace {

@@ -274,6 +274,77 @@ TEST(Panes, ThePanesValuesWrapWholeAsTheFaceAndTheWidthChange)
         QTest::mouseClick(infoButton, Qt::LeftButton);
 }
 
+namespace {
+
+// Paint events by widget, while it watches.
+class PaintCounter : public QObject
+{
+public:
+    std::map<QObject *, int> paints;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
+} // namespace
+
+// From face to face by the arrow keys, a value that changed is drawn once, in one frame, and
+// one that stayed is not drawn again.
+TEST(Panes, ANewFacesValuesAreDrawnOnce)
+{
+    showMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    QTest::qWait(200);
+    auto *infoButton = find<QToolButton>(QStringLiteral("toggleInformationButton"));
+    ASSERT_TRUE(infoButton);
+    const bool paneWasShown = infoButton->isChecked();
+    if (!paneWasShown)
+        QTest::mouseClick(infoButton, Qt::LeftButton);
+    QAbstractItemModel *fonts = fontList()->model();
+    ASSERT_GE(fonts->rowCount(), 3);
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, 0)));
+    QTest::qWait(400); // no double click with the first key
+    QScrollArea *panel = frame().informationPane()->panel();
+    // Where a label is in the pane's visible area; empty while scrolled out of it.
+    const auto shownAt = [panel](QLabel *label) {
+        return QRect(label->mapTo(panel->viewport(), QPoint()), label->size()).intersected(panel->viewport()->rect());
+    };
+    int changed = 0;
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up}) {
+        QTest::qWait(50);
+        PaintCounter counter;
+        std::map<QLabel *, std::pair<QString, QRect>> before;
+        for (QLabel *label : panel->widget()->findChildren<QLabel *>())
+            if (label->isVisible() && label->wordWrap()) {
+                before[label] = {label->text(), shownAt(label)};
+                label->installEventFilter(&counter);
+            }
+        ASSERT_FALSE(before.empty());
+        QTest::keyClick(fontList(), key);
+        QTest::qWait(50);
+        const std::string row = "row " + std::to_string(fontList()->currentIndex().row());
+        for (const auto &[label, was] : before) {
+            label->removeEventFilter(&counter);
+            // Another face's kinds of values show on another page; a label moved is drawn anew.
+            if (!label->isVisible() || shownAt(label) != was.second || was.second.isEmpty())
+                continue;
+            const int painted = counter.paints[label];
+            if (label->text() != was.first) {
+                ++changed;
+                EXPECT_EQ(painted, 1) << row << ": " << label->text().toStdString();
+            } else {
+                EXPECT_EQ(painted, 0) << row << ", unchanged: " << was.first.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(changed, 0) << "no value changed between the faces";
+    if (!paneWasShown)
+        QTest::mouseClick(infoButton, Qt::LeftButton);
+}
+
 TEST(Panes, PrintPreviewLinesEndInsideAWideRightMargin)
 {
     showMainWindow();

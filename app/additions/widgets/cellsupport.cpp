@@ -14,14 +14,26 @@
 #include <QStaticText>
 #include <QStyleOptionViewItem>
 
+#include <optional>
+
 namespace CellSupport {
 
 QFont smallSystemFont(bool bold)
 {
-    QFont font = QApplication::font();
-    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 11.0 / 13.0 : 9.0);
-    font.setBold(bold);
-    return font;
+    // Asked at every paint of a row: made again only when the application's font changes.
+    static std::optional<QFont> base;
+    static QFont fonts[2];
+    const QFont application = QApplication::font();
+    if (!base || !(*base == application) || base->resolveMask() != application.resolveMask()) {
+        base = application;
+        for (const bool bolded : {false, true}) {
+            QFont font = application;
+            font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 11.0 / 13.0 : 9.0);
+            font.setBold(bolded);
+            fonts[bolded] = font;
+        }
+    }
+    return fonts[bold];
 }
 
 QFont boldSystemFont(qreal points)
@@ -89,8 +101,10 @@ QScrollArea *enclosingScrollArea(const QWidget *widget)
     return qobject_cast<QScrollArea *>(viewport ? viewport->parentWidget() : nullptr);
 }
 
+namespace {
+
 // The store-link arrow: an arrow in a disc, white on the focused selection, pressed darker.
-void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down)
+void strokeLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -110,6 +124,59 @@ void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down)
     painter.restore();
 }
 
+struct ArrowKey
+{
+    QSize size;
+    int ratio;
+    bool white;
+    bool down;
+    bool operator==(const ArrowKey &other) const
+    {
+        return size == other.size && ratio == other.ratio && white == other.white && down == other.down;
+    }
+};
+
+size_t qHash(const ArrowKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.ratio, key.white, key.down);
+}
+
+} // namespace
+
+void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down)
+{
+    // The selected row shows one at every paint: a copy of the arrow drawn once. The disc is
+    // the arrow's first layer and covers the rest, so its copy blends into the row exactly as
+    // the strokes do, where it lands on whole device pixels at a whole ratio and nothing else
+    // (opacity, another blend, a clip) acts on the strokes.
+    const QTransform transform = painter.deviceTransform();
+    const qreal ratio = transform.m11();
+    const QPointF at = transform.map(rect.topLeft());
+    const QSize size = rect.size().toSize();
+    if (transform.type() > QTransform::TxScale || ratio != transform.m22() || ratio < 1 || ratio != qRound(ratio)
+        || at.x() != qRound(at.x()) || at.y() != qRound(at.y()) || QSizeF(size) != rect.size() || size.isEmpty()
+        || painter.opacity() != 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || painter.hasClipping()) {
+        strokeLinkArrow(painter, rect, white, down);
+        return;
+    }
+    static QHash<ArrowKey, QImage> arrows;
+    const ArrowKey key{size, qRound(ratio), white, down};
+    auto found = arrows.constFind(key);
+    if (found == arrows.constEnd()) {
+        QImage image(size * key.ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(key.ratio);
+        image.fill(Qt::transparent);
+        QPainter imagePainter(&image);
+        strokeLinkArrow(imagePainter, QRectF(QPointF(0, 0), rect.size()), white, down);
+        imagePainter.end();
+        // A few sizes and ratios at most: the four looks of each.
+        if (arrows.size() >= 32)
+            arrows.clear();
+        found = arrows.insert(key, image);
+    }
+    painter.drawImage(rect.topLeft(), *found);
+}
 
 void drawSelectionBackground(QPainter *painter, const QStyleOptionViewItem &option)
 {
@@ -131,6 +198,24 @@ struct LaidOutLine
     QSizeF size;
 };
 
+// A line by the font that lays it out (its family, size and style, compared as the font
+// compares itself: no key text is built for a lookup), the width and the text.
+struct LineKey
+{
+    QFont font;
+    int width;
+    QString text;
+    bool operator==(const LineKey &other) const
+    {
+        return width == other.width && text == other.text && font == other.font;
+    }
+};
+
+size_t qHash(const LineKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.font, key.width, key.text);
+}
+
 // Enough for every cell of a few screens of rows.
 constexpr int kLinesKept = 8192;
 
@@ -140,15 +225,10 @@ void drawElidedLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignme
 {
     if (text.isEmpty() || rect.width() <= 0)
         return;
-    static QCache<QString, LaidOutLine> lines(kLinesKept);
+    static QCache<LineKey, LaidOutLine> lines(kLinesKept);
     const QFont &font = painter.font();
     const int width = int(rect.width());
-    // The font's key names its family, size and style: a change of any makes another line.
-    QString key = font.key();
-    key += QChar(0x1f);
-    key += QString::number(width);
-    key += QChar(0x1f);
-    key += text;
+    LineKey key{font, width, text};
     LaidOutLine *laidOut = lines.object(key);
     if (!laidOut) {
         const QFontMetricsF metrics(font);
@@ -162,7 +242,7 @@ void drawElidedLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignme
         laidOut->line.setPerformanceHint(QStaticText::AggressiveCaching);
         laidOut->line.prepare(QTransform(), font);
         laidOut->size = QSizeF(metrics.horizontalAdvance(shown), metrics.height());
-        lines.insert(key, laidOut);
+        lines.insert(std::move(key), laidOut);
     }
     qreal x = rect.left();
     if (alignment & Qt::AlignRight)

@@ -115,34 +115,14 @@ public:
     }
 
 protected:
-    // The label lays its document out for its new width as it paints, and each step of that
-    // layout asks a repaint, which Qt posts for after the frame. A paint of the whole label
-    // already draws the laid-out text, so those repaints are dropped; a later change asks its
-    // own, outside a paint.
+    // A new value is laid out as it is drawn, and the layout asks for the label to be drawn
+    // again: drawn whole just now, in its present state, it needs no second frame.
     void paintEvent(QPaintEvent *event) override
     {
-        m_paintedWhole = event->region().contains(rect());
         QLabel::paintEvent(event);
+        if (event->region().contains(rect()))
+            QCoreApplication::removePostedEvents(this, QEvent::UpdateLater);
     }
-    bool event(QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::UpdateLater:
-            if (m_paintedWhole)
-                return true;
-            break;
-        case QEvent::Show: // showing asks its first paint the same way
-        case QEvent::Hide:
-            m_paintedWhole = false;
-            break;
-        default:
-            break;
-        }
-        return QLabel::event(event);
-    }
-
-private:
-    bool m_paintedWhole = false;
 };
 
 } // namespace
@@ -214,6 +194,8 @@ InformationPanel::InformationPanel(QWidget *parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pages = new QWidget;
+    // A page grows or shrinks with its values: what stays in place is not drawn again.
+    m_pages->setAttribute(Qt::WA_StaticContents);
     auto *pages = new QVBoxLayout(m_pages);
     pages->setContentsMargins(0, 0, 0, 0);
     pages->setSpacing(0);
@@ -227,6 +209,7 @@ InformationPanel::Page InformationPanel::makePage()
 {
     Page page;
     page.content = new QWidget(m_pages);
+    page.content->setAttribute(Qt::WA_StaticContents);
     page.grid = new QGridLayout(page.content);
     page.grid->setContentsMargins(8, 8, 8, 8);
     page.grid->setHorizontalSpacing(8);

@@ -31,6 +31,8 @@
 #include "additions/widgets/windowgeometry.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QPainter>
 #include <QButtonGroup>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -95,9 +97,9 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
                        QWidget *parent, Services services)
     : QWidget(parent, Qt::Window), m_defaults(defaults), m_manager(manager), m_state(defaults),
       m_waterfall(defaults), m_previewSettings(defaults),
-      m_collections(CharacterCollections::standardCollections(),
-                    defaults.objectForKey(InfoWindowManager::hiddenRangesKey()).toStringList()),
-      m_services(std::move(services))
+      m_madeWithHiddenRanges(defaults.objectForKey(InfoWindowManager::hiddenRangesKey()).toStringList()),
+      m_services(std::move(services)),
+      m_collections(CharacterCollections::standardCollections(), m_madeWithHiddenRanges)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     // The native window takes the icon its window holds when it is made, else the
@@ -735,6 +737,52 @@ void InfoWindow::showFonts(const FontList &fonts, const QString &tab, int startI
     m_tabs->setCurrentIndex(tabIndex < 0 ? 0 : tabIndex);
     m_state.setLoading(false);
     showCurrentFont(true);
+}
+
+bool InfoWindow::prepareStep()
+{
+    // What showing a window made now does first, so that showing this one does less.
+    if (isVisible())
+        return false;
+    switch (m_preparedSteps++) {
+    case 0:
+        ensurePolished();
+        if (QLayout *top = layout())
+            top->activate();
+        return true;
+    case 1:
+        // The native window with its icon.
+        create();
+        return true;
+    case 2:
+        if (QBackingStore *store = backingStore()) {
+            // The memory the first paint draws into, touched now: a fresh shared buffer
+            // otherwise costs that paint its page faults. Nothing of it reaches the screen.
+            store->resize(size());
+            const QRect all(QPoint(), size());
+            store->beginPaint(all);
+            if (QPaintDevice *device = store->paintDevice()) {
+                QPainter painter(device);
+                painter.fillRect(all, palette().window());
+            }
+            store->endPaint();
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool InfoWindow::isCurrent() const
+{
+    return !isVisible()
+           && m_madeWithHiddenRanges == m_defaults.objectForKey(InfoWindowManager::hiddenRangesKey()).toStringList()
+           && m_waterfall.sizes() == WaterfallSizes(m_defaults).sizes();
+}
+
+void InfoWindow::placeAt(const QRect &frame)
+{
+    WindowGeometry::place(this, frame, defaultSize(), parentWidget());
 }
 
 void InfoWindow::fillFontPopUp(const FontList &fonts)

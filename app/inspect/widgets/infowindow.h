@@ -75,6 +75,9 @@ public:
     FontPtr currentFont() const override { return m_state.currentFont(); }
     QRect windowFrame() const override { return geometry(); }
     void didDownloadServerFont(const FontContainerPtr &container) override;
+    bool prepareStep() override;
+    bool isCurrent() const override;
+    void placeAt(const QRect &frame) override;
 
     const InfoWindowState &state() const { return m_state; }
     void nextFont();
@@ -224,6 +227,10 @@ private:
     bool m_hasKerningPairs = false;
     bool m_prepared = false;
     bool m_featuresPrepared = false;
+    // What the window read of the settings as it was made: a window made ahead is current
+    // while they hold.
+    QStringList m_madeWithHiddenRanges;
+    int m_preparedSteps = 0;
     // The empty pages of the tabs not built yet.
     QWidget *m_unbuilt[kTabCount] = {};
 

@@ -560,6 +560,9 @@ void ApplicationDelegate::finishStartup()
             return;
         self->watchOtherFontManagers();
         DBController::sharedController().fillDeferredCharacterNames();
+        // The first information window, ready before it is asked for.
+        if (InfoWindowManager *info = InfoWindowManager::shared())
+            info->prepareSpareWindow();
         // Faces without their languages and features are read now, beside the window; a
         // start without a thread for it leaves them to the next one.
         if (!self->m_quitting && !self->m_loader->startAnalysis())
