@@ -18,6 +18,7 @@
 #include "library/facecharacters.h"
 #include "library/font.h"
 #include "print/textengine.h"
+#include "sets/widgets/classificationoutlines.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 
@@ -29,8 +30,11 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
+#include <QScreen>
 #include <QSet>
 #include <QSplitter>
 #include <QTabBar>
@@ -194,6 +198,36 @@ int expectSummaryValuesWrapWhole(InfoWindow *info, const std::string &where)
         tallest = std::max(tallest, label->height());
     }
     return tallest;
+}
+
+// The summary's values and the lists beside it as the screen shows them, each beside the
+// same widget drawn afresh with the window (a repaint left out shows as older pixels).
+void expectOnScreenAsDrawn(InfoWindow *info, const std::string &where)
+{
+    QTest::qWait(50);
+    const QImage screen = info->screen()->grabWindow(info->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = info->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(screen.size(), drawn.size()) << where;
+    QList<QWidget *> parts;
+    for (QLabel *label : info->summaryPanel()->widget()->findChildren<QLabel *>())
+        if (label->textInteractionFlags() & Qt::TextSelectableByMouse)
+            parts << label;
+    for (int type = 1; type <= 3; ++type)
+        parts << info->classification()->outline(type)->viewport();
+    parts << info->findChild<QListWidget *>(QStringLiteral("languages"))->viewport();
+    int compared = 0;
+    for (QWidget *part : parts) {
+        if (!part->isVisible())
+            continue;
+        const QRect area = QRect(part->mapTo(info, QPoint()), part->size()) & info->rect();
+        if (area.isEmpty())
+            continue;
+        ++compared;
+        const auto *label = qobject_cast<QLabel *>(part);
+        EXPECT_TRUE(screen.copy(area) == drawn.copy(area))
+            << where << ": " << (label ? label->text().left(60).toStdString() : part->parentWidget()->metaObject()->className());
+    }
+    EXPECT_GT(compared, 10) << where;
 }
 
 // The main window once its list shows the files copied, null when it never does.
@@ -395,6 +429,61 @@ TEST(UserPathsInfoWindow, SummaryValuesWrapWholeAcrossFacesWidthsAndReopening)
         ASSERT_TRUE(split);
         setSummaryWidth(520);
         expectSummaryValuesWrapWhole(info, "reopened, summary 520");
+        info->close();
+    });
+}
+
+TEST(UserPathsInfoWindow, ScreenShowsTheSummaryAndListsAsDrawnAcrossFacesActivationAndReopening)
+{
+    SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSans.ttf")).toStdString(), "fonts-dejavu-core");
+    SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSansMono.ttf")).toStdString(), "fonts-dejavu-core");
+    const QStringList files = copiedIntoHome({QStringLiteral("DejaVuSans.ttf"), QStringLiteral("DejaVuSansMono.ttf")});
+    ASSERT_EQ(files.size(), 2);
+
+    runApplication(files, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindowListingTheFiles();
+        ASSERT_TRUE(frame);
+        InfoWindow *info = openedOnEverything(frame);
+        ASSERT_TRUE(info);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(info));
+        ASSERT_EQ(info->tabs()->currentIndex(), 0);
+        expectOnScreenAsDrawn(info, "opened");
+        choose(info, QStringLiteral("DejaVuSansMono"));
+        expectOnScreenAsDrawn(info, "DejaVuSansMono");
+        choose(info, QStringLiteral("DejaVuSans"));
+        expectOnScreenAsDrawn(info, "DejaVuSans again");
+
+        // A row selected, then the window left for the main window and come back to.
+        QTreeView *usages = info->classification()->outline(1);
+        usages->setFocus();
+        QTest::keyClick(usages, Qt::Key_Down);
+        ASSERT_TRUE(usages->currentIndex().isValid());
+        expectOnScreenAsDrawn(info, "a usage selected");
+        activate(frame);
+        expectOnScreenAsDrawn(info, "inactive");
+        activate(info);
+        expectOnScreenAsDrawn(info, "active again");
+        // Where the palette colours a selection apart when inactive, leaving shows it so.
+        const QPalette palette = QApplication::palette();
+        QPalette apart = palette;
+        apart.setColor(QPalette::Inactive, QPalette::Highlight, Qt::darkRed);
+        apart.setColor(QPalette::Inactive, QPalette::Base, QColor(250, 250, 240));
+        QApplication::setPalette(apart);
+        expectOnScreenAsDrawn(info, "palette apart, active");
+        activate(frame);
+        expectOnScreenAsDrawn(info, "palette apart, inactive");
+        activate(info);
+        expectOnScreenAsDrawn(info, "palette apart, active again");
+        QApplication::setPalette(palette);
+
+        info->close();
+        ASSERT_TRUE(waitUntil([] { return visibleInfoWindow() == nullptr; }));
+        info = openedOnEverything(frame);
+        ASSERT_TRUE(info);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(info));
+        expectOnScreenAsDrawn(info, "reopened");
+        choose(info, QStringLiteral("DejaVuSansMono"));
+        expectOnScreenAsDrawn(info, "reopened, DejaVuSansMono");
         info->close();
     });
 }

@@ -27,6 +27,7 @@
 #include "sets/widgets/classificationoutlines.h"
 #include "print/textengine.h"
 #include "additions/userdefaults.h"
+#include "additions/widgets/steadyitemview.h"
 #include "additions/widgets/windowgeometry.h"
 
 #include <QApplication>
@@ -236,7 +237,7 @@ QWidget *InfoWindow::buildSummaryTab()
     m_classification = new ClassificationOutlines(side);
     layout->addWidget(m_classification, 2);
     layout->addWidget(new QLabel(tr("Languages:"), side));
-    m_languages = new QListWidget(side);
+    m_languages = new SteadyItemView<QListWidget>(side);
     m_languages->setObjectName(QStringLiteral("languages"));
     m_languages->setSelectionMode(QAbstractItemView::NoSelection);
     layout->addWidget(m_languages, 1);

@@ -4,6 +4,7 @@
 #include "library/font.h"
 #include "sets/classificationcontroller.h"
 #include "sets/classificationtaggingmodel.h"
+#include "additions/widgets/steadyitemview.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ ClassificationOutlines::ClassificationOutlines(QWidget *parent) : QWidget(parent
         auto *column = new QVBoxLayout;
         column->addWidget(new QLabel(localizedString(titles[type - 1]), this));
         auto *model = new ClassificationTaggingModel(type, this);
-        auto *view = new QTreeView(this);
+        QTreeView *view = new SteadyItemView<QTreeView>(this);
         view->setModel(model);
         view->setHeaderHidden(true);
         view->header()->setStretchLastSection(true);
