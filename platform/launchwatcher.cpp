@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -56,7 +57,9 @@ struct LaunchWatcher::Shared {
     bool lookNow = false;
     bool reportPosted = false;
     bool threadRunning = false;
-    bool stopped = false;
+    // Set under the lock, read without it: a look ends early once its owner has gone, so
+    // that it is not still reading when the program ends.
+    std::atomic<bool> stopped = false;
     // Only the looking thread's.
     QHash<QString, QString> desktopIds;
     QElapsedTimer desktopIdsAge;
@@ -91,6 +94,8 @@ struct LaunchWatcher::Shared {
         std::vector<Event> events;
         const QSet<qint64> seen = processIds();
         for (const qint64 pid : seen) {
+            if (stopped)
+                return;
             if (pid == self)
                 continue;
             const auto it = known.find(pid);
