@@ -46,7 +46,7 @@ QList<QPair<QString, QString>> runningPrograms()
     return result;
 }
 
-void startWatchingApplicationLaunches(int intervalMilliseconds)
+LaunchWatcher *startWatchingApplicationLaunches(int intervalMilliseconds)
 {
     if (!g_watcher) {
         g_watcher = new LaunchWatcher(QCoreApplication::instance());
@@ -62,6 +62,7 @@ void startWatchingApplicationLaunches(int intervalMilliseconds)
                          });
     }
     g_watcher->start(intervalMilliseconds);
+    return g_watcher;
 }
 
 } // namespace HostActivation
@@ -113,6 +114,9 @@ void FontController::applicationDidTerminate(const QString &path, const QString 
         objects += recordedRequestContainers(path, false);
     if (defaults.boolForKey(QStringLiteral("plugInsDeactivateOnAppQuit")))
         objects += recordedRequestContainers(path, true);
+    // Most programs that end hold no fonts: the permanent list is not copied for them.
+    if (objects.isEmpty())
+        return;
     // Permanent activations outlive every program.
     const FontContainerList permanent = containersActivatedPermanently();
     ActivationObjectList toDeactivate;

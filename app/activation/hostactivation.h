@@ -11,6 +11,7 @@
 #include <memory>
 
 class FontSet;
+class LaunchWatcher;
 class SpecialSet;
 
 // What host requests, application sets and other programs' font requests keep in the source
@@ -45,8 +46,9 @@ struct ApplicationSetEntry
 // The application sets of the source list, in their order.
 QList<ApplicationSetEntry> applicationSets();
 
-// Follows program starts and ends from now on (the last step of start-up).
-void startWatchingApplicationLaunches(int intervalMilliseconds = 250);
+// Follows program starts and ends from now on (the last step of start-up); the watcher is
+// the application's one, for others that follow programs too.
+LaunchWatcher *startWatchingApplicationLaunches(int intervalMilliseconds = 250);
 // Whether a program (its file and desktop-entry id) is the one an application-set path names.
 bool applicationPathNamesProgram(const QString &setPath, const QString &programPath,
                                  const QString &desktopId);

@@ -13,6 +13,7 @@
 #include "shell/documentopener.h"
 #include "shell/widgets/statusline.h"
 #include "additions/userdefaults.h"
+#include "sets/fontset.h"
 #include "sets/widgets/applicationseteditorwindow.h"
 #include "browser/widgets/miniviews.h"
 #include "browser/widgets/miniwindow.h"
@@ -33,6 +34,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QSet>
+#include <QStandardPaths>
 #include <QComboBox>
 #include <QScreen>
 #include <QScrollBar>
@@ -702,6 +704,73 @@ TEST(LibraryWindow, TheApplicationSetEditorOpensFromTheMenuAndTheList)
     QTest::qWait(20);
     EXPECT_TRUE(window->isVisible());
     pressKey(window, Qt::Key_Escape);
+}
+
+// The Typarium faces fontconfig lists for the user's programs.
+static QStringList listedPostScriptNames()
+{
+    QProcess process;
+    process.start(QStringLiteral("fc-list"),
+                  {QStringLiteral(":"), QStringLiteral("--format"), QStringLiteral("%{postscriptname}\n")});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST(LibraryWindow, AnApplicationSetsFontsFollowItsProgram)
+{
+    activateMainWindow();
+    sources().setShowApplicationSetsItem(true);
+    sources().showActivationControlIfAllowedAndNeeded();
+    sources().reloadData();
+    QTest::qWait(20);
+    // A program file of this test alone: no other process of the user runs it.
+    const QString program = QDir::homePath() + QStringLiteral("/drawing-tool");
+    QFile::remove(program);
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), program));
+    frame().validateAll();
+    frame().actionNamed(QStringLiteral("addNewApplicationSet:"))->trigger();
+    QTest::qWait(20);
+    auto *window = find<ApplicationSetEditorWindow>(QStringLiteral("applicationSetEditor"));
+    ASSERT_TRUE(window && window->isVisible());
+    window->setFileChooser([program] { return QStringList{program}; });
+    window->chooserMenu()->aboutToShow();
+    window->chooserMenu()->actions().first()->trigger();
+    window->titleField()->selectAll();
+    QTest::keyClicks(window->titleField(), QStringLiteral("Drawing Tool"));
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    const auto set = std::dynamic_pointer_cast<FontSet>(sources().itemAt(sourceRow(QStringLiteral("Drawing Tool"))));
+    ASSERT_TRUE(set);
+
+    // An inactive file of the user's, in both of the set's sets.
+    FontController &fonts = FontController::sharedController();
+    waitForEngine();
+    FontContainerPtr file;
+    for (const FontContainerPtr &container : fonts.allContainers())
+        if (!container->isActive() && !container->isInSystemFolder() && !container->fonts().isEmpty())
+            file = container;
+    ASSERT_TRUE(file) << "the library holds an inactive file";
+    for (const SourceItemPtr &child : set->subSets())
+        if (auto sub = std::dynamic_pointer_cast<FontSet>(child))
+            sub->addContainers({file});
+    const QString face = file->fonts().first()->psName();
+    ASSERT_FALSE(listedPostScriptNames().contains(face));
+
+    // The program starts: its fonts are there for every program; it ends: they are gone.
+    QProcess running;
+    running.start(program, {QStringLiteral("30")});
+    ASSERT_TRUE(running.waitForStarted());
+    EXPECT_TRUE(waitUntil([&] { return file->isActive(); }, 10000));
+    waitForEngine();
+    EXPECT_TRUE(listedPostScriptNames().contains(face));
+    running.kill();
+    running.waitForFinished();
+    EXPECT_TRUE(waitUntil([&] { return !file->isActive(); }, 10000));
+    waitForEngine();
+    EXPECT_FALSE(listedPostScriptNames().contains(face));
+    for (const SourceItemPtr &child : set->subSets())
+        if (auto sub = std::dynamic_pointer_cast<FontSet>(child))
+            sub->removeContainers({file});
 }
 
 TEST(LibraryWindow, ControlsColumnTitlesAndCellsHaveNamesPeopleRead)

@@ -778,8 +778,9 @@ void ApplicationDelegate::watchOtherFontManagers()
                 dialog->setAttribute(Qt::WA_DeleteOnClose);
                 dialog->open();
             });
-    m_launchWatcher = new LaunchWatcher(this);
+    // One watch of the programs serves the application sets' fonts, the fonts requested for
+    // a program that quits, and other font managers starting.
+    m_launchWatcher = HostActivation::startWatchingApplicationLaunches();
     m_otherManagers->watchLaunches(m_launchWatcher);
-    m_launchWatcher->start(1000);
     m_otherManagers->checkForIncompatibleApps();
 }
