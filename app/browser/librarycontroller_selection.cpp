@@ -22,17 +22,6 @@
 
 namespace {
 
-// A new generation of the faces' and containers' selection marks for every gathering (main
-// thread only; 0 is never one).
-quint32 nextSelectionGeneration()
-{
-    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
-    static quint32 s_generation = 0;
-    if (++s_generation == 0)
-        ++s_generation;
-    return s_generation;
-}
-
 quint32 &selectionMark(const Font &face) { return face._selectionMark(); }
 quint32 &selectionMark(const FontContainer &container) { return container._countMarks().selected; }
 
@@ -327,7 +316,7 @@ void LibraryController::collectSelection(QVariantList *remembered)
     // thread's first allocation would give it a malloc arena of its own.
     const qsizetype facesPerRow =
         m_rows.isEmpty() ? 1 : std::max<qsizetype>(1, qsizetype(m_numberOfFonts) / m_rows.size());
-    const quint32 generation = nextSelectionGeneration();
+    const quint32 generation = Font::nextSelectionGeneration();
     std::vector<GatheredPart> gathered(parts);
     for (size_t part = 0; part < parts; ++part) {
         const qsizetype indexes = bounds[part + 1] - bounds[part];
@@ -713,7 +702,7 @@ void LibraryController::loadSelectionState()
     // the rows walked once, which gives them in row order; the table would take that walk
     // and a lookup each.
     const bool walk = !m_indexValid;
-    const quint32 generation = walk ? nextSelectionGeneration() : 0;
+    const quint32 generation = walk ? Font::nextSelectionGeneration() : 0;
     // Many remembered faces open many rows: room for them at once.
     if (walk && m_selectedLibraryObjects.size() * 4 >= m_rows.size())
         m_expanded.reserve(m_expanded.size() + m_rows.size());

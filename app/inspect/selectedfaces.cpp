@@ -9,22 +9,40 @@ namespace SelectedFaces {
 
 FontList facesOf(const FontList &faces, const FontContainerList &containers)
 {
-    FontList result;
-    result.reserve(faces.size());
-    QSet<const Font *> seen;
-    seen.reserve(faces.size());
-    const auto add = [&](const FontPtr &face) {
-        if (face && !seen.contains(face.get())) {
-            seen.insert(face.get());
-            result.append(face);
-        }
+    // Each face taken is marked with a fresh generation, so a whole library's selection is
+    // told apart without a set. The selected faces mostly come without repeats: then the
+    // list itself is shared, not copied.
+    const quint32 generation = Font::nextSelectionGeneration();
+    const auto take = [generation](const FontPtr &face) {
+        if (!face)
+            return false;
+        quint32 &mark = face->_selectionMark();
+        if (mark == generation)
+            return false;
+        mark = generation;
+        return true;
     };
-    for (const FontPtr &face : faces)
-        add(face);
+    FontList result;
+    bool copied = false;
+    for (qsizetype i = 0; i < faces.size(); ++i) {
+        const FontPtr &face = faces.at(i);
+        const bool taken = take(face);
+        if (copied) {
+            if (taken)
+                result.append(face);
+        } else if (!taken) {
+            result.reserve(faces.size());
+            result.append(faces.first(i));
+            copied = true;
+        }
+    }
+    if (!copied)
+        result = faces;
     for (const FontContainerPtr &container : containers)
         if (container)
             for (const FontPtr &face : container->fonts())
-                add(face);
+                if (take(face))
+                    result.append(face);
     return result;
 }
 

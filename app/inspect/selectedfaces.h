@@ -4,8 +4,8 @@
 
 #include <QStringList>
 
-// The faces and files a list selection stands for, each once and in selection order. Sets,
-// not list look-ups: a selection may hold every face of a large library.
+// The faces and files a list selection stands for, each once and in selection order. Marks or
+// sets, not list look-ups: a selection may hold every face of a large library. Main thread.
 namespace SelectedFaces {
 
 // The selected faces, then the faces of the selected files that are not among them.

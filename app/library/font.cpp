@@ -8,9 +8,11 @@
 #include "library/rowvalues.h"
 #include "server/shared/vlmapobject.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <mutex>
@@ -470,4 +472,13 @@ int Font::compare(const Font &other) const
     if (emptyThere)
         return -1;
     return compareNumerically(_fullName, other._fullName);
+}
+
+quint32 Font::nextSelectionGeneration()
+{
+    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+    static quint32 s_generation = 0;
+    if (++s_generation == 0)
+        ++s_generation;
+    return s_generation;
 }

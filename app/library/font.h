@@ -81,6 +81,9 @@ public:
     // Scratch mark of the list's selection on the main thread: a face whose mark equals a
     // pass's generation was taken already, so a whole library is gathered without a set.
     quint32 &_selectionMark() const { return m_selectionMark; }
+    // A generation no mark holds yet (main thread only; never 0). Faces and containers share
+    // it, so one pass may mark both.
+    static quint32 nextSelectionGeneration();
     // Asks early for what gathering a selection reads and writes of the face: its use count
     // (made by std::make_shared, the counts lie just before it), its mark and its container.
     void prefetchForSelection() const

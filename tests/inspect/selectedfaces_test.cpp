@@ -27,6 +27,9 @@ TEST(SelectedFacesTest, KeepsOrderAndDropsRepeats)
         {"a file's faces after the selected ones", {second}, {pair, bold}, {second, first, boldFace},
          {pair->path(), bold->path()}},
         {"a file twice", {}, {bold, pair, bold}, {boldFace, first, second}, {bold->path(), pair->path()}},
+        {"a missing face, a selected face of a file after it", {boldFace, nullptr, first}, {pair, bold},
+         {boldFace, first, second}, {bold->path(), pair->path()}},
+        {"a file's face selected after the file", {}, {pair}, {first, second}, {pair->path()}},
         {"nothing", {}, {}, {}, {}},
     };
     for (const Case &test : cases) {

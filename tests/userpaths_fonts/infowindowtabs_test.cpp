@@ -40,6 +40,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <algorithm>
@@ -484,6 +485,60 @@ TEST(UserPathsInfoWindow, ScreenShowsTheSummaryAndListsAsDrawnAcrossFacesActivat
         expectOnScreenAsDrawn(info, "reopened");
         choose(info, QStringLiteral("DejaVuSansMono"));
         expectOnScreenAsDrawn(info, "reopened, DejaVuSansMono");
+        info->close();
+    });
+}
+
+// The arrow button that takes the focus when the window opens shows on screen as drawn afresh,
+// and a Tab onto it brings its keyboard focus frame there, gone again when the focus moves on.
+TEST(UserPathsInfoWindow, TheFocusedArrowButtonShowsItsFocusFrameAfterATab)
+{
+    SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSans.ttf")).toStdString(), "fonts-dejavu-core");
+    SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSansMono.ttf")).toStdString(), "fonts-dejavu-core");
+    const QStringList files = copiedIntoHome({QStringLiteral("DejaVuSans.ttf"), QStringLiteral("DejaVuSansMono.ttf")});
+    ASSERT_EQ(files.size(), 2);
+
+    runApplication(files, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindowListingTheFiles();
+        ASSERT_TRUE(frame);
+        InfoWindow *info = openedOnEverything(frame);
+        ASSERT_TRUE(info);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(info));
+        // The window's first focus, which it takes on activation: an arrow button.
+        auto *arrow = qobject_cast<QToolButton *>(QApplication::focusWidget());
+        ASSERT_TRUE(arrow);
+        EXPECT_TRUE(arrow->accessibleName().endsWith(QLatin1String(" Font")));
+        const auto onScreen = [&] {
+            QTest::qWait(50);
+            const QImage screen = info->screen()->grabWindow(info->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            return screen.copy(QRect(arrow->mapTo(info, QPoint()), arrow->size()));
+        };
+        const auto drawn = [&] {
+            return info->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(
+                QRect(arrow->mapTo(info, QPoint()), arrow->size()));
+        };
+        const auto tabOntoButton = [&] {
+            for (int i = 0; i < 60 && QApplication::focusWidget() != arrow; ++i)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : info, Qt::Key_Tab);
+            return QApplication::focusWidget() == arrow;
+        };
+
+        // Opened: focused with no frame, on screen as drawn.
+        const QImage opened = onScreen();
+        EXPECT_TRUE(opened == drawn());
+        // The focus left by Tab and brought round again by Tabs: the frame shows.
+        QTest::keyClick(arrow, Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), arrow);
+        const QImage unfocused = onScreen();
+        EXPECT_TRUE(unfocused == drawn());
+        EXPECT_TRUE(unfocused == opened);
+        ASSERT_TRUE(tabOntoButton());
+        const QImage framed = onScreen();
+        EXPECT_TRUE(framed == drawn());
+        EXPECT_FALSE(framed == unfocused);
+        QTest::keyClick(arrow, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), arrow);
+        EXPECT_TRUE(onScreen() == unfocused);
         info->close();
     });
 }

@@ -19,6 +19,7 @@
 #include "inspect/widgets/textpreviewview.h"
 #include "activation/fontcontroller.h"
 #include "additions/notificationcenter.h"
+#include "additions/widgets/steadytoolbutton.h"
 #include "fontfile/fontfileinfowrapper.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
@@ -111,11 +112,11 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
     layout->setContentsMargins(8, 8, 8, 8);
 
     auto *bar = new QHBoxLayout;
-    m_prev = new QToolButton(this);
+    m_prev = new SteadyToolButton(this);
     m_prev->setArrowType(Qt::LeftArrow);
     m_prev->setToolTip(tr("Previous Font"));
     m_prev->setAccessibleName(tr("Previous Font"));
-    m_next = new QToolButton(this);
+    m_next = new SteadyToolButton(this);
     m_next->setArrowType(Qt::RightArrow);
     m_next->setToolTip(tr("Next Font"));
     m_next->setAccessibleName(tr("Next Font"));
