@@ -46,6 +46,8 @@
 #include <algorithm>
 #include <map>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -268,6 +270,21 @@ QStringList copiedIntoHome(const QStringList &names)
     return files;
 }
 
+// The application started on copies of the DejaVu files named, every face selected and the
+// information window opened on them; the steps get the main window and that window.
+void onEveryFaceOf(const QStringList &names, const std::function<void(MainWindowFrame *, InfoWindow *)> &steps)
+{
+    const QStringList files = copiedIntoHome(names);
+    ASSERT_EQ(files.size(), names.size());
+    runApplication(files, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindowListingTheFiles();
+        ASSERT_TRUE(frame);
+        InfoWindow *info = openedOnEverything(frame);
+        ASSERT_TRUE(info);
+        steps(frame, info);
+    });
+}
+
 } // namespace
 
 TEST(UserPathsInfoWindow, OnManyFacesEachTabShownShowsTheFaceChosenInThePopUp)
@@ -438,14 +455,8 @@ TEST(UserPathsInfoWindow, ScreenShowsTheSummaryAndListsAsDrawnAcrossFacesActivat
 {
     SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSans.ttf")).toStdString(), "fonts-dejavu-core");
     SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSansMono.ttf")).toStdString(), "fonts-dejavu-core");
-    const QStringList files = copiedIntoHome({QStringLiteral("DejaVuSans.ttf"), QStringLiteral("DejaVuSansMono.ttf")});
-    ASSERT_EQ(files.size(), 2);
-
-    runApplication(files, [&](ApplicationDelegate &) {
-        MainWindowFrame *frame = mainWindowListingTheFiles();
-        ASSERT_TRUE(frame);
-        InfoWindow *info = openedOnEverything(frame);
-        ASSERT_TRUE(info);
+    onEveryFaceOf({QStringLiteral("DejaVuSans.ttf"), QStringLiteral("DejaVuSansMono.ttf")},
+                  [&](MainWindowFrame *frame, InfoWindow *info) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(info));
         ASSERT_EQ(info->tabs()->currentIndex(), 0);
         expectOnScreenAsDrawn(info, "opened");
@@ -495,14 +506,8 @@ TEST(UserPathsInfoWindow, TheFocusedArrowButtonShowsItsFocusFrameAfterATab)
 {
     SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSans.ttf")).toStdString(), "fonts-dejavu-core");
     SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSansMono.ttf")).toStdString(), "fonts-dejavu-core");
-    const QStringList files = copiedIntoHome({QStringLiteral("DejaVuSans.ttf"), QStringLiteral("DejaVuSansMono.ttf")});
-    ASSERT_EQ(files.size(), 2);
-
-    runApplication(files, [&](ApplicationDelegate &) {
-        MainWindowFrame *frame = mainWindowListingTheFiles();
-        ASSERT_TRUE(frame);
-        InfoWindow *info = openedOnEverything(frame);
-        ASSERT_TRUE(info);
+    onEveryFaceOf({QStringLiteral("DejaVuSans.ttf"), QStringLiteral("DejaVuSansMono.ttf")},
+                  [&](MainWindowFrame *frame, InfoWindow *info) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(info));
         // The window's first focus, which it takes on activation: an arrow button.
         auto *arrow = qobject_cast<QToolButton *>(QApplication::focusWidget());
