@@ -38,6 +38,14 @@ QString privateSleep()
     return path;
 }
 
+// A child between its fork and its exec still runs the test's own program, and a look may
+// report it so; the reports the tests count are of the programs they start.
+bool isOwnProgram(const LaunchWatcher::Program &program)
+{
+    static const QString own = Workspace::programPathOfProcess(QCoreApplication::applicationPid());
+    return program.path == own;
+}
+
 // What the watcher reported, in order: +pid for a start, -pid for an end.
 struct Reports
 {
@@ -46,8 +54,12 @@ struct Reports
 
     explicit Reports(LaunchWatcher &watcher)
     {
-        QObject::connect(&watcher, &LaunchWatcher::programStarted, &watcher,
-                         [this](const LaunchWatcher::Program &p) { order << p.pid; programs[p.pid] = p; });
+        QObject::connect(&watcher, &LaunchWatcher::programStarted, &watcher, [this](const LaunchWatcher::Program &p) {
+            if (!isOwnProgram(p)) {
+                order << p.pid;
+                programs[p.pid] = p;
+            }
+        });
         QObject::connect(&watcher, &LaunchWatcher::programEnded, &watcher,
                          [this](const LaunchWatcher::Program &p) { order << -p.pid; programs[-p.pid] = p; });
     }
@@ -146,7 +158,10 @@ TEST(LaunchWatcher, AHangingLookHoldsNeitherTheOwnerNorItsEnd)
         return path;
     });
     int reported = 0;
-    QObject::connect(watcher, &LaunchWatcher::programStarted, watcher, [&] { ++reported; });
+    QObject::connect(watcher, &LaunchWatcher::programStarted, watcher, [&](const LaunchWatcher::Program &p) {
+        if (!isOwnProgram(p))
+            ++reported;
+    });
     watcher->start(20);
 
     QProcess child;
