@@ -2,8 +2,9 @@
 #include "platform/launchwatcher.h"
 #include "platform/workspace.h"
 
+#include "eventloop.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,17 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool turnEventLoopUntil(const std::function<bool()> &done, int milliseconds = 10000)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // A copy of sleep under the private HOME, so that no other process runs the same file.
 QString privateSleep()
