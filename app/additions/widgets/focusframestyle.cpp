@@ -18,7 +18,14 @@ constexpr qsizetype kFramesKept = 16;
 
 QStyle *freshApplicationStyle()
 {
-    QStyle *style = QStyleFactory::create(QApplication::style()->name());
+    // A proxy carries no name of its own: the style it draws through does.
+    const QStyle *named = QApplication::style();
+    while (const auto *proxy = qobject_cast<const QProxyStyle *>(named)) {
+        if (!proxy->baseStyle() || proxy->baseStyle() == named)
+            break;
+        named = proxy->baseStyle();
+    }
+    QStyle *style = QStyleFactory::create(named->name());
     return style ? style : QStyleFactory::create(QStringLiteral("Fusion"));
 }
 
