@@ -4,7 +4,6 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
-#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -67,11 +66,10 @@ struct Styles
 
 } // namespace
 
-TEST(BandedStyle, ScrollBarsAndTabFramesMatchTheBaseStyle)
+TEST(BandedStyle, ScrollBarsMatchTheBaseStyle)
 {
     Styles styles;
     QScrollBar bar;
-    QTabWidget tabs;
     struct Case
     {
         const char *name;
@@ -97,24 +95,10 @@ TEST(BandedStyle, ScrollBarsAndTabFramesMatchTheBaseStyle)
             style->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter);
         };
     };
-    const auto tabFrame = [&tabs](QTabBar::Shape shape) {
-        return [&tabs, shape](QStyle *style, QPainter &painter, const QRect &area) {
-            QStyleOptionTabWidgetFrame option;
-            option.initFrom(&tabs);
-            option.rect = area;
-            option.shape = shape;
-            option.tabBarSize = QSize(120, 24);
-            option.tabBarRect = QRect(area.left() + 8, area.top() - 22, 120, 24);
-            option.lineWidth = 1;
-            style->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter);
-        };
-    };
     const Case cases[] = {
         {"vertical scroll bar", QSize(15, 600), scrollBar(Qt::Vertical, 300, QStyle::State_None)},
         {"vertical scroll bar, pointed at", QSize(15, 611), scrollBar(Qt::Vertical, 900, QStyle::State_MouseOver)},
         {"horizontal scroll bar", QSize(600, 15), scrollBar(Qt::Horizontal, 0, QStyle::State_None)},
-        {"tab frame", QSize(400, 517), tabFrame(QTabBar::RoundedNorth)},
-        {"tab frame, tabs below", QSize(251, 300), tabFrame(QTabBar::RoundedSouth)},
     };
     for (const Case &test : cases)
         for (qreal ratio : {1.0, 2.0})
@@ -131,41 +115,32 @@ TEST(BandedStyle, ScrollBarsAndTabFramesMatchTheBaseStyle)
             }
 }
 
-// A widget rendered with a region (the system clip a window's repaint gives) is drawn as the
-// base style draws it, a scroll bar taller than a few bands included.
-TEST(BandedStyle, WidgetsRenderedInARegionMatchTheBaseStyle)
+// A scroll bar rendered with a region (the system clip a window's repaint gives) is drawn as
+// the base style draws it.
+TEST(BandedStyle, ScrollBarsRenderedInARegionMatchTheBaseStyle)
 {
     Styles styles;
     QScrollBar bar(Qt::Vertical);
     bar.setRange(0, 500);
     bar.setValue(170);
     bar.resize(15, 700);
-    QTabWidget tabs;
-    tabs.addTab(new QWidget, QStringLiteral("General"));
-    tabs.addTab(new QWidget, QStringLiteral("Names"));
-    tabs.resize(420, 560);
-    // A tab widget places its frame only once shown.
-    tabs.setAttribute(Qt::WA_DontShowOnScreen);
-    tabs.show();
-    for (QWidget *widget : std::initializer_list<QWidget *>{&bar, &tabs})
-        for (qreal ratio : {1.0, 2.0})
-            for (const bool holed : {false, true}) {
-                const QRect whole = widget->rect();
-                const QRegion region = holed ? QRegion(whole).subtracted(QRegion(whole.adjusted(5, 90, -5, -120)))
-                                             : QRegion(whole);
-                const auto rendered = [&](QStyle *style) {
-                    widget->setStyle(style);
-                    QImage image((QSizeF(whole.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-                    image.setDevicePixelRatio(ratio);
-                    image.fill(Qt::white);
-                    widget->render(&image, QPoint(), region);
-                    return image;
-                };
-                const QImage base = rendered(styles.base.get());
-                const QImage banded = rendered(&styles.banded);
-                EXPECT_TRUE(banded == base) << widget->metaObject()->className() << " at " << ratio
-                                            << (holed ? ", holed" : "") << ": " << firstDifference(banded, base);
-            }
+    for (qreal ratio : {1.0, 2.0})
+        for (const bool holed : {false, true}) {
+            const QRect whole = bar.rect();
+            const QRegion region = holed ? QRegion(whole).subtracted(QRegion(whole.adjusted(5, 90, -5, -120)))
+                                         : QRegion(whole);
+            const auto rendered = [&](QStyle *style) {
+                bar.setStyle(style);
+                QImage image((QSizeF(whole.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::white);
+                bar.render(&image, QPoint(), region);
+                return image;
+            };
+            const QImage base = rendered(styles.base.get());
+            const QImage banded = rendered(&styles.banded);
+            EXPECT_TRUE(banded == base) << "at " << ratio << (holed ? ", holed" : "") << ": "
+                                        << firstDifference(banded, base);
+        }
     bar.setStyle(nullptr);
-    tabs.setStyle(nullptr);
 }

@@ -503,9 +503,9 @@ TEST(UserPathsInfoWindow, ScreenShowsTheSummaryAndListsAsDrawnAcrossFacesActivat
     });
 }
 
-// The window's tall scroll bars and its tab frame, drawn by the application's style in bands,
-// show on screen exactly as the base style draws them.
-TEST(UserPathsInfoWindow, ScrollBarsAndTabFrameShowAsTheBaseStyleDrawsThem)
+// The window's tall scroll bars, drawn by the application's style in bands, show on screen
+// exactly as the base style draws them.
+TEST(UserPathsInfoWindow, ScrollBarsShowAsTheBaseStyleDrawsThem)
 {
     SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSans.ttf")).toStdString(), "fonts-dejavu-core");
     SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSansMono.ttf")).toStdString(), "fonts-dejavu-core");
@@ -518,7 +518,7 @@ TEST(UserPathsInfoWindow, ScrollBarsAndTabFrameShowAsTheBaseStyleDrawsThem)
         const QImage screen = info->screen()->grabWindow(info->winId()).toImage().convertToFormat(QImage::Format_RGB32);
         const std::unique_ptr<QStyle> base(QStyleFactory::create(banded->baseStyle()->name()));
         ASSERT_TRUE(base);
-        QList<QWidget *> parts{info->tabs()};
+        QList<QWidget *> parts;
         for (QScrollBar *bar : info->findChildren<QScrollBar *>())
             if (bar->isVisible() && bar->height() * info->devicePixelRatio() > BandedStyle::kBandSpans)
                 parts << bar;

@@ -73,7 +73,8 @@ bool drawInBands(const QRect &rect, QPainter *painter, Draw draw)
         || device.dy() != qRound(device.dy()))
         return false;
     const QRegion clip = engine->systemClip();
-    const int deviceRows = BandedStyle::kBandSpans / piecesPerRow(clip);
+    // An outline's two sides make two spans of each row, each cut again by the clip's pieces.
+    const int deviceRows = BandedStyle::kBandSpans / (2 * piecesPerRow(clip));
     const int top = std::max(0, qRound(device.map(QPointF(0, rect.top())).y()));
     const int bottom = std::min(image->height(), qRound(device.map(QPointF(0, rect.bottom() + 1)).y()));
     if (bottom - top <= deviceRows || deviceRows < 1)
@@ -109,16 +110,6 @@ bool drawInBands(const QRect &rect, QPainter *painter, Draw draw)
 
 BandedStyle::BandedStyle(QStyle *base) : QProxyStyle(base ? base : freshApplicationStyle()) {}
 
-void BandedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                                const QWidget *widget) const
-{
-    if (element == PE_FrameTabWidget && option
-        && drawInBands(option->rect, painter,
-                       [&](QPainter *band) { QProxyStyle::drawPrimitive(element, option, band, widget); }))
-        return;
-    QProxyStyle::drawPrimitive(element, option, painter, widget);
-}
-
 void BandedStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                                      const QWidget *widget) const
 {
@@ -148,7 +139,7 @@ void FocusFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
                             : nullptr;
     if ((!focus && !check) || !painter || option->rect.isEmpty()
         || painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
-        BandedStyle::drawPrimitive(element, option, painter, widget);
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
     // The device transform holds the pixel ratio the frame lands at (not the device's own: a

@@ -4,22 +4,21 @@
 #include <QImage>
 #include <QProxyStyle>
 
-// The application's style: tall scroll bars and tab frames are drawn in bands of a few device
-// rows. The raster engine hands every fill or line of more than about 96 rows to the thread
-// pool in pieces and waits for them, which costs a small fill more than drawing it here; each
-// band is clipped to whole device rows, so the pixels are the base style's own.
+// The application's style: tall scroll bars are drawn in bands of a few device rows. The
+// raster engine hands every fill of more than about 96 spans to the thread pool in pieces and
+// waits for them, which costs a scroll bar's small fills more than drawing them here. Each band
+// is drawn by the base style whole, limited to its rows, so the pixels are the base style's own.
 class BandedStyle : public QProxyStyle
 {
 public:
     // Owns base; without one, a fresh instance of the application's style.
     explicit BandedStyle(QStyle *base = nullptr);
 
-    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                       const QWidget *widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;
 
-    // Spans (device rows, each cut by the clip) of one band: fewer than the engine splits.
+    // Spans of one band (rows, each cut by what is drawn and by the clip): fewer than the
+    // engine splits.
     static constexpr int kBandSpans = 64;
 };
 
