@@ -73,8 +73,10 @@ bool drawInBands(const QRect &rect, QPainter *painter, Draw draw)
         || device.dy() != qRound(device.dy()))
         return false;
     const QRegion clip = engine->systemClip();
-    // An outline's two sides make two spans of each row, each cut again by the clip's pieces.
-    const int deviceRows = BandedStyle::kBandSpans / (2 * piecesPerRow(clip));
+    // A line of one device pixel is drawn alone, a span a row; thicker ones are filled as a
+    // path, an outline's two sides two spans a row. The clip's pieces cut each again.
+    const int spansPerRow = ratio > 1 ? 2 : 1;
+    const int deviceRows = BandedStyle::kBandSpans / (spansPerRow * piecesPerRow(clip));
     const int top = std::max(0, qRound(device.map(QPointF(0, rect.top())).y()));
     const int bottom = std::min(image->height(), qRound(device.map(QPointF(0, rect.bottom() + 1)).y()));
     if (bottom - top <= deviceRows || deviceRows < 1)
