@@ -33,7 +33,12 @@ void SmallInfoTopView::setImage(const QImage &image, const LabelColor &labelColo
 
 void SmallInfoTopView::updateToolTip()
 {
-    setToolTip(QFontMetricsF(font()).horizontalAdvance(m_text) > textRect().width() ? m_text : QString());
+    if (m_measuredText != m_text || m_measuredFont != font()) {
+        m_textWidth = QFontMetricsF(font()).horizontalAdvance(m_text);
+        m_measuredText = m_text;
+        m_measuredFont = font();
+    }
+    setToolTip(m_textWidth > textRect().width() ? m_text : QString());
 }
 
 void SmallInfoTopView::resizeEvent(QResizeEvent *event)
