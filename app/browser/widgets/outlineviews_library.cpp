@@ -3,6 +3,7 @@
 #include "browser/widgets/outlineviews.h"
 
 #include "additions/userdefaults.h"
+#include "additions/widgets/steadyscrollbar.h"
 #include "browser/librarycontroller.h"
 #include "browser/selectionorder.h"
 #include "browser/typeselectindex.h"
@@ -25,6 +26,16 @@ LibraryOutlineView::LibraryOutlineView(QWidget *parent) : SpecialOutlineView(par
         emit previewDelayElapsed();
     });
     setAccessibleName(tr("Fonts"));
+    // Each arrow key past the last shown row scrolls by one row, a fraction of a pixel of the
+    // bar over a long list.
+    QScrollBar *const former = verticalScrollBar();
+    auto *bar = new SteadyScrollBar(Qt::Vertical);
+    if (former->style() != bar->style())
+        bar->setStyle(former->style());
+    setVerticalScrollBar(bar);
+    // The item view connects only the bar it was made with; its own handling follows this one.
+    connect(bar, &QScrollBar::actionTriggered, this, &LibraryOutlineView::verticalScrollbarAction);
+    connect(bar, &QScrollBar::valueChanged, this, &LibraryOutlineView::verticalScrollbarValueChanged);
     setupPossibleLibraryTableColumns();
     setupHeaderViewAndCornerView();
 }

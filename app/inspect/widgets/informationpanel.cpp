@@ -76,6 +76,31 @@ QCache<HeightKey, int> &heights()
     return cache;
 }
 
+struct LineKey
+{
+    QString line;
+    QString font;
+    bool operator==(const LineKey &other) const { return line == other.line && font == other.font; }
+};
+
+size_t qHash(const LineKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.line, key.font);
+}
+
+// The width of a value's first line by its text and font: each new value asks it for both of
+// its size hints, and the faces before and after bring the same values back.
+int advanceOf(const QString &line, const QFont &font)
+{
+    static QCache<LineKey, int> cache(2000);
+    LineKey key{line, font.key()};
+    if (const int *known = cache.object(key))
+        return *known;
+    const int width = QFontMetrics(font).horizontalAdvance(line);
+    cache.insert(std::move(key), new int(width));
+    return width;
+}
+
 // A value's text, word-wrapped and selectable. The style's own hints lay the text out
 // several times over for each new value (a selectable label keeps a text document); the
 // height at the pane's width is what places it, so the hints ask one line of it.
@@ -102,7 +127,7 @@ public:
     {
         const QFontMetrics metrics(font());
         const QMargins margins = contentsMargins();
-        const int line = metrics.horizontalAdvance(text().section(QLatin1Char('\n'), 0, 0));
+        const int line = advanceOf(text().section(QLatin1Char('\n'), 0, 0), font());
         return {std::min(line, 40 * metrics.averageCharWidth()) + margins.left() + margins.right(),
                 metrics.height() + margins.top() + margins.bottom()};
     }

@@ -33,7 +33,17 @@ void SmallInfoTopView::setImage(const QImage &image, const LabelColor &labelColo
 
 void SmallInfoTopView::updateToolTip()
 {
-    setToolTip(QFontMetricsF(font()).horizontalAdvance(m_text) > textRect().width() ? m_text : QString());
+    setToolTip(titleWidth() > textRect().width() ? m_text : QString());
+}
+
+qreal SmallInfoTopView::titleWidth()
+{
+    if (m_measuredText != m_text || m_measuredFont != font()) {
+        m_textWidth = QFontMetricsF(font()).horizontalAdvance(m_text);
+        m_measuredText = m_text;
+        m_measuredFont = font();
+    }
+    return m_textWidth;
 }
 
 void SmallInfoTopView::resizeEvent(QResizeEvent *event)
@@ -119,6 +129,9 @@ void SmallInfoTopView::paintEvent(QPaintEvent *)
         return;
     // The band is always light: dark text whatever the theme.
     painter.setPen(Qt::black);
+    // A title that fits is drawn whole, as eliding would give it back (a title of several
+    // variants is left to the eliding, which picks one).
+    const bool fits = titleWidth() <= text.width() && !m_text.contains(QChar(0x9c));
     painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, text.width()));
+                     fits ? m_text : QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, text.width()));
 }

@@ -42,9 +42,15 @@ protected:
 private:
     // The whole title as a tip while it is cut.
     void updateToolTip();
+    qreal titleWidth();
 
     QImage m_image;
     QString m_text;
+    // The title's width, measured once for its text and font: each face's title is told
+    // with its image and again with its label colour, and drawn.
+    QString m_measuredText;
+    QFont m_measuredFont;
+    qreal m_textWidth = 0;
     LabelColor m_color;
     CurrentLabel m_currentLabel;
 };
