@@ -19,6 +19,7 @@
 #include "library/font.h"
 #include "print/textengine.h"
 #include "sets/widgets/classificationoutlines.h"
+#include "additions/widgets/focusframestyle.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 
@@ -35,6 +36,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyleFactory>
 #include <QSet>
 #include <QSplitter>
 #include <QTabBar>
@@ -496,6 +499,42 @@ TEST(UserPathsInfoWindow, ScreenShowsTheSummaryAndListsAsDrawnAcrossFacesActivat
         expectOnScreenAsDrawn(info, "reopened");
         choose(info, QStringLiteral("DejaVuSansMono"));
         expectOnScreenAsDrawn(info, "reopened, DejaVuSansMono");
+        info->close();
+    });
+}
+
+// The window's tall scroll bars, drawn by the application's style in bands, show on screen
+// exactly as the base style draws them.
+TEST(UserPathsInfoWindow, ScrollBarsShowAsTheBaseStyleDrawsThem)
+{
+    SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSans.ttf")).toStdString(), "fonts-dejavu-core");
+    SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSansMono.ttf")).toStdString(), "fonts-dejavu-core");
+    onEveryFaceOf({QStringLiteral("DejaVuSans.ttf"), QStringLiteral("DejaVuSansMono.ttf")},
+                  [&](MainWindowFrame *, InfoWindow *info) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(info));
+        const auto *banded = dynamic_cast<BandedStyle *>(QApplication::style());
+        ASSERT_TRUE(banded);
+        QTest::qWait(50);
+        const QImage screen = info->screen()->grabWindow(info->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const std::unique_ptr<QStyle> base(QStyleFactory::create(banded->baseStyle()->name()));
+        ASSERT_TRUE(base);
+        QList<QWidget *> parts;
+        for (QScrollBar *bar : info->findChildren<QScrollBar *>())
+            if (bar->isVisible() && bar->height() * info->devicePixelRatio() > BandedStyle::kBandSpans)
+                parts << bar;
+        ASSERT_GE(parts.size(), 2);
+        for (QWidget *part : parts)
+            part->setStyle(base.get());
+        const QImage drawn = info->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (QWidget *part : parts)
+            part->setStyle(nullptr);
+        ASSERT_EQ(screen.size(), drawn.size());
+        for (QWidget *part : parts) {
+            const QRect area = QRect(part->mapTo(info, QPoint()), part->size()) & info->rect();
+            const qreal ratio = info->devicePixelRatio();
+            const QRect pixels(area.topLeft() * ratio, area.size() * ratio);
+            EXPECT_TRUE(screen.copy(pixels) == drawn.copy(pixels)) << part->metaObject()->className();
+        }
         info->close();
     });
 }

@@ -1,9 +1,14 @@
 #include "additions/widgets/focusframestyle.h"
 
 #include <QApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
 
 
 namespace {
@@ -13,11 +18,109 @@ constexpr qsizetype kFramesKept = 16;
 
 QStyle *freshApplicationStyle()
 {
-    QStyle *style = QStyleFactory::create(QApplication::style()->name());
+    // A proxy carries no name of its own: the style it draws through does.
+    const QStyle *named = QApplication::style();
+    while (const auto *proxy = qobject_cast<const QProxyStyle *>(named)) {
+        if (!proxy->baseStyle() || proxy->baseStyle() == named)
+            break;
+        named = proxy->baseStyle();
+    }
+    QStyle *style = QStyleFactory::create(named->name());
     return style ? style : QStyleFactory::create(QStringLiteral("Fusion"));
 }
 
+// The most rectangles of region side by side on one row (1 for none).
+int piecesPerRow(const QRegion &region)
+{
+    int most = 1;
+    int run = 0;
+    int top = INT_MIN;
+    for (const QRect &piece : region) {
+        if (piece.top() != top) {
+            top = piece.top();
+            run = 0;
+        }
+        most = std::max(most, ++run);
+    }
+    return most;
+}
+
+// Draws in bands of whole device rows, each through a painter of its own on an image sharing
+// those rows of the painter's image, with the painter's system clip cut to the band: a clip
+// the style replaces midway (Fusion's scroll bar groove does) stays inside the band. The first
+// and the last band reach the image's edges, for whatever the style draws outside rect. False
+// where that painter would not draw exactly as this one (another engine or device, a clip of
+// the caller's, a transform beyond whole-pixel moves, another opacity or mode), or the
+// drawing is short.
+template<typename Draw>
+bool drawInBands(const QRect &rect, QPainter *painter, Draw draw)
+{
+    if (!painter || rect.isEmpty() || !painter->isActive() || painter->hasClipping()
+        || painter->opacity() != 1 || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    QPaintEngine *engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return false;
+    auto *image = static_cast<QImage *>(engine->paintDevice());
+    const qreal ratio = image->devicePixelRatio();
+    const QTransform world = painter->worldTransform();
+    const QTransform device = painter->deviceTransform();
+    // Whole ratios that are powers of two keep the band's transform exact.
+    if (world.type() > QTransform::TxTranslate || world.dx() != qRound(world.dx()) || world.dy() != qRound(world.dy())
+        || ratio < 1 || ratio != qRound(ratio) || (qRound(ratio) & (qRound(ratio) - 1)) != 0
+        || device.type() > QTransform::TxScale || device.m22() != ratio || device.m11() != ratio
+        || device.dy() != qRound(device.dy()))
+        return false;
+    const QRegion clip = engine->systemClip();
+    // A line of one device pixel is drawn alone, a span a row; thicker ones are filled as a
+    // path, an outline's two sides two spans a row. The clip's pieces cut each again.
+    const int spansPerRow = ratio > 1 ? 2 : 1;
+    const int deviceRows = BandedStyle::kBandSpans / (spansPerRow * piecesPerRow(clip));
+    const int top = std::max(0, qRound(device.map(QPointF(0, rect.top())).y()));
+    const int bottom = std::min(image->height(), qRound(device.map(QPointF(0, rect.bottom() + 1)).y()));
+    if (bottom - top <= deviceRows || deviceRows < 1)
+        return false;
+    const QTransform toLogical = QTransform::fromScale(1 / ratio, 1 / ratio);
+    for (int y = top; y < bottom; y += deviceRows) {
+        const int bandTop = y == top ? 0 : y;
+        const int bandBottom = y + deviceRows >= bottom ? image->height() : y + deviceRows;
+        const QRect rows(0, bandTop, image->width(), bandBottom - bandTop);
+        const QRegion visible = clip.isEmpty() ? QRegion(rows) : clip & rows;
+        if (visible.isEmpty())
+            continue;
+        QImage band(image->bits() + qsizetype(bandTop) * image->bytesPerLine(), image->width(), rows.height(),
+                    image->bytesPerLine(), image->format());
+        band.setDevicePixelRatio(ratio);
+        band.paintEngine()->setSystemClip(visible.translated(0, -bandTop));
+        QPainter bandPainter(&band);
+        bandPainter.setWorldTransform(device * QTransform::fromTranslate(0, -bandTop) * toLogical);
+        bandPainter.setRenderHints(painter->renderHints());
+        bandPainter.setFont(painter->font());
+        bandPainter.setLayoutDirection(painter->layoutDirection());
+        bandPainter.setBrushOrigin(painter->brushOrigin());
+        bandPainter.setBackground(painter->background());
+        bandPainter.setBackgroundMode(painter->backgroundMode());
+        bandPainter.setPen(painter->pen());
+        bandPainter.setBrush(painter->brush());
+        draw(&bandPainter);
+    }
+    return true;
+}
+
 } // namespace
+
+BandedStyle::BandedStyle(QStyle *base) : QProxyStyle(base ? base : freshApplicationStyle()) {}
+
+void BandedStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                     const QWidget *widget) const
+{
+    if (control == CC_ScrollBar && option
+        && drawInBands(option->rect, painter,
+                       [&](QPainter *band) { QProxyStyle::drawComplexControl(control, option, band, widget); }))
+        return;
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
 
 size_t qHash(const FocusFrameStyle::Key &key, size_t seed) noexcept
 {
@@ -25,7 +128,7 @@ size_t qHash(const FocusFrameStyle::Key &key, size_t seed) noexcept
                       key.palette, key.background);
 }
 
-FocusFrameStyle::FocusFrameStyle() : QProxyStyle(freshApplicationStyle()) {}
+FocusFrameStyle::FocusFrameStyle() = default;
 
 void FocusFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                     const QWidget *widget) const

@@ -1,5 +1,7 @@
 #include "shell/widgets/tpxapplication.h"
 
+#include "additions/widgets/focusframestyle.h"
+
 #include <cxxabi.h>
 #include <typeinfo>
 
@@ -9,6 +11,8 @@ TPXApplication::TPXApplication(int &argc, char **argv) : QApplication(argc, argv
     setOrganizationName(QStringLiteral("Velmora"));
     setOrganizationDomain(QStringLiteral("velmora.com"));
     setDesktopFileName(QStringLiteral("com.velmora.Typarium"));
+    // Every window's scroll bars and tab frames draw on this thread (see BandedStyle).
+    setStyle(new BandedStyle);
 }
 
 bool TPXApplication::notify(QObject *receiver, QEvent *event)

@@ -1,0 +1,146 @@
+#include "additions/widgets/focusframestyle.h"
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Clip
+{
+    const char *name;
+    std::function<void(QPainter &, const QRect &)> apply;
+};
+
+// No clip, a rectangle across the middle on odd rows, and a region with a hole as a parent's
+// clip has around an opaque child.
+const Clip kClips[] = {
+    {"none", [](QPainter &, const QRect &) {}},
+    {"rect", [](QPainter &painter, const QRect &area) {
+         painter.setClipRect(area.adjusted(2, 37, -3, -41));
+     }},
+    {"hole", [](QPainter &painter, const QRect &area) {
+         painter.setClipRegion(QRegion(area).subtracted(QRegion(area.adjusted(4, 70, -4, -90))));
+     }},
+};
+
+// What style draws at this ratio, moved off the origin, under clip.
+QImage drawn(qreal ratio, const QSize &size, const Clip &clip, const std::function<void(QPainter &, const QRect &)> &draw)
+{
+    const QRect area(QPoint(3, 5), size);
+    QImage image((QSizeF(area.size() + QSize(9, 13)) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    clip.apply(painter, area);
+    draw(painter, area);
+    painter.end();
+    return image;
+}
+
+// Where two drawings differ first, for the failure's message.
+std::string firstDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return "sizes differ";
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("device pixel %1,%2: %3 against %4")
+                    .arg(x).arg(y).arg(a.pixel(x, y), 8, 16).arg(b.pixel(x, y), 8, 16).toStdString();
+    return "none";
+}
+
+struct Styles
+{
+    std::unique_ptr<QStyle> base{QStyleFactory::create(QStringLiteral("Fusion"))};
+    BandedStyle banded{QStyleFactory::create(QStringLiteral("Fusion"))};
+};
+
+} // namespace
+
+TEST(BandedStyle, ScrollBarsMatchTheBaseStyle)
+{
+    Styles styles;
+    QScrollBar bar;
+    struct Case
+    {
+        const char *name;
+        QSize size;
+        std::function<void(QStyle *, QPainter &, const QRect &)> draw;
+    };
+    const auto scrollBar = [&bar](Qt::Orientation orientation, int value, QStyle::State extra) {
+        return [&bar, orientation, value, extra](QStyle *style, QPainter &painter, const QRect &area) {
+            QStyleOptionSlider option;
+            option.initFrom(&bar);
+            option.rect = area;
+            option.orientation = orientation;
+            option.state = QStyle::State_Enabled | extra
+                           | (orientation == Qt::Horizontal ? QStyle::State_Horizontal : QStyle::State_None);
+            option.minimum = 0;
+            option.maximum = 900;
+            option.pageStep = 120;
+            option.singleStep = 10;
+            option.sliderPosition = option.sliderValue = value;
+            option.subControls = QStyle::SC_All;
+            option.activeSubControls = extra & QStyle::State_MouseOver ? QStyle::SC_ScrollBarSlider
+                                                                       : QStyle::SC_None;
+            style->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter);
+        };
+    };
+    const Case cases[] = {
+        {"vertical scroll bar", QSize(15, 600), scrollBar(Qt::Vertical, 300, QStyle::State_None)},
+        {"vertical scroll bar, pointed at", QSize(15, 611), scrollBar(Qt::Vertical, 900, QStyle::State_MouseOver)},
+        {"horizontal scroll bar", QSize(600, 15), scrollBar(Qt::Horizontal, 0, QStyle::State_None)},
+    };
+    for (const Case &test : cases)
+        for (qreal ratio : {1.0, 2.0})
+            for (const Clip &clip : kClips) {
+                const auto with = [&](QStyle *style) {
+                    return drawn(ratio, test.size, clip, [&](QPainter &painter, const QRect &area) {
+                        test.draw(style, painter, area);
+                    });
+                };
+                const QImage base = with(styles.base.get());
+                const QImage banded = with(&styles.banded);
+                EXPECT_TRUE(banded == base) << test.name << " at " << ratio << ", clip " << clip.name << ": "
+                                            << firstDifference(banded, base);
+            }
+}
+
+// A scroll bar rendered with a region (the system clip a window's repaint gives) is drawn as
+// the base style draws it.
+TEST(BandedStyle, ScrollBarsRenderedInARegionMatchTheBaseStyle)
+{
+    Styles styles;
+    QScrollBar bar(Qt::Vertical);
+    bar.setRange(0, 500);
+    bar.setValue(170);
+    bar.resize(15, 700);
+    for (qreal ratio : {1.0, 2.0})
+        for (const bool holed : {false, true}) {
+            const QRect whole = bar.rect();
+            const QRegion region = holed ? QRegion(whole).subtracted(QRegion(whole.adjusted(5, 90, -5, -120)))
+                                         : QRegion(whole);
+            const auto rendered = [&](QStyle *style) {
+                bar.setStyle(style);
+                QImage image((QSizeF(whole.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::white);
+                bar.render(&image, QPoint(), region);
+                return image;
+            };
+            const QImage base = rendered(styles.base.get());
+            const QImage banded = rendered(&styles.banded);
+            EXPECT_TRUE(banded == base) << "at " << ratio << (holed ? ", holed" : "") << ": "
+                                        << firstDifference(banded, base);
+        }
+    bar.setStyle(nullptr);
+}
