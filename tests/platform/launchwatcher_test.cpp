@@ -147,9 +147,10 @@ TEST(LaunchWatcher, AHangingLookHoldsNeitherTheOwnerNorItsEnd)
         gate->changed.notify_all();
         return path;
     });
+    // Other programs of the machine may start meanwhile: only the child's report counts.
     int reported = 0;
     QObject::connect(watcher, &LaunchWatcher::programStarted, watcher, [&](const LaunchWatcher::Program &p) {
-        if (!isOwnProgram(p))
+        if (p.path == sleep)
             ++reported;
     });
     watcher->start(20);
