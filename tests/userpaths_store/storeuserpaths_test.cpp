@@ -189,6 +189,9 @@ TEST(StoreUserPaths, SignInThroughTheSheetThenDownloadABoughtOrderIntoTheLibrary
             return downloads && downloads->isVisible() && !fontsAtConfirmation.isEmpty();
         }));
         EXPECT_EQ(fontsAtConfirmation, QList<int>{fontsBefore + 1});
+        // The Window menu's item shows the downloads window as open.
+        QAction *downloadsItem = main.actionNamed(QStringLiteral("toggleStoreDownloads:"));
+        EXPECT_TRUE(waitFor([&] { return downloadsItem->isChecked(); }));
         EXPECT_EQ(service.requestsWithCode(601).value(0).field("data[orderid]"), QStringLiteral("77"));
         const SqlRows rows = rowsOf(QStringLiteral("SELECT path FROM containers WHERE path LIKE '%/Test-Regular.ttf';"));
         EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM containers;")), fontsBefore + 1);
@@ -209,8 +212,9 @@ TEST(StoreUserPaths, SignInThroughTheSheetThenDownloadABoughtOrderIntoTheLibrary
         signInAction->trigger();
         EXPECT_FALSE(signIn.signedIn());
         EXPECT_TRUE(CoreController::sharedController().storeSignInKey().isEmpty());
-        main.actionNamed(QStringLiteral("toggleStoreDownloads:"))->trigger();
+        downloadsItem->trigger();
         EXPECT_FALSE(downloads->isVisible());
+        EXPECT_FALSE(downloadsItem->isChecked());
     });
     Keychain::setStore(nullptr);
 }

@@ -45,6 +45,8 @@
 #include "server/connection/vlservercontroller.h"
 #include "server/session/vlserversessions.h"
 #include "server/session/vlserversession.h"
+#include "store/widgets/storecommands.h"
+#include "store/widgets/storedownloadswindow.h"
 #include "shell/appcontroller.h"
 #include "additions/windowplacement.h"
 #include "additions/widgets/windowgeometry.h"
@@ -909,6 +911,8 @@ void MainWindowFrame::buildMenus()
         // Only items that say why they are off carry a tip of their own.
         menu->setToolTipsVisible(true);
     }
+    for (QAction *action : std::as_const(m_actionsByName))
+        m_validatedItems.append({action, action->property(kTagProperty).toInt(), action->objectName(), {}, {}});
     // Standard keys of the desktop where it has its own.
     if (QAction *quit = actionNamed(QStringLiteral("terminate:")))
         quit->setShortcuts(QKeySequence::keyBindings(QKeySequence::Quit));
@@ -1192,32 +1196,38 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
     state.cartSelected = m_sources->cartSelected();
     state.orderHistorySelected = m_sources->orderHistorySelected();
     state.storeSignedIn = !CoreController::sharedController().storeSignInKey().isEmpty();
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->objectName() == QLatin1String("StoreDownloads") && window->isVisible())
-            state.storeDownloadsVisible = true;
+    if (const StoreDownloadsWindow *downloads = StoreCommands::downloadsWindow())
+        state.storeDownloadsVisible = downloads->isVisible();
+    static const QStringList preferenceKeys = [] {
+        QStringList keys;
+        for (const char *key : kPreferencesReadByValidation)
+            keys.append(QString::fromLatin1(key));
+        return keys;
+    }();
     const UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    for (const char *key : kPreferencesReadByValidation)
-        state.preferences.insert(QString::fromLatin1(key),
-                                 defaults.objectForKey(QString::fromLatin1(key)));
+    for (const QString &key : preferenceKeys)
+        state.preferences.insert(key, defaults.objectForKey(key));
     return state;
 }
 
 void MainWindowFrame::validateAll()
 {
     const MenuState menuState = currentState(false);
-    auto apply = [this](QAction *action, const MenuState &state, bool menuItem) {
-        const int tag = action->property(kTagProperty).toInt();
-        const QString name = action->objectName();
-        const MenuValidation result = validateMenuItem(tag, state);
-        const bool handled = name.isEmpty() || m_handlers.contains(name);
+    for (ValidatedItem &item : m_validatedItems) {
+        QAction *action = item.action;
+        const MenuValidation result = validateMenuItem(item.tag, menuState);
+        const bool handled = item.name.isEmpty() || m_handlers.contains(item.name);
         action->setEnabled(result.enabled && handled);
-        if (menuItem && !result.title.isEmpty())
-            action->setText(localizedString(result.title.toUtf8().constData()));
+        if (!result.title.isEmpty()) {
+            if (result.title != item.title) {
+                item.title = result.title;
+                item.localizedTitle = localizedString(result.title.toUtf8().constData());
+            }
+            action->setText(item.localizedTitle);
+        }
         if (result.state >= 0 && action->isCheckable())
             action->setChecked(result.state == 1);
-    };
-    for (QAction *action : std::as_const(m_actionsByName))
-        apply(action, menuState, true);
+    }
     // Collections and application sets are made in their items of the source list: while an
     // item is not shown, its command says where to show it.
     const auto explain = [this, &menuState](int tag, const char *key, const char *why) {

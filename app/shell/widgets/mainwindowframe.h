@@ -296,6 +296,17 @@ private:
     std::optional<MenuState> m_toolbarState; // one snapshot for all toolbar items
     QHash<int, QAction *> m_actionsByTag;
     QHash<QString, QAction *> m_actionsByName;
+    // What validating a menu item reads of it, kept: every change of selection validates them
+    // all, and asking an action for its tag costs more than validating it.
+    struct ValidatedItem
+    {
+        QAction *action = nullptr;
+        int tag = 0;
+        QString name;
+        QString title; // the last title validation gave, and its localized text
+        QString localizedTitle;
+    };
+    QList<ValidatedItem> m_validatedItems;
     QHash<QString, std::function<void()>> m_handlers;
     bool m_syncing = false;
     bool m_otGroupingActive = false;
