@@ -165,8 +165,9 @@ TEST(Panes, ArrowKeysShowTheValuesWithoutFillingTextDocuments)
         for (ValueLabel *label : shownValues()) {
             ++shown;
             EXPECT_FALSE(label->drawsWithTextControl()) << row;
-            if (QTextDocument *document = documentOf(*label))
+            if (QTextDocument *document = documentOf(*label)) {
                 EXPECT_NE(document->toPlainText(), label->text()) << row << ": " << label->text().toStdString();
+            }
         }
     }
     EXPECT_GT(shown, 0);

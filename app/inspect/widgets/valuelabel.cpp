@@ -39,6 +39,15 @@ QCache<HeightKey, qreal> &heights()
     return cache;
 }
 
+// The layouts drawn lately, for the same reason: the faces before and after show the same
+// values at the same widths again.
+using LayoutPtr = std::shared_ptr<const ValueLabel::Layout>;
+QCache<HeightKey, LayoutPtr> &layouts()
+{
+    static QCache<HeightKey, LayoutPtr> cache(300);
+    return cache;
+}
+
 struct LineKey
 {
     QString line;
@@ -183,10 +192,19 @@ int ValueLabel::textWidthFor(int width) const
 const ValueLabel::Layout &ValueLabel::layoutAt(int textWidth) const
 {
     const int align = int(alignment());
-    if (m_layout.width != textWidth || m_layout.alignment != align || m_layout.text != text()
-        || m_layout.font != font().key())
-        layOut(m_layout, text(), font(), textWidth, align);
-    return m_layout;
+    if (m_layout && m_layout->width == textWidth && m_layout->alignment == align && m_layout->text == text()
+        && m_layout->font == font().key())
+        return *m_layout;
+    HeightKey key{text(), font().key(), textWidth, align};
+    if (const LayoutPtr *known = layouts().object(key)) {
+        m_layout = *known;
+        return *m_layout;
+    }
+    auto made = std::make_shared<Layout>();
+    layOut(*made, text(), font(), textWidth, align);
+    m_layout = made;
+    layouts().insert(std::move(key), new LayoutPtr(std::move(made)));
+    return *m_layout;
 }
 
 int ValueLabel::heightForWidth(int width) const

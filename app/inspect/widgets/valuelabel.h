@@ -50,7 +50,7 @@ private:
     int textWidthFor(int width) const;
     const Layout &layoutAt(int textWidth) const;
 
-    mutable Layout m_layout;
+    mutable std::shared_ptr<const Layout> m_layout;
     // The text the user started selecting in; another value ends the selection.
     QString m_interactionText;
     bool m_interacting = false;
