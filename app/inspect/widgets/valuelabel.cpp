@@ -40,12 +40,13 @@ QCache<HeightKey, qreal> &heights()
 }
 
 // The layouts drawn lately, for the same reason: the faces before and after show the same
-// values at the same widths again.
+// values at the same widths again. Never destroyed: the fonts their glyphs come from are gone
+// by the time the program's statics go.
 using LayoutPtr = std::shared_ptr<const ValueLabel::Layout>;
 QCache<HeightKey, LayoutPtr> &layouts()
 {
-    static QCache<HeightKey, LayoutPtr> cache(300);
-    return cache;
+    static auto *cache = new QCache<HeightKey, LayoutPtr>(300);
+    return *cache;
 }
 
 struct LineKey
