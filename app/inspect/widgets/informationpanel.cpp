@@ -1,12 +1,13 @@
 #include "inspect/widgets/informationpanel.h"
 
+#include "inspect/widgets/valuelabel.h"
+
 #include "additions/widgets/labelcolorpicker.h"
 #include "inspect/usereditcoalescer.h"
 #include "library/font.h"
 #include "additions/widgets/ratingcell.h"
 
 #include <QApplication>
-#include <QCache>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -49,105 +50,6 @@ public:
         return {200, lines * fontMetrics().lineSpacing() + 8};
     }
     QSize minimumSizeHint() const override { return {50, sizeHint().height()}; }
-};
-
-struct HeightKey
-{
-    QString text;
-    QString font;
-    int width;
-    Qt::Alignment alignment;
-    QMargins margins;
-    bool operator==(const HeightKey &other) const
-    {
-        return width == other.width && alignment == other.alignment && margins == other.margins
-               && text == other.text && font == other.font;
-    }
-};
-
-size_t qHash(const HeightKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.text, key.font, key.width);
-}
-
-QCache<HeightKey, int> &heights()
-{
-    static QCache<HeightKey, int> cache(2000);
-    return cache;
-}
-
-struct LineKey
-{
-    QString line;
-    QString font;
-    bool operator==(const LineKey &other) const { return line == other.line && font == other.font; }
-};
-
-size_t qHash(const LineKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.line, key.font);
-}
-
-// The width of a value's first line by its text and font: each new value asks it for both of
-// its size hints, and the faces before and after bring the same values back.
-int advanceOf(const QString &line, const QFont &font)
-{
-    static QCache<LineKey, int> cache(2000);
-    LineKey key{line, font.key()};
-    if (const int *known = cache.object(key))
-        return *known;
-    const int width = QFontMetrics(font).horizontalAdvance(line);
-    cache.insert(std::move(key), new int(width));
-    return width;
-}
-
-// A value's text, word-wrapped and selectable. The style's own hints lay the text out
-// several times over for each new value (a selectable label keeps a text document); the
-// height at the pane's width is what places it, so the hints ask one line of it.
-class ValueLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    // Measuring lays the label's whole document out twice, at its own width and at that of
-    // its one-line hint (the page's size hint), and moving between faces brings the same
-    // values back: the heights are kept for all value labels by what decides them. A label
-    // on a hidden page is measured by itself: that lays its document out before it is shown.
-    int heightForWidth(int width) const override
-    {
-        if (width == this->width() && !isVisible())
-            return QLabel::heightForWidth(width);
-        HeightKey key{text(), font().key(), width, alignment(), contentsMargins()};
-        if (const int *known = heights().object(key))
-            return *known;
-        const int height = QLabel::heightForWidth(width);
-        heights().insert(std::move(key), new int(height));
-        return height;
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        const QMargins margins = contentsMargins();
-        const int line = advanceOf(text().section(QLatin1Char('\n'), 0, 0), font());
-        return {std::min(line, 40 * metrics.averageCharWidth()) + margins.left() + margins.right(),
-                metrics.height() + margins.top() + margins.bottom()};
-    }
-    QSize minimumSizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        const QMargins margins = contentsMargins();
-        return {std::min(sizeHint().width(), 4 * metrics.averageCharWidth() + margins.left() + margins.right()),
-                metrics.height() + margins.top() + margins.bottom()};
-    }
-
-protected:
-    // A new value is laid out as it is drawn, and the layout asks for the label to be drawn
-    // again: drawn whole just now, in its present state, it needs no second frame.
-    void paintEvent(QPaintEvent *event) override
-    {
-        QLabel::paintEvent(event);
-        if (event->region().contains(rect()))
-            QCoreApplication::removePostedEvents(this, QEvent::UpdateLater);
-    }
 };
 
 } // namespace

@@ -24,11 +24,15 @@ SmallInfoTopView::SmallInfoTopView(QWidget *parent)
 
 void SmallInfoTopView::setImage(const QImage &image, const LabelColor &labelColor, const QString &text)
 {
+    // The same face told again (its label, the list moving back to it) changes nothing.
+    if (image.cacheKey() == m_image.cacheKey() && labelColor == m_color && text == m_text)
+        return;
     m_image = image;
     m_text = text;
+    m_color = labelColor;
     setAccessibleDescription(text);
     updateToolTip();
-    setLabelColor(labelColor);
+    update();
 }
 
 void SmallInfoTopView::updateToolTip()

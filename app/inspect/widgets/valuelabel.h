@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QLabel>
+#include <QTextLayout>
+
+#include <memory>
+#include <vector>
+
+// A value's text, word-wrapped and selectable. A selectable label keeps a text document that it
+// fills and lays out several times over for each new value; while nobody selects in it, the
+// text is drawn and measured from one kept layout, to the same pixels, and the document is
+// filled only once the user presses in the label or gives it the focus.
+class ValueLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ValueLabel(QWidget *parent = nullptr);
+    ~ValueLabel() override;
+
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The label's own text document draws it now: the user selects in it, or it has the focus.
+    bool drawsWithTextControl() const;
+
+    // The text's paragraphs laid out at a width as the label's document lays them out.
+    struct Layout
+    {
+        QString text;
+        QString font;
+        int width = -1;
+        int alignment = 0;
+        std::vector<std::unique_ptr<QTextLayout>> blocks;
+        qreal height = 0;
+        qreal contentsWidth = 0;
+    };
+    static void layOut(Layout &layout, const QString &text, const QFont &font, int width, int alignment);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void beginInteraction();
+    bool drawsOwnText() const;
+    int textWidthFor(int width) const;
+    const Layout &layoutAt(int textWidth) const;
+
+    mutable std::shared_ptr<const Layout> m_layout;
+    // The text the user started selecting in; another value ends the selection.
+    QString m_interactionText;
+    bool m_interacting = false;
+};
