@@ -84,6 +84,43 @@ TEST(ValueLabel, DrawsAndMeasuresAsTheSelectableLabel)
     }
 }
 
+// One label taking value after value, a new font, margins and alignment (as the pane's
+// labels do from face to face) measures each time as a label made for it.
+TEST(ValueLabel, MeasuresEachNewValueFontAndMarginAsAFreshLabel)
+{
+    ValueLabel label;
+    setUpAsInThePane(label, QString());
+    const auto check = [&label](const char *step) {
+        SCOPED_TRACE(step);
+        ValueLabel fresh;
+        setUpAsInThePane(fresh, label.text());
+        fresh.setFont(label.font());
+        fresh.setContentsMargins(label.contentsMargins());
+        fresh.setAlignment(label.alignment());
+        for (int width : {120, 201, 40, 201, 120})
+            ASSERT_EQ(label.heightForWidth(width), fresh.heightForWidth(width)) << width;
+        ASSERT_EQ(label.sizeHint(), fresh.sizeHint());
+        ASSERT_EQ(label.minimumSizeHint(), fresh.minimumSizeHint());
+    };
+    // (No text is measured by the label's own rule, by whether it ever had one.)
+    for (const Value &value : values()) {
+        if (value.text.isEmpty())
+            continue;
+        label.setText(value.text);
+        check(value.name);
+    }
+    label.setText(values()[2].text);
+    check("the wrapping value again");
+    QFont larger = label.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    label.setFont(larger);
+    check("larger font");
+    label.setContentsMargins(3, 2, 9, 4);
+    check("margins");
+    label.setAlignment(Qt::AlignRight | Qt::AlignTop);
+    check("alignment");
+}
+
 // Nothing moves once the user selects: the label's hints stay, and it draws as before.
 TEST(ValueLabel, SelectingKeepsTheHintsAndThePixels)
 {

@@ -63,10 +63,10 @@ size_t qHash(const LineKey &key, size_t seed = 0)
 
 // The width of a value's first line by its text and font: each new value asks it for both of
 // its size hints, and the faces before and after bring the same values back.
-int advanceOf(const QString &line, const QFont &font)
+int advanceOf(const QString &line, const QFont &font, const QString &fontKey)
 {
     static QCache<LineKey, int> cache(2000);
-    LineKey key{line, font.key()};
+    LineKey key{line, fontKey};
     if (const int *known = cache.object(key))
         return *known;
     const int width = QFontMetrics(font).horizontalAdvance(line);
@@ -194,9 +194,9 @@ const ValueLabel::Layout &ValueLabel::layoutAt(int textWidth) const
 {
     const int align = int(alignment());
     if (m_layout && m_layout->width == textWidth && m_layout->alignment == align && m_layout->text == text()
-        && m_layout->font == font().key())
+        && m_layout->font == fontKey())
         return *m_layout;
-    HeightKey key{text(), font().key(), textWidth, align};
+    HeightKey key{text(), fontKey(), textWidth, align};
     if (const LayoutPtr *known = layouts().object(key)) {
         m_layout = *known;
         return *m_layout;
@@ -208,12 +208,56 @@ const ValueLabel::Layout &ValueLabel::layoutAt(int textWidth) const
     return *m_layout;
 }
 
+const QString &ValueLabel::fontKey() const
+{
+    if (m_fontKey.isNull())
+        m_fontKey = font().key();
+    return m_fontKey;
+}
+
+ValueLabel::Measured &ValueLabel::measured() const
+{
+    const QMargins margins = contentsMargins();
+    if (m_measured.text != text() || m_measured.margins != margins || m_measured.margin != margin()
+        || m_measured.alignment != int(alignment()) || m_measured.minimum != minimumSize()) {
+        m_measured = {};
+        m_measured.text = text();
+        m_measured.margins = margins;
+        m_measured.margin = margin();
+        m_measured.alignment = int(alignment());
+        m_measured.minimum = minimumSize();
+    }
+    return m_measured;
+}
+
+void ValueLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        m_fontKey = QString();
+        m_measured = {};
+    }
+    QLabel::changeEvent(event);
+}
+
 int ValueLabel::heightForWidth(int width) const
 {
     // Only plain wrapped text is drawn here; anything else is the label's own, and so is no
     // text, which the label measures by whether it ever had one.
     if (!drawsOwnText() || width < 0)
         return QLabel::heightForWidth(width);
+    Measured &known = measured();
+    for (int i = 0; i < 2; ++i)
+        if (known.widths[i] == width)
+            return known.heights[i];
+    const int height = measuredHeightForWidth(width);
+    known.widths[known.nextWidth] = width;
+    known.heights[known.nextWidth] = height;
+    known.nextWidth = 1 - known.nextWidth;
+    return height;
+}
+
+int ValueLabel::measuredHeightForWidth(int width) const
+{
     if (minimumWidth() > 0)
         width = std::max(width, minimumWidth());
     const int textWidth = textWidthFor(width);
@@ -222,7 +266,7 @@ int ValueLabel::heightForWidth(int width) const
     const auto result = [&](qreal height) {
         return std::max(int(std::ceil(height)) + extra, minimumHeight());
     };
-    HeightKey key{text(), font().key(), textWidth, int(alignment())};
+    HeightKey key{text(), fontKey(), textWidth, int(alignment())};
     if (const qreal *known = heights().object(key))
         return result(*known);
     qreal height;
@@ -240,19 +284,28 @@ int ValueLabel::heightForWidth(int width) const
 // The hints ask one line of the text: the height at the pane's width is what places it.
 QSize ValueLabel::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    const QMargins margins = contentsMargins();
-    const int line = advanceOf(text().section(QLatin1Char('\n'), 0, 0), font());
-    return {std::min(line, 40 * metrics.averageCharWidth()) + margins.left() + margins.right(),
-            metrics.height() + margins.top() + margins.bottom()};
+    Measured &known = measured();
+    if (!known.hint.isValid()) {
+        const QFontMetrics metrics(font());
+        const QMargins margins = contentsMargins();
+        const int line = advanceOf(text().section(QLatin1Char('\n'), 0, 0), font(), fontKey());
+        known.hint = {std::min(line, 40 * metrics.averageCharWidth()) + margins.left() + margins.right(),
+                      metrics.height() + margins.top() + margins.bottom()};
+    }
+    return known.hint;
 }
 
 QSize ValueLabel::minimumSizeHint() const
 {
-    const QFontMetrics metrics(font());
-    const QMargins margins = contentsMargins();
-    return {std::min(sizeHint().width(), 4 * metrics.averageCharWidth() + margins.left() + margins.right()),
+    Measured &known = measured();
+    if (!known.minimumHint.isValid()) {
+        const QFontMetrics metrics(font());
+        const QMargins margins = contentsMargins();
+        known.minimumHint = {
+            std::min(sizeHint().width(), 4 * metrics.averageCharWidth() + margins.left() + margins.right()),
             metrics.height() + margins.top() + margins.bottom()};
+    }
+    return known.minimumHint;
 }
 
 void ValueLabel::paintEvent(QPaintEvent *event)

@@ -37,6 +37,7 @@ public:
     static void layOut(Layout &layout, const QString &text, const QFont &font, int width, int alignment);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -50,7 +51,29 @@ private:
     int textWidthFor(int width) const;
     const Layout &layoutAt(int textWidth) const;
 
+    // What the page's layout asks of a value over and over in each pass (both hints, the
+    // height at its own width and at that of its one-line hint), kept for the text, font,
+    // margins and alignment it was asked with.
+    struct Measured
+    {
+        QString text;
+        QMargins margins;
+        int margin = 0;
+        int alignment = 0;
+        QSize minimum;
+        int widths[2] = {-1, -1};
+        int heights[2] = {0, 0};
+        int nextWidth = 0;
+        QSize hint;
+        QSize minimumHint;
+    };
+    Measured &measured() const;
+    int measuredHeightForWidth(int width) const;
+    const QString &fontKey() const;
+
     mutable std::shared_ptr<const Layout> m_layout;
+    mutable Measured m_measured;
+    mutable QString m_fontKey;
     // The text the user started selecting in; another value ends the selection.
     QString m_interactionText;
     bool m_interacting = false;
