@@ -17,7 +17,11 @@
 #include "inspect/widgets/textpreviewview.h"
 #include "library/facecharacters.h"
 #include "library/font.h"
+#include "library/fontcontainer.h"
+#include "library/fontlanguagecontroller.h"
+#include "activation/fontcontroller.h"
 #include "print/textengine.h"
+#include "sets/classificationtaggingmodel.h"
 #include "sets/widgets/classificationoutlines.h"
 #include "additions/widgets/focusframestyle.h"
 #include "shell/widgets/applicationdelegate.h"
@@ -43,6 +47,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -583,6 +588,92 @@ TEST(UserPathsInfoWindow, TheFocusedArrowButtonShowsItsFocusFrameAfterATab)
         QTest::keyClick(arrow, Qt::Key_Tab);
         EXPECT_NE(QApplication::focusWidget(), arrow);
         EXPECT_TRUE(onScreen() == unfocused);
+        info->close();
+    });
+}
+
+// The classification lists, whose rows' places their style keeps, show on screen exactly as
+// the application's style draws them: on faces chosen in turn, a row tagged by a click on its
+// check box, and the window narrower. A language's tip, read when it is asked for, is the
+// characters the language needs.
+TEST(UserPathsInfoWindow, ClassificationListsShowAsTheApplicationStyleDrawsThem)
+{
+    SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSans.ttf")).toStdString(), "fonts-dejavu-core");
+    SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSansMono.ttf")).toStdString(), "fonts-dejavu-core");
+    const QStringList files = copiedIntoHome({QStringLiteral("DejaVuSans.ttf"), QStringLiteral("DejaVuSansMono.ttf")});
+    ASSERT_EQ(files.size(), 2);
+    runApplication(files, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindowListingTheFiles();
+        ASSERT_TRUE(frame);
+        // The faces' languages found first: the list beside the summary shows them.
+        FontContainerList containers;
+        for (const char *name : {"DejaVuSans.ttf", "DejaVuSansMono.ttf"})
+            containers += FontController::sharedController().containersWithMainFilename(QLatin1String(name));
+        ASSERT_GE(containers.size(), 2);
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(containers.begin(), containers.end(), [](const FontContainerPtr &container) {
+                return container->hasSupportedLanguageInfoAndOpentypeFeatures();
+            });
+        }, 30000));
+        InfoWindow *info = openedOnEverything(frame);
+        ASSERT_TRUE(info);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(info));
+        const auto expectAsDrawn = [&](const std::string &where) {
+            QTest::qWait(50);
+            const QImage screen = info->screen()->grabWindow(info->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            QList<QTreeView *> views;
+            QList<QStyle *> own;
+            for (int type = 1; type <= 3; ++type) {
+                views << info->classification()->outline(type);
+                own << views.last()->style();
+                views.last()->setStyle(QApplication::style());
+            }
+            const QImage drawn = info->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (int i = 0; i < views.size(); ++i)
+                views[i]->setStyle(own[i]);
+            ASSERT_EQ(screen.size(), drawn.size()) << where;
+            const qreal ratio = info->devicePixelRatio();
+            for (QTreeView *view : views) {
+                EXPECT_NE(view->style(), QApplication::style()) << where;
+                const QRect area = QRect(view->mapTo(info, QPoint()), view->size()) & info->rect();
+                ASSERT_FALSE(area.isEmpty()) << where;
+                const QRect pixels(area.topLeft() * ratio, area.size() * ratio);
+                EXPECT_TRUE(screen.copy(pixels) == drawn.copy(pixels)) << where;
+            }
+        };
+        expectAsDrawn("opened");
+        choose(info, QStringLiteral("DejaVuSansMono"));
+        expectAsDrawn("the second face");
+        choose(info, QStringLiteral("DejaVuSans"));
+        expectAsDrawn("the first face again");
+
+        QTreeView *usages = info->classification()->outline(1);
+        auto *model = qobject_cast<ClassificationTaggingModel *>(usages->model());
+        ASSERT_TRUE(model);
+        ASSERT_GT(model->rowCount(model->index(0, 0)), 0);
+        const QModelIndex entry = model->index(0, ClassificationTaggingModel::StateColumn, model->index(0, 0));
+        ASSERT_EQ(entry.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QTest::mouseClick(usages->viewport(), Qt::LeftButton, {}, usages->visualRect(entry).center());
+        ASSERT_TRUE(waitUntil([&] { return entry.data(Qt::CheckStateRole).toInt() == int(Qt::Checked); }));
+        expectAsDrawn("a usage tagged");
+
+        info->resize(info->minimumWidth(), info->height());
+        ASSERT_TRUE(waitUntil([&] { return info->width() == info->minimumWidth(); }));
+        expectAsDrawn("narrower");
+
+        auto *languages = info->findChild<QListWidget *>(QStringLiteral("languages"));
+        ASSERT_TRUE(languages);
+        ASSERT_GT(languages->count(), 0);
+        const FontLanguageController &controller = FontLanguageController::sharedController();
+        QListWidgetItem *first = languages->item(0);
+        const QString needed = controller.neededCharactersForLanguageId(controller.langaugeIdForName(first->text()));
+        ASSERT_FALSE(needed.isEmpty()) << first->text().toStdString();
+        const QPoint at = languages->visualItemRect(first).center();
+        QTest::mouseMove(languages->viewport(), at);
+        QHelpEvent help(QEvent::ToolTip, at, languages->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(languages->viewport(), &help);
+        EXPECT_TRUE(waitUntil([&] { return QToolTip::isVisible(); }));
+        EXPECT_EQ(QToolTip::text(), needed);
         info->close();
     });
 }

@@ -64,6 +64,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -71,6 +72,28 @@ namespace {
 const QString kWaterfallTextKey = QStringLiteral("infoWaterfallText");
 const QString kKerningSizeKey = QStringLiteral("infoKerningFontSize");
 const QString kKerningFilterKey = QStringLiteral("infoKerningFilterText");
+
+// A language of the face, its tip (the characters the language needs) read when first asked
+// for: a face of a hundred languages would otherwise read them all as it is shown.
+class LanguageItem : public QListWidgetItem
+{
+public:
+    LanguageItem(const QString &name, QListWidget *list) : QListWidgetItem(name, list) {}
+
+    QVariant data(int role) const override
+    {
+        if (role != Qt::ToolTipRole)
+            return QListWidgetItem::data(role);
+        if (!m_tip) {
+            const FontLanguageController &languages = FontLanguageController::sharedController();
+            m_tip = languages.neededCharactersForLanguageId(languages.langaugeIdForName(text()));
+        }
+        return *m_tip;
+    }
+
+private:
+    mutable std::optional<QString> m_tip;
+};
 
 // The application's icon without its sizes above 256 pixels. Every size goes to the window
 // manager as the window is made; the 512-pixel one alone is a megabyte, for a window that
@@ -869,11 +892,8 @@ void InfoWindow::showCurrentFont(bool raise)
     m_summary->showUserValuesOf(*font);
     m_classification->setFontsToClassify(font->isOnServer() ? FontList() : FontList{font});
     m_languages->clear();
-    const FontLanguageController &languages = FontLanguageController::sharedController();
-    for (const QString &name : InfoWindowState::languageNamesForFont(*font)) {
-        auto *item = new QListWidgetItem(name, m_languages);
-        item->setToolTip(languages.neededCharactersForLanguageId(languages.langaugeIdForName(name)));
-    }
+    for (const QString &name : InfoWindowState::languageNamesForFont(*font))
+        new LanguageItem(name, m_languages);
     m_temporarySet->setEnabled(!font->isOnServer() && bool(m_services.addToTemporarySet));
     m_reveal->setEnabled(m_state.canRevealFile());
     setActivationStateForCurrentFont(false);

@@ -4,6 +4,7 @@
 #include "library/font.h"
 #include "sets/classificationcontroller.h"
 #include "sets/classificationtaggingmodel.h"
+#include "additions/widgets/itemlayoutstyle.h"
 #include "additions/widgets/steadyitemview.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ ClassificationOutlines::ClassificationOutlines(QWidget *parent) : QWidget(parent
         column->addWidget(new QLabel(localizedString(titles[type - 1]), this));
         auto *model = new ClassificationTaggingModel(type, this);
         QTreeView *view = new SteadyItemView<QTreeView>(this);
+        // The same few names in every window: their places in the rows are worked out once.
+        view->setStyle(ItemLayoutStyle::shared());
         view->setModel(model);
         view->setHeaderHidden(true);
         view->header()->setStretchLastSection(true);

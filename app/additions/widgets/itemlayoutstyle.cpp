@@ -1,0 +1,86 @@
+#include "additions/widgets/itemlayoutstyle.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QStyleOptionViewItem>
+#include <QWidget>
+
+namespace {
+
+bool isItemPlace(QStyle::SubElement element)
+{
+    return element == QStyle::SE_ItemViewItemCheckIndicator || element == QStyle::SE_ItemViewItemDecoration
+           || element == QStyle::SE_ItemViewItemText || element == QStyle::SE_ItemViewItemFocusRect;
+}
+
+ItemLayoutStyle::Key keyOf(int element, const QStyleOptionViewItem &item, const QSize &size = {})
+{
+    return {element,
+            item.rect,
+            size,
+            item.text,
+            item.font,
+            int(item.features),
+            item.decorationSize,
+            int(item.decorationPosition),
+            int(item.decorationAlignment),
+            int(item.displayAlignment),
+            int(item.direction),
+            int(item.textElideMode),
+            int(item.checkState),
+            int(item.state),
+            item.icon.cacheKey(),
+            item.widget ? item.widget->devicePixelRatioF() : 1,
+            item.widget ? item.widget->logicalDpiY() : 0};
+}
+
+} // namespace
+
+size_t qHash(const ItemLayoutStyle::Key &key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.element, key.rect.x(), key.rect.y(), key.rect.width(), key.rect.height(),
+                      key.size.width(), key.size.height(), key.text, key.font, key.features,
+                      key.decorationSize.width(), key.decorationSize.height(), key.decorationPosition,
+                      key.decorationAlignment, key.displayAlignment, key.direction, key.elideMode,
+                      key.checkState, key.state, key.icon, key.ratio, key.dpi);
+}
+
+ItemLayoutStyle::ItemLayoutStyle() = default;
+
+ItemLayoutStyle *ItemLayoutStyle::shared()
+{
+    static QPointer<ItemLayoutStyle> style;
+    if (!style) {
+        style = new ItemLayoutStyle;
+        // Gone with the application, after the last window that used it.
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+QRect ItemLayoutStyle::subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget) const
+{
+    const auto *item = isItemPlace(element) ? qstyleoption_cast<const QStyleOptionViewItem *>(option) : nullptr;
+    if (!item)
+        return BandedStyle::subElementRect(element, option, widget);
+    const Key key = keyOf(int(element), *item);
+    if (const auto found = m_rects.constFind(key); found != m_rects.constEnd())
+        return *found;
+    if (m_rects.size() >= kKept)
+        m_rects.clear();
+    return *m_rects.insert(key, BandedStyle::subElementRect(element, option, widget));
+}
+
+QSize ItemLayoutStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                                        const QWidget *widget) const
+{
+    const auto *item = type == CT_ItemViewItem ? qstyleoption_cast<const QStyleOptionViewItem *>(option) : nullptr;
+    if (!item)
+        return BandedStyle::sizeFromContents(type, option, size, widget);
+    const Key key = keyOf(-1 - int(type), *item, size);
+    if (const auto found = m_sizes.constFind(key); found != m_sizes.constEnd())
+        return *found;
+    if (m_sizes.size() >= kKept)
+        m_sizes.clear();
+    return *m_sizes.insert(key, BandedStyle::sizeFromContents(type, option, size, widget));
+}

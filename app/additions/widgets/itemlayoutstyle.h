@@ -1,0 +1,57 @@
+#pragma once
+
+#include "additions/widgets/focusframestyle.h"
+
+#include <QFont>
+#include <QHash>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+// The application's style for small item views whose rows show the same texts time and again:
+// where a row's check box, icon and text go, and its size, are worked out once per row and
+// kept. The base style shapes the row's text for each of them, three times a paint, for places
+// that only its text, font, rectangle and features decide.
+class ItemLayoutStyle : public BandedStyle
+{
+public:
+    ItemLayoutStyle();
+
+    // One instance for every view that uses it, so that what it keeps outlives the windows.
+    static ItemLayoutStyle *shared();
+
+    QRect subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                           const QWidget *widget = nullptr) const override;
+
+    struct Key
+    {
+        int element = 0;
+        QRect rect;
+        QSize size;
+        QString text;
+        QFont font;
+        int features = 0;
+        QSize decorationSize;
+        int decorationPosition = 0;
+        int decorationAlignment = 0;
+        int displayAlignment = 0;
+        int direction = 0;
+        int elideMode = 0;
+        int checkState = 0;
+        int state = 0;
+        qint64 icon = 0;
+        qreal ratio = 1;
+        int dpi = 0;
+        friend bool operator==(const Key &, const Key &) = default;
+    };
+
+    // Rows of a few views, in their few states.
+    static constexpr qsizetype kKept = 2048;
+
+private:
+    mutable QHash<Key, QRect> m_rects;
+    mutable QHash<Key, QSize> m_sizes;
+};
+
+size_t qHash(const ItemLayoutStyle::Key &key, size_t seed = 0) noexcept;
