@@ -89,11 +89,13 @@ TEST(ValueLabel, DrawsAndMeasuresAsTheSelectableLabel)
 TEST(ValueLabel, MeasuresEachNewValueFontAndMarginAsAFreshLabel)
 {
     ValueLabel label;
-    setUpAsInThePane(label, QString());
+    setUpAsInThePane(label, QStringLiteral("before"));
     const auto check = [&label](const char *step) {
         SCOPED_TRACE(step);
+        // Given a text before, as the label was: no text is measured by whether it ever had one.
         ValueLabel fresh;
-        setUpAsInThePane(fresh, label.text());
+        setUpAsInThePane(fresh, QStringLiteral("before"));
+        fresh.setText(label.text());
         fresh.setFont(label.font());
         fresh.setContentsMargins(label.contentsMargins());
         fresh.setAlignment(label.alignment());
@@ -102,10 +104,7 @@ TEST(ValueLabel, MeasuresEachNewValueFontAndMarginAsAFreshLabel)
         ASSERT_EQ(label.sizeHint(), fresh.sizeHint());
         ASSERT_EQ(label.minimumSizeHint(), fresh.minimumSizeHint());
     };
-    // (No text is measured by the label's own rule, by whether it ever had one.)
     for (const Value &value : values()) {
-        if (value.text.isEmpty())
-            continue;
         label.setText(value.text);
         check(value.name);
     }

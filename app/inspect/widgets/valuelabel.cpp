@@ -150,11 +150,8 @@ void ValueLabel::layOut(Layout &layout, const QString &text, const QFont &font, 
             line.setLeadingIncluded(true);
             line.setLineWidth(width);
             // A word longer than the line stays whole on a line as wide as it.
-            if (fixed(line.naturalTextWidth()) > qint64(width) * 64) {
-                line.setLineWidth(width);
-                if (fixed(line.naturalTextWidth()) > qint64(width) * 64)
-                    line.setLineWidth(std::max<qreal>(line.naturalTextWidth(), width));
-            }
+            if (fixed(line.naturalTextWidth()) > qint64(width) * 64)
+                line.setLineWidth(std::max<qreal>(line.naturalTextWidth(), width));
             line.setPosition(QPointF(0, y - top));
             bottom = y + line.height();
             y += std::ceil(line.ascent() + line.descent() + line.leading());
