@@ -104,6 +104,7 @@ struct MenuState
 
     bool pref(const char *key) const;
     qint64 intPref(const char *key) const;
+    bool operator==(const MenuState &) const = default;
 };
 
 struct MenuValidation

@@ -1071,8 +1071,41 @@ TEST(LibraryWindow, ThePaneFollowsTheRowTheArrowKeysSelect)
     ASSERT_GE(model->rowCount(), 4);
     InformationPane *pane = frame().informationPane();
     fontList()->setFocus();
-    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(0, 0)));
-    QTest::qWait(400); // no double click with the first key
+    // The second row's file active and the others not, so that the commands change between rows.
+    const auto selectRow = [&](int row) {
+        QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(row, 0)));
+        QTest::qWait(400); // no double click with the next click or key
+    };
+    const int status = columnOf(fontList(), QStringLiteral("status"));
+    const auto setActive = [&](int row, bool active) {
+        if (model->rows().value(row)->firstFont()->isActive() == active)
+            return;
+        QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(row, status)));
+        waitForEngine();
+        QTest::qWait(400);
+    };
+    QList<bool> wereActive;
+    for (int row = 0; row < 4; ++row) {
+        wereActive.append(model->rows().value(row)->firstFont()->isActive());
+        setActive(row, row == 1);
+    }
+    // The menus show what validating them afresh gives, after every key.
+    const auto expectMenusAsValidatedAfresh = [&](int row) {
+        const MenuState state = frame().currentState(false);
+        for (QAction *action : frame().findChildren<QAction *>()) {
+            const int tag = action->property("tag").toInt();
+            if (tag <= 0 || action->objectName().isEmpty() || frame().actionNamed(action->objectName()) != action)
+                continue;
+            const bool enabled = validateMenuItem(tag, state).enabled && frame().hasHandler(action->objectName());
+            EXPECT_EQ(action->isEnabled(), enabled) << action->objectName().toStdString() << " at row " << row;
+        }
+    };
+    ASSERT_NE(model->rows().value(0)->firstFont()->isActive(), model->rows().value(1)->firstFont()->isActive());
+    activateMainWindow();
+    fontList()->setFocus();
+    selectRow(0);
+    ASSERT_EQ(QApplication::focusWidget(), fontList());
+    expectMenusAsValidatedAfresh(0);
     struct Step {
         Qt::Key key;
         int row;
@@ -1095,7 +1128,10 @@ TEST(LibraryWindow, ThePaneFollowsTheRowTheArrowKeysSelect)
                 values.append(label->text());
         EXPECT_TRUE(values.contains(row->firstFont()->path()))
             << "row " << step.row << ": " << values.join(u'|').toStdString();
+        expectMenusAsValidatedAfresh(step.row);
     }
+    for (int row = 0; row < 4; ++row)
+        setActive(row, wereActive[row]);
     if (!paneWasShown)
         QTest::mouseClick(infoButton, Qt::LeftButton);
 }

@@ -573,7 +573,7 @@ void MainWindowFrame::buildViews()
         else
             m_previewFontsStale = true;
         showInfoForSelectedRows();
-        validateAll();
+        validateForNewSelection();
     });
     connect(m_fontView, &LibraryOutlineView::previewDelayElapsed, this, [this] {
         if (m_previewFontsStale)
@@ -1076,6 +1076,7 @@ void MainWindowFrame::installOwnHandlers()
 void MainWindowFrame::setHandler(const QString &action, std::function<void()> handler)
 {
     m_handlers.insert(action, std::move(handler));
+    ++m_handlersGeneration;
 }
 
 QAction *MainWindowFrame::actionWithTag(int tag) const { return m_actionsByTag.value(tag); }
@@ -1212,7 +1213,24 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
 
 void MainWindowFrame::validateAll()
 {
+    validateWith(currentState(false));
+}
+
+void MainWindowFrame::validateForNewSelection()
+{
+    // Moving from face to face mostly leaves every command as it was. Whatever else changes
+    // what the items show (a command run, a menu opened, the focus, a preference, a server)
+    // validates them all itself. With the list as the target the toolbar reads the same
+    // state; otherwise it reads the list's selection, which the menus' state leaves out.
     const MenuState menuState = currentState(false);
+    if (m_validated && commandTarget() == m_fontView && m_validated->target == m_fontView
+        && m_validated->handlersGeneration == m_handlersGeneration && m_validated->state == menuState)
+        return;
+    validateWith(menuState);
+}
+
+void MainWindowFrame::validateWith(const MenuState &menuState)
+{
     for (ValidatedItem &item : m_validatedItems) {
         QAction *action = item.action;
         const MenuValidation result = validateMenuItem(item.tag, menuState);
@@ -1255,6 +1273,7 @@ void MainWindowFrame::validateAll()
     setShowFontStoreMenu(ServerListener::sharedController()._showFontStore());
     if (QAction *server = actionWithTag(800))
         server->setEnabled(validateMenuItem(800, menuState).enabled);
+    m_validated = Validated{menuState, m_handlersGeneration, commandTarget()};
 }
 
 QList<QModelIndex> MainWindowFrame::visibleSourceRows() const

@@ -183,6 +183,9 @@ public:
     MenuState currentState(bool toolbarItem = false) const;
     // Validates every item (state changes, before a menu opens).
     void validateAll() override;
+    // After the list's selection changed: nothing when the state the items read is the one
+    // they were last validated with.
+    void validateForNewSelection();
 
     // The saved source-list row is selected again, or the first selectable item.
     void restoreSourceSelection();
@@ -308,6 +311,16 @@ private:
     };
     QList<ValidatedItem> m_validatedItems;
     QHash<QString, std::function<void()>> m_handlers;
+    quint64 m_handlersGeneration = 0;
+    // What the items were last validated with.
+    struct Validated
+    {
+        MenuState state;
+        quint64 handlersGeneration = 0;
+        const QWidget *target = nullptr;
+    };
+    std::optional<Validated> m_validated;
+    void validateWith(const MenuState &menuState);
     bool m_syncing = false;
     bool m_otGroupingActive = false;
 };
