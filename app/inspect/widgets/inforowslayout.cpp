@@ -124,40 +124,34 @@ bool rowShown(const QList<QLayoutItem *> &items, qsizetype row)
 
 } // namespace
 
-QSize InfoRowsLayout::sizeHint() const
+int InfoRowsLayout::stackedHeight(QSize (QLayoutItem::*measure)() const) const
 {
-    const Columns &c = columns();
     int height = 0;
     int shown = 0;
     for (qsizetype i = 0; i < m_items.size(); i += 2) {
         if (!rowShown(m_items, i / 2))
             continue;
-        int row = m_items[i]->sizeHint().height();
+        int row = (m_items[i]->*measure)().height();
         if (i + 1 < m_items.size())
-            row = std::max(row, m_items[i + 1]->sizeHint().height());
+            row = std::max(row, (m_items[i + 1]->*measure)().height());
         height += row;
         ++shown;
     }
-    height += std::max(0, shown - 1) * kRowSpacing;
-    return QSize(c.titleHint + c.spacing() + c.valueHint, height).grownBy(contentsMargins());
+    return height + std::max(0, shown - 1) * kRowSpacing;
+}
+
+QSize InfoRowsLayout::sizeHint() const
+{
+    const Columns &c = columns();
+    return QSize(c.titleHint + c.spacing() + c.valueHint, stackedHeight(&QLayoutItem::sizeHint))
+        .grownBy(contentsMargins());
 }
 
 QSize InfoRowsLayout::minimumSize() const
 {
     const Columns &c = columns();
-    int height = 0;
-    int shown = 0;
-    for (qsizetype i = 0; i < m_items.size(); i += 2) {
-        if (!rowShown(m_items, i / 2))
-            continue;
-        int row = m_items[i]->minimumSize().height();
-        if (i + 1 < m_items.size())
-            row = std::max(row, m_items[i + 1]->minimumSize().height());
-        height += row;
-        ++shown;
-    }
-    height += std::max(0, shown - 1) * kRowSpacing;
-    return QSize(c.titleMinimum + c.spacing() + c.valueMinimum, height).grownBy(contentsMargins());
+    return QSize(c.titleMinimum + c.spacing() + c.valueMinimum, stackedHeight(&QLayoutItem::minimumSize))
+        .grownBy(contentsMargins());
 }
 
 Qt::Orientations InfoRowsLayout::expandingDirections() const

@@ -53,6 +53,8 @@ private:
     // The rows' heights at a contents width; hidden rows are 0 and take no spacing.
     QList<int> rowHeights(int contentsWidth) const;
     static int itemHeight(const QLayoutItem *item, int width);
+    // The shown rows' heights by one measure of their items, with the spacing between them.
+    int stackedHeight(QSize (QLayoutItem::*measure)() const) const;
 
     QList<QLayoutItem *> m_items; // title, value, title, value...
     mutable std::optional<Columns> m_columns;
