@@ -66,17 +66,24 @@ void ShapedLine::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    m_whole.reset();
-    m_cut.reset();
-    m_width = -1;
+    m_hasVariants = text.contains(kVariantSeparator);
+    drop();
 }
 
 void ShapedLine::setFont(const QFont &font)
 {
     m_font = font;
+    drop();
+}
+
+void ShapedLine::drop()
+{
     m_whole.reset();
-    m_cut.reset();
     m_width = -1;
+    m_cutText.clear();
+    m_cutTextWidth = -1;
+    m_cut.reset();
+    m_cutWidth = -1;
 }
 
 QTextLayout &ShapedLine::whole(Qt::LayoutDirection direction)
@@ -89,17 +96,26 @@ QTextLayout &ShapedLine::whole(Qt::LayoutDirection direction)
     return *m_whole;
 }
 
+const QString &ShapedLine::cutText(qreal width)
+{
+    if (m_cutTextWidth != width) {
+        m_cutText = QFontMetricsF(m_font).elidedText(m_text, Qt::ElideRight, width);
+        m_cutTextWidth = width;
+    }
+    return m_cutText;
+}
+
 QTextLayout &ShapedLine::cut(qreal width, Qt::LayoutDirection direction)
 {
     if (!m_cut || m_cutWidth != width || m_cutDirection != direction) {
-        m_cut = layOut(QFontMetricsF(m_font).elidedText(m_text, Qt::ElideRight, width), m_font, direction);
+        m_cut = layOut(cutText(width), m_font, direction);
         m_cutWidth = width;
         m_cutDirection = direction;
     }
     return *m_cut;
 }
 
-qreal ShapedLine::width()
+qreal ShapedLine::wholeWidth()
 {
     if (m_width < 0) {
         const qsizetype variant = m_text.indexOf(kVariantSeparator);
@@ -113,9 +129,16 @@ qreal ShapedLine::width()
     return m_width;
 }
 
-bool ShapedLine::fits(qreal width)
+bool ShapedLine::isCut(qreal width)
 {
-    return this->width() <= width && !m_text.contains(kVariantSeparator);
+    // Where the last text was cut, this one is cut at once: eliding measures it as the metrics
+    // do (though it keeps a text of one letter and chooses among variants), and the cut is then
+    // all that is left to shape for drawing. Measured first, a text cut after all is shaped thrice.
+    const bool byEliding = m_width < 0 && (m_lastWasCut || m_cutTextWidth == width) && m_text.size() > 1
+                           && !m_hasVariants;
+    const bool cut = byEliding ? cutText(width) != m_text : wholeWidth() > width;
+    m_lastWasCut = cut;
+    return cut;
 }
 
 void ShapedLine::draw(QPainter &painter, const QRectF &rect)
@@ -123,7 +146,8 @@ void ShapedLine::draw(QPainter &painter, const QRectF &rect)
     if (m_text.isEmpty() || painter.pen().style() == Qt::NoPen)
         return;
     const Qt::LayoutDirection direction = painter.layoutDirection();
-    const QTextLayout &layout = fits(rect.width()) ? whole(direction) : cut(rect.width(), direction);
+    const bool whole = !m_hasVariants && !isCut(rect.width());
+    const QTextLayout &layout = whole ? this->whole(direction) : cut(rect.width(), direction);
     if (layout.text().isEmpty())
         return;
     // drawText lays out no line below the first that reaches the rectangle's bottom.

@@ -12,8 +12,8 @@ class QTextLayout;
 // A line of text drawn as QPainter::drawText draws it at the top left of a rectangle one line
 // high (Qt::TextSingleLine: newlines and tabs as spaces), cut at the right with an ellipsis
 // where it is too wide, as QFontMetricsF::elidedText cuts it (the first of several variants
-// separated by U+009C that fits). The text is shaped once for its font and direction and the
-// cut text once for its width: measuring it and drawing it again and again cost nothing more.
+// separated by U+009C that fits). Measuring and drawing share one shaping of the text and one
+// of its cut for a width, kept until the text or the font changes.
 class ShapedLine
 {
 public:
@@ -28,28 +28,34 @@ public:
     const QString &text() const { return m_text; }
     const QFont &font() const { return m_font; }
 
-    // The width of the whole text (of its first variant), as QFontMetricsF::horizontalAdvance
-    // gives it.
-    qreal width();
-    // Whether the text is drawn whole in this width; a text of variants is always chosen from.
-    bool fits(qreal width);
+    // Whether the text (its first variant) is wider than this, as
+    // QFontMetricsF::horizontalAdvance measures it.
+    bool isCut(qreal width);
     // In the painter's pen and layout direction, as drawText would (a painter's direction is
     // automatic unless it is told one).
     void draw(QPainter &painter, const QRectF &rect);
 
 private:
+    qreal wholeWidth();
+    const QString &cutText(qreal width);
     QTextLayout &whole(Qt::LayoutDirection direction);
     QTextLayout &cut(qreal width, Qt::LayoutDirection direction);
+    void drop();
 
     QString m_text;
     QFont m_font;
-    // The laid-out lines, dropped with the text or the font; the cut one also with the width.
+    bool m_hasVariants = false;
+    // The whole text laid out (its first variant), and its width once measured.
     std::unique_ptr<QTextLayout> m_whole;
-    std::unique_ptr<QTextLayout> m_cut;
-    // Measured before it is drawn, as a painter lays it out unless told otherwise: in the
-    // direction of its own first letters.
     Qt::LayoutDirection m_wholeDirection = Qt::LayoutDirectionAuto;
-    Qt::LayoutDirection m_cutDirection = Qt::LayoutDirectionAuto;
+    qreal m_width = -1;
+    // The text cut for a width, and laid out.
+    QString m_cutText;
+    qreal m_cutTextWidth = -1;
+    std::unique_ptr<QTextLayout> m_cut;
     qreal m_cutWidth = -1;
-    qreal m_width = -1; // not measured yet
+    Qt::LayoutDirection m_cutDirection = Qt::LayoutDirectionAuto;
+    // Texts told one after another mostly share a room: where the last one was cut the next
+    // is cut first, which measures it in the same shaping.
+    bool m_lastWasCut = false;
 };

@@ -55,33 +55,40 @@ QImage shaped(ShapedLine &line, const QRectF &room, qreal ratio, Qt::LayoutDirec
     return image;
 }
 
+// Each title told after one that fitted and after one that was cut: the line then measures it
+// first or cuts it first.
 TEST(ShapedLine, DrawsAndMeasuresAsThePainterAndTheMetricsDo)
 {
     QFont font;
     font.setPointSizeF(11.5);
     const QFontMetricsF metrics(font);
     for (const HardTitle &title : hardTitles()) {
-        ShapedLine line;
-        line.setFont(font);
-        line.setText(title.text);
-        EXPECT_EQ(line.width(), metrics.horizontalAdvance(title.text)) << title.name;
         const qreal width = metrics.horizontalAdvance(title.text);
-        // Wide and narrow, either side of the title's own width, and off the whole points.
-        for (const qreal room : {400.0, 120.0, 45.5, 3.0, std::ceil(width), std::ceil(width) - 1, width - 0.25}) {
+        // Wide and narrow, either side of the title's own width, and just short of it.
+        for (const qreal room : {400.0, 120.0, 45.5, 3.0, std::ceil(width), std::ceil(width) - 1, width - 1.0 / 256}) {
             if (room > kCanvas.width() - 10)
                 continue;
-            EXPECT_EQ(line.fits(room), width <= room && !title.text.contains(QChar(0x9c))) << title.name << room;
-            const QRectF rect(7.5, 6, room, metrics.height());
-            for (const Qt::LayoutDirection direction : {Qt::LayoutDirectionAuto, Qt::LeftToRight, Qt::RightToLeft})
-                for (const qreal ratio : {1.0, 2.0}) {
-                    SCOPED_TRACE(std::string(title.name) + ", room " + std::to_string(room) + ", direction "
-                                 + std::to_string(direction) + ", ratio " + std::to_string(ratio));
-                    const QImage expected = plainly(title.text, font, rect, ratio, direction);
-                    EXPECT_TRUE(shaped(line, rect, ratio, direction) == expected);
-                    if (!title.text.isEmpty() && room == 400.0) {
-                        EXPECT_FALSE(expected == canvas(ratio)) << "nothing drawn";
+            for (const bool afterACut : {false, true}) {
+                ShapedLine line;
+                line.setFont(font);
+                line.setText(QStringLiteral("The title before"));
+                line.isCut(afterACut ? 10 : 1000);
+                line.setText(title.text);
+                const std::string where = std::string(title.name) + ", room " + std::to_string(room)
+                                          + (afterACut ? ", after a cut" : "");
+                EXPECT_EQ(line.isCut(room), width > room) << where;
+                const QRectF rect(7.5, 6, room, metrics.height());
+                for (const Qt::LayoutDirection direction : {Qt::LayoutDirectionAuto, Qt::LeftToRight, Qt::RightToLeft})
+                    for (const qreal ratio : {1.0, 2.0}) {
+                        SCOPED_TRACE(where + ", direction " + std::to_string(direction) + ", ratio "
+                                     + std::to_string(ratio));
+                        const QImage expected = plainly(title.text, font, rect, ratio, direction);
+                        EXPECT_TRUE(shaped(line, rect, ratio, direction) == expected);
+                        if (!title.text.isEmpty() && room == 400.0) {
+                            EXPECT_FALSE(expected == canvas(ratio)) << "nothing drawn";
+                        }
                     }
-                }
+            }
         }
     }
 }

@@ -101,11 +101,17 @@ TEST(InformationHeader, TheTitleAndItsTipFollowTheWidthTheFontAndTheText)
     EXPECT_TRUE(header.toolTip().isEmpty());
     expectDrawnPlainly(header, "font back");
 
-    // Another face's title, then the first again: each drawn as itself.
+    // Other faces' titles, whole and cut, then the first again: each drawn as itself.
     header.setImage(icon(), LabelColor(), QStringLiteral("Mono"));
     expectDrawnPlainly(header, "another title");
     header.setImage(icon(), LabelColor(), title);
     expectDrawnPlainly(header, "the first title again");
+    header.resize(fitting - 20, 32);
+    expectDrawnPlainly(header, "the first title cut");
+    header.setImage(icon(), LabelColor(), QStringLiteral("Noto Sans Display Condensed ExtraBold"));
+    expectDrawnPlainly(header, "another title cut");
+    header.setImage(icon(), LabelColor(), QStringLiteral("Mono"));
+    expectDrawnPlainly(header, "a short title after cut ones");
 }
 
 // The image is looked up by name once for a run of items with the same one; an image given

@@ -6,7 +6,8 @@
 
 // Titles that a line of text drawn as a painter draws one must take as it takes them: scripts
 // of other fonts and directions, the characters a single line turns into spaces or breaks at,
-// and several variants of one title, the first that fits to be drawn.
+// several variants of one title, the first that fits to be drawn, and titles that eliding gives
+// back whole though they are too wide.
 struct HardTitle
 {
     const char *name;
@@ -20,6 +21,8 @@ inline std::vector<HardTitle> hardTitles()
         {"short", QStringLiteral("Noto Sans Bold")},
         {"long", QStringLiteral("A rather long title of a file with many faces, each of a family of its own")},
         {"empty", QString()},
+        {"one letter", QStringLiteral("W")},
+        {"an ellipsis of its own", QStringLiteral("Ends in an ellipsis\u2026")},
         {"newline and tab", QStringLiteral("Line one\nline two\tafter a tab\r")},
         {"trailing spaces", QStringLiteral("Trailing spaces   ")},
         {"line separator", QStringLiteral("First line") + QChar::LineSeparator + QStringLiteral("second line")},

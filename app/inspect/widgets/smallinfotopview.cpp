@@ -41,7 +41,7 @@ void SmallInfoTopView::setImage(const QImage &image, const LabelColor &labelColo
 
 void SmallInfoTopView::updateToolTip()
 {
-    const QString tip = m_title.width() > textRect().width() ? m_title.text() : QString();
+    const QString tip = m_title.isCut(textRect().width()) ? m_title.text() : QString();
     if (tip != toolTip())
         setToolTip(tip);
 }
