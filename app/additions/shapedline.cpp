@@ -21,6 +21,13 @@ QString singleLine(QStringView text)
     return line;
 }
 
+// The widest variant, which the metrics measure.
+QStringView firstVariant(const QString &text)
+{
+    const qsizetype separator = text.indexOf(kVariantSeparator);
+    return QStringView(text).left(separator < 0 ? text.size() : separator);
+}
+
 // Whether the line's own advance is the text's width as the font's metrics measure it: they
 // part on the characters the line turns into spaces or breaks at.
 bool measuredAlike(QStringView text)
@@ -32,7 +39,8 @@ bool measuredAlike(QStringView text)
 
 // Laid out as drawText lays out a line it is not to wrap: no wrapping width, each line on a
 // whole point below the one before, left-aligned in the painter's direction.
-std::unique_ptr<QTextLayout> layOut(QStringView text, const QFont &font, Qt::LayoutDirection direction)
+std::unique_ptr<QTextLayout> layOut(QStringView text, const QFont &font,
+                                    Qt::LayoutDirection direction)
 {
     auto layout = std::make_unique<QTextLayout>(singleLine(text), font);
     QTextOption option;
@@ -67,30 +75,26 @@ void ShapedLine::setText(const QString &text)
         return;
     m_text = text;
     m_hasVariants = text.contains(kVariantSeparator);
-    drop();
+    m_whole.reset();
+    m_width = -1;
+    m_cutText.clear();
+    m_cutTextWidth = -1;
 }
 
 void ShapedLine::setFont(const QFont &font)
 {
     m_font = font;
-    drop();
-}
-
-void ShapedLine::drop()
-{
     m_whole.reset();
     m_width = -1;
     m_cutText.clear();
     m_cutTextWidth = -1;
     m_cut.reset();
-    m_cutWidth = -1;
 }
 
 QTextLayout &ShapedLine::whole(Qt::LayoutDirection direction)
 {
     if (!m_whole || m_wholeDirection != direction) {
-        const qsizetype variant = m_text.indexOf(kVariantSeparator);
-        m_whole = layOut(QStringView(m_text).left(variant < 0 ? m_text.size() : variant), m_font, direction);
+        m_whole = layOut(firstVariant(m_text), m_font, direction);
         m_wholeDirection = direction;
     }
     return *m_whole;
@@ -107,9 +111,11 @@ const QString &ShapedLine::cutText(qreal width)
 
 QTextLayout &ShapedLine::cut(qreal width, Qt::LayoutDirection direction)
 {
-    if (!m_cut || m_cutWidth != width || m_cutDirection != direction) {
-        m_cut = layOut(cutText(width), m_font, direction);
-        m_cutWidth = width;
+    // Faces of one family, told in turn, are often cut to the same words: kept laid out.
+    const QString &text = cutText(width);
+    if (!m_cut || m_cutDirection != direction || m_cutLaid != text) {
+        m_cut = layOut(text, m_font, direction);
+        m_cutLaid = text;
         m_cutDirection = direction;
     }
     return *m_cut;
@@ -118,8 +124,7 @@ QTextLayout &ShapedLine::cut(qreal width, Qt::LayoutDirection direction)
 qreal ShapedLine::wholeWidth()
 {
     if (m_width < 0) {
-        const qsizetype variant = m_text.indexOf(kVariantSeparator);
-        if (measuredAlike(QStringView(m_text).left(variant < 0 ? m_text.size() : variant))) {
+        if (measuredAlike(firstVariant(m_text))) {
             const QTextLayout &layout = m_whole ? *m_whole : whole(m_wholeDirection);
             m_width = layout.lineCount() ? layout.lineAt(0).horizontalAdvance() : 0;
         } else {
@@ -133,9 +138,9 @@ bool ShapedLine::isCut(qreal width)
 {
     // Where the last text was cut, this one is cut at once: eliding measures it as the metrics
     // do (though it keeps a text of one letter and chooses among variants), and the cut is then
-    // all that is left to shape for drawing. Measured first, a text cut after all is shaped thrice.
-    const bool byEliding = m_width < 0 && (m_lastWasCut || m_cutTextWidth == width) && m_text.size() > 1
-                           && !m_hasVariants;
+    // all there is to draw. Measured first, a text cut after all is shaped again to be cut.
+    const bool byEliding = m_width < 0 && (m_lastWasCut || m_cutTextWidth == width)
+                           && m_text.size() > 1 && !m_hasVariants;
     const bool cut = byEliding ? cutText(width) != m_text : wholeWidth() > width;
     m_lastWasCut = cut;
     return cut;

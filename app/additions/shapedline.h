@@ -13,7 +13,7 @@ class QTextLayout;
 // high (Qt::TextSingleLine: newlines and tabs as spaces), cut at the right with an ellipsis
 // where it is too wide, as QFontMetricsF::elidedText cuts it (the first of several variants
 // separated by U+009C that fits). Measuring and drawing share one shaping of the text and one
-// of its cut for a width, kept until the text or the font changes.
+// of its cut, kept until the text or the font changes; a cut like the last is not laid out again.
 class ShapedLine
 {
 public:
@@ -40,7 +40,6 @@ private:
     const QString &cutText(qreal width);
     QTextLayout &whole(Qt::LayoutDirection direction);
     QTextLayout &cut(qreal width, Qt::LayoutDirection direction);
-    void drop();
 
     QString m_text;
     QFont m_font;
@@ -49,11 +48,11 @@ private:
     std::unique_ptr<QTextLayout> m_whole;
     Qt::LayoutDirection m_wholeDirection = Qt::LayoutDirectionAuto;
     qreal m_width = -1;
-    // The text cut for a width, and laid out.
+    // The text cut for a width; the last cut laid out, kept over texts cut alike.
     QString m_cutText;
     qreal m_cutTextWidth = -1;
     std::unique_ptr<QTextLayout> m_cut;
-    qreal m_cutWidth = -1;
+    QString m_cutLaid;
     Qt::LayoutDirection m_cutDirection = Qt::LayoutDirectionAuto;
     // Texts told one after another mostly share a room: where the last one was cut the next
     // is cut first, which measures it in the same shaping.
