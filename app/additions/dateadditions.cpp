@@ -2,8 +2,13 @@
 
 #include <QCoreApplication>
 
+#include <QHash>
+#include <QLocale>
+
+#include <chrono>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -92,7 +97,36 @@ QString descriptionWithShortDateAndShortTime()
 
 QString descriptionWithShortDateNoTimeForTimeIntervalSinceReferenceDate(quint64 seconds)
 {
-    return describe(seconds, referenceDate(), shortDateNoTime);
+    if (seconds == 0)
+        return never();
+    // Each date asks the system for its time zone and the locale for its pattern, and the
+    // lists and the information pane show the same dates over and over: the texts are kept
+    // for their locale and zone, and for a minute, which is how long a new system time zone
+    // can take to show. One set per thread: lists are sorted by these texts on workers.
+    struct Texts
+    {
+        QHash<quint64, QString> bySeconds;
+        QLocale locale;
+        QByteArray zone;
+        std::chrono::steady_clock::time_point made;
+    };
+    thread_local Texts texts;
+    const auto now = std::chrono::steady_clock::now();
+    const QLocale locale;
+    const char *zone = std::getenv("TZ");
+    constexpr qsizetype kMostKept = 4096;
+    if (now - texts.made > std::chrono::minutes(1) || locale != texts.locale
+        || texts.zone != QByteArrayView(zone ? zone : "") || texts.bySeconds.size() >= kMostKept) {
+        texts.bySeconds.clear();
+        texts.locale = locale;
+        texts.zone = zone ? zone : "";
+        texts.made = now;
+    }
+    if (const auto kept = texts.bySeconds.constFind(seconds); kept != texts.bySeconds.cend())
+        return *kept;
+    const QString text = shortDateNoTime(dateSince(referenceDate(), seconds));
+    texts.bySeconds.insert(seconds, text);
+    return text;
 }
 
 QString descriptionWithDateAndTimeForTimeIntervalSinceReferenceDate(quint64 seconds)

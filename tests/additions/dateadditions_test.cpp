@@ -68,6 +68,34 @@ TEST_F(DateAdditionsTest, DescriptionsOfStoredTimes)
         EXPECT_EQ(c.describe(c.seconds), QString::fromUtf8(c.expected)) << c.seconds;
 }
 
+// The texts of stored dates are kept, yet follow a new locale and a new zone at once.
+TEST_F(DateAdditionsTest, AKeptDateTextFollowsTheLocaleAndTheZone)
+{
+    // 2012-02-29 23:30 UTC is already the first of March in Berlin.
+    constexpr quint64 lateOnLeapDay = kLeapDay2001 + 12 * 3600;
+    struct Step
+    {
+        const char *zone;
+        QLocale locale;
+        const char *text;
+    };
+    const Step steps[] = {
+        {"CET-1CEST,M3.5.0,M10.5.0/3", QLocale(QLocale::German, QLocale::Germany), "01.03.12"},
+        {"UTC0", QLocale(QLocale::German, QLocale::Germany), "29.02.12"},
+        {"UTC0", QLocale(QLocale::English, QLocale::UnitedStates), "2/29/12"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", QLocale(QLocale::English, QLocale::UnitedStates), "3/1/12"},
+    };
+    for (const Step &step : steps) {
+        setenv("TZ", step.zone, 1);
+        tzset();
+        QLocale::setDefault(step.locale);
+        for (int asked = 0; asked < 2; ++asked)
+            EXPECT_EQ(descriptionWithShortDateNoTimeForTimeIntervalSinceReferenceDate(lateOnLeapDay).toStdString(),
+                      step.text)
+                << step.zone << " " << step.locale.name().toStdString();
+    }
+}
+
 TEST_F(DateAdditionsTest, ZeroIsNeverWhicheverEpoch)
 {
     for (auto describe : {descriptionWithShortDateNoTimeForTimeIntervalSinceReferenceDate,

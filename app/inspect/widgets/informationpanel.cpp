@@ -1,5 +1,6 @@
 #include "inspect/widgets/informationpanel.h"
 
+#include "inspect/widgets/inforowslayout.h"
 #include "inspect/widgets/valuelabel.h"
 
 #include "additions/widgets/labelcolorpicker.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -137,12 +137,7 @@ InformationPanel::Page InformationPanel::makePage()
     Page page;
     page.content = new QWidget(m_pages);
     page.content->setAttribute(Qt::WA_StaticContents);
-    page.grid = new QGridLayout(page.content);
-    page.grid->setContentsMargins(8, 8, 8, 8);
-    page.grid->setHorizontalSpacing(8);
-    page.grid->setVerticalSpacing(4);
-    page.grid->setColumnStretch(1, 1);
-    page.grid->setRowStretch(0, 1);
+    page.grid = new InfoRowsLayout(page.content);
     static_cast<QVBoxLayout *>(m_pages->layout())->addWidget(page.content);
     page.content->show();
     return page;
@@ -154,8 +149,6 @@ void InformationPanel::removeAllItems()
         delete item->widget();
         delete item;
     }
-    for (int row = 0; row < m_grid->rowCount(); ++row)
-        m_grid->setRowStretch(row, row == 0 ? 1 : 0);
     m_rows.clear();
     m_values.clear();
 }
@@ -295,17 +288,13 @@ QString InformationPanel::labelText(const InformationRow &row)
 
 void InformationPanel::addItem(const InformationRow &row)
 {
-    const int index = int(m_rows.size());
-    m_grid->setRowStretch(index, 0);
     auto *title = new QLabel(row.title(), m_content);
     title->setFont(smallFont(this));
     title->setAlignment(Qt::AlignRight | Qt::AlignTop);
     title->setForegroundRole(QPalette::PlaceholderText);
     QWidget *value = makeValueWidget(row);
     title->setBuddy(value);
-    m_grid->addWidget(title, index, 0, Qt::AlignRight | Qt::AlignTop);
-    m_grid->addWidget(value, index, 1, Qt::AlignTop);
-    m_grid->setRowStretch(index + 1, 1);
+    m_grid->addRow(title, value);
     m_rows.append(row);
     m_values.append(value);
 }

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class QGridLayout;
+class InfoRowsLayout;
 class QPlainTextEdit;
 class LabelColorSelectionView;
 class RatingStarsControl;
@@ -60,7 +60,7 @@ private:
     struct Page
     {
         QWidget *content = nullptr;
-        QGridLayout *grid = nullptr;
+        InfoRowsLayout *grid = nullptr;
         QList<InformationRow> rows;
         QList<QWidget *> values;
     };
@@ -77,7 +77,7 @@ private:
 
     QWidget *m_pages;
     QWidget *m_content;
-    QGridLayout *m_grid;
+    InfoRowsLayout *m_grid;
     QList<InformationRow> m_rows;
     QList<QWidget *> m_values;
     // The most recently shown first.
