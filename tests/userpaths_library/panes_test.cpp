@@ -165,6 +165,7 @@ TEST(Panes, TheInformationHeaderDrawsEachFacesNameUnderTheArrowKeys)
     QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(0, 0)));
     QTest::qWait(400); // no double click with the first key
     QImage previous;
+    QString previousName;
     int cut = 0;
     for (const int width : {420, 170}) {
         split->setSizes({width, std::max(0, split->width() - split->handleWidth() - width)});
@@ -186,8 +187,11 @@ TEST(Panes, TheInformationHeaderDrawsEachFacesNameUnderTheArrowKeys)
             const QImage drawn = grab.toImage().convertToFormat(QImage::Format_RGB32);
             EXPECT_TRUE(drawn == plainHeader(*header, grab.devicePixelRatio()).convertToFormat(QImage::Format_RGB32))
                 << where << ": " << name.toStdString();
-            EXPECT_FALSE(drawn == previous) << where << ": the header still shows the last face";
+            if (name != previousName) {
+                EXPECT_FALSE(drawn == previous) << where << ": the header still shows the last face";
+            }
             previous = drawn;
+            previousName = name;
             const bool isCut = QFontMetricsF(header->font()).horizontalAdvance(name) > header->textRect().width();
             EXPECT_EQ(header->toolTip(), isCut ? name : QString()) << where;
             cut += isCut;
