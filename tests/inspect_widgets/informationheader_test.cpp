@@ -1,5 +1,5 @@
 // The information pane's header: its title drawn exactly as a plain painter draws a line of text
-// cut to its room, in every script and direction, and the whole title as a tip while it is cut.
+// cut to its room, in scripts of either direction, and the whole title as a tip while it is cut.
 #include "hardtitles.h"
 #include "infoheadersight.h"
 #include "widgetrenders.h"
@@ -52,7 +52,6 @@ TEST(InformationHeader, TitlesAreDrawnAsAPlainPainterDrawsThem)
         SmallInfoTopView header;
         header.resize(200, 32);
         header.setImage(icon(), LabelColor(), title.text);
-        const QImage band = plainHeader(header, 1);
         // Wide and narrow, and either side of the title's own width.
         const qreal width = QFontMetricsF(header.font()).horizontalAdvance(title.text);
         const int fitting = int(std::ceil(width + roomBesides(header)));
@@ -61,7 +60,10 @@ TEST(InformationHeader, TitlesAreDrawnAsAPlainPainterDrawsThem)
             const std::string where = std::string(title.name) + ", " + std::to_string(headerWidth) + " wide";
             expectDrawnPlainly(header, where);
             if (!title.text.isEmpty() && headerWidth == 600) {
-                EXPECT_FALSE(render(header, 1) == band) << where << ": no title drawn";
+                SmallInfoTopView untitled;
+                untitled.resize(header.size());
+                untitled.setImage(header.image(), LabelColor(), QString());
+                EXPECT_FALSE(render(header, 1) == render(untitled, 1)) << where << ": no title drawn";
             }
         }
     }
