@@ -1,5 +1,6 @@
 // The information pane's header and the print preview (its page selector, its pages) as a user
 // meets them in the running application.
+#include "infoheadersight.h"
 #include "printpreviewsight.h"
 #include "userpaths.h"
 
@@ -18,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDoubleSpinBox>
+#include <QFontMetricsF>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +142,65 @@ TEST(Panes, TheInformationHeaderShowsTheSelectedSetsTitleAndLabelColour)
     QTest::qWait(50);
     EXPECT_TRUE(header->labelColor().isNull());
     EXPECT_EQ(bottomLineOf(*header), QColor(Qt::lightGray));
+}
+
+// Face after face under the arrow keys, in a wide and a narrow column: the header tells a
+// screen reader the new face's name, draws it as a plain painter draws a title cut to its
+// room, and tips the whole name exactly while it is cut.
+TEST(Panes, TheInformationHeaderDrawsEachFacesNameUnderTheArrowKeys)
+{
+    showMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    QTest::qWait(200);
+    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    auto *infoButton = find<QToolButton>(QStringLiteral("toggleInformationButton"));
+    auto *split = find<QSplitter>(QStringLiteral("MainWindowSplitView"));
+    auto *header = find<SmallInfoTopView>(QStringLiteral("informationHeader"));
+    ASSERT_TRUE(model && infoButton && split && header);
+    ASSERT_GE(model->rowCount(), 3);
+    const bool paneWasShown = infoButton->isChecked();
+    if (!paneWasShown)
+        QTest::mouseClick(infoButton, Qt::LeftButton);
+    const QList<int> splitSizes = split->sizes();
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(0, 0)));
+    QTest::qWait(400); // no double click with the first key
+    QImage previous;
+    QString previousName;
+    int cut = 0;
+    for (const int width : {420, 170}) {
+        split->setSizes({width, std::max(0, split->width() - split->handleWidth() - width)});
+        QTest::qWait(50);
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up}) {
+            QTest::keyClick(fontList(), key);
+            QTest::qWait(20);
+            const int row = fontList()->currentIndex().row();
+            const FontBaseContainerPtr shown = model->rows().value(row);
+            ASSERT_TRUE(shown && shown->firstFont());
+            const QString name = shown->firstFont()->fullName();
+            const std::string where = "column " + std::to_string(width) + ", row " + std::to_string(row);
+            QAccessibleInterface *access = QAccessible::queryAccessibleInterface(header);
+            ASSERT_TRUE(access);
+            EXPECT_EQ(access->text(QAccessible::Description), name) << where;
+            EXPECT_EQ(header->text(), name) << where;
+
+            const QPixmap grab = header->grab();
+            const QImage drawn = grab.toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(drawn == plainHeader(*header, grab.devicePixelRatio()).convertToFormat(QImage::Format_RGB32))
+                << where << ": " << name.toStdString();
+            if (name != previousName) {
+                EXPECT_FALSE(drawn == previous) << where << ": the header still shows the last face";
+            }
+            previous = drawn;
+            previousName = name;
+            const bool isCut = QFontMetricsF(header->font()).horizontalAdvance(name) > header->textRect().width();
+            EXPECT_EQ(header->toolTip(), isCut ? name : QString()) << where;
+            cut += isCut;
+        }
+    }
+    EXPECT_GT(cut, 0) << "no name was cut in the narrow column";
+    split->setSizes(splitSizes);
+    if (!paneWasShown)
+        QTest::mouseClick(infoButton, Qt::LeftButton);
 }
 
 TEST(Panes, ADoubleClickOnThePrintPreviewsCounterTakesAPageToGoTo)

@@ -13,6 +13,7 @@ SmallInfoTopView::SmallInfoTopView(QWidget *parent)
 {
     setAccessibleName(tr("Shown item"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_title.setFont(font());
     NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("labelColorChanged"),
                                                     [this](const QVariant &, const QVariantMap &) {
         if (!m_currentLabel)
@@ -24,30 +25,25 @@ SmallInfoTopView::SmallInfoTopView(QWidget *parent)
 
 void SmallInfoTopView::setImage(const QImage &image, const LabelColor &labelColor, const QString &text)
 {
+    m_imageType = kNoLookup; // an image of its own, not one looked up by its name
     // The same face told again (its label, the list moving back to it) changes nothing.
-    if (image.cacheKey() == m_image.cacheKey() && labelColor == m_color && text == m_text)
+    if (image.cacheKey() == m_image.cacheKey() && labelColor == m_color && text == m_title.text())
         return;
     m_image = image;
-    m_text = text;
     m_color = labelColor;
-    setAccessibleDescription(text);
+    m_title.setText(text);
+    // Each change is told to screen readers: not again for the same title of another face.
+    if (accessibleDescription() != text)
+        setAccessibleDescription(text);
     updateToolTip();
     update();
 }
 
 void SmallInfoTopView::updateToolTip()
 {
-    setToolTip(titleWidth() > textRect().width() ? m_text : QString());
-}
-
-qreal SmallInfoTopView::titleWidth()
-{
-    if (m_measuredText != m_text || m_measuredFont != font()) {
-        m_textWidth = QFontMetricsF(font()).horizontalAdvance(m_text);
-        m_measuredText = m_text;
-        m_measuredFont = font();
-    }
-    return m_textWidth;
+    const QString tip = m_title.isCut(textRect().width()) ? m_title.text() : QString();
+    if (tip != toolTip())
+        setToolTip(tip);
 }
 
 void SmallInfoTopView::resizeEvent(QResizeEvent *event)
@@ -56,14 +52,29 @@ void SmallInfoTopView::resizeEvent(QResizeEvent *event)
     updateToolTip();
 }
 
+void SmallInfoTopView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_title.setFont(font());
+        updateToolTip();
+    }
+}
+
 void SmallInfoTopView::setContent(const InfoHeader::Content &content)
 {
-    QImage image;
-    if (content.sourceItemType >= 0)
-        image = sourceItemImageForType(content.sourceItemType);
-    if (image.isNull())
-        image = CellSupport::rowIcon(content.imageName);
+    // The bundle's images are read from disk: an item like the last takes the last one's.
+    QImage image = m_image;
+    if (image.isNull() || content.sourceItemType != m_imageType || content.imageName != m_imageName) {
+        image = {};
+        if (content.sourceItemType >= 0)
+            image = sourceItemImageForType(content.sourceItemType);
+        if (image.isNull())
+            image = CellSupport::rowIcon(content.imageName);
+    }
     setImage(image, content.label, content.text);
+    m_imageType = content.sourceItemType;
+    m_imageName = content.imageName;
 }
 
 void SmallInfoTopView::setLabelColor(const LabelColor &labelColor)
@@ -133,9 +144,5 @@ void SmallInfoTopView::paintEvent(QPaintEvent *)
         return;
     // The band is always light: dark text whatever the theme.
     painter.setPen(Qt::black);
-    // A title that fits is drawn whole, as eliding would give it back (a title of several
-    // variants is left to the eliding, which picks one).
-    const bool fits = titleWidth() <= text.width() && !m_text.contains(QChar(0x9c));
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     fits ? m_text : QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, text.width()));
+    m_title.draw(painter, text);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "additions/shapedline.h"
 #include "inspect/infoheader.h"
 
 #include <QImage>
@@ -27,7 +28,7 @@ public:
     // Asked again whenever a label colour changes somewhere.
     void setCurrentLabel(CurrentLabel currentLabel) { m_currentLabel = std::move(currentLabel); }
 
-    QString text() const { return m_text; }
+    QString text() const { return m_title.text(); }
     LabelColor labelColor() const { return m_color; }
     QImage image() const { return m_image; }
     QRectF textRect() const;
@@ -38,19 +39,20 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // The whole title as a tip while it is cut.
     void updateToolTip();
-    qreal titleWidth();
 
     QImage m_image;
-    QString m_text;
-    // The title's width, measured once for its text and font: each face's title is told
-    // with its image and again with its label colour, and drawn.
-    QString m_measuredText;
-    QFont m_measuredFont;
-    qreal m_textWidth = 0;
+    // The title shaped once for its text and font, measured for the tip and drawn from it: each
+    // face's title is told with its image, again with its label colour, and drawn.
+    ShapedLine m_title;
+    // What the image was looked up by, so that the same one is not looked up again.
+    static constexpr int kNoLookup = -2;
+    int m_imageType = kNoLookup;
+    QString m_imageName;
     LabelColor m_color;
     CurrentLabel m_currentLabel;
 };
