@@ -10,6 +10,8 @@
 namespace {
 
 constexpr QChar kVariantSeparator(0x9c);
+// About as many titles as a list shows at once.
+constexpr qsizetype kRecent = 64;
 
 // drawText's single line: returns, newlines and tabs become spaces.
 QString singleLine(QStringView text)
@@ -39,10 +41,10 @@ bool measuredAlike(QStringView text)
 
 // Laid out as drawText lays out a line it is not to wrap: no wrapping width, each line on a
 // whole point below the one before, left-aligned in the painter's direction.
-std::unique_ptr<QTextLayout> layOut(QStringView text, const QFont &font,
+std::shared_ptr<QTextLayout> layOut(QStringView text, const QFont &font,
                                     Qt::LayoutDirection direction)
 {
-    auto layout = std::make_unique<QTextLayout>(singleLine(text), font);
+    auto layout = std::make_shared<QTextLayout>(singleLine(text), font);
     QTextOption option;
     option.setTextDirection(direction);
     option.setAlignment(Qt::AlignLeft);
@@ -89,12 +91,24 @@ void ShapedLine::setFont(const QFont &font)
     m_cutText.clear();
     m_cutTextWidth = -1;
     m_cut.reset();
+    m_recentCuts.clear();
+    m_recentLines.clear();
+}
+
+std::shared_ptr<QTextLayout> ShapedLine::laidOut(QStringView text, Qt::LayoutDirection direction)
+{
+    const std::pair<QString, int> key(text.toString(), int(direction));
+    if (const auto kept = m_recentLines.constFind(key); kept != m_recentLines.cend())
+        return *kept;
+    if (m_recentLines.size() >= kRecent)
+        m_recentLines.clear();
+    return *m_recentLines.insert(key, layOut(text, m_font, direction));
 }
 
 QTextLayout &ShapedLine::whole(Qt::LayoutDirection direction)
 {
     if (!m_whole || m_wholeDirection != direction) {
-        m_whole = layOut(firstVariant(m_text), m_font, direction);
+        m_whole = laidOut(firstVariant(m_text), direction);
         m_wholeDirection = direction;
     }
     return *m_whole;
@@ -103,7 +117,18 @@ QTextLayout &ShapedLine::whole(Qt::LayoutDirection direction)
 const QString &ShapedLine::cutText(qreal width)
 {
     if (m_cutTextWidth != width) {
-        m_cutText = QFontMetricsF(m_font).elidedText(m_text, Qt::ElideRight, width);
+        if (m_recentCutsWidth != width) {
+            m_recentCuts.clear();
+            m_recentCutsWidth = width;
+        }
+        if (const auto kept = m_recentCuts.constFind(m_text); kept != m_recentCuts.cend()) {
+            m_cutText = *kept;
+        } else {
+            m_cutText = QFontMetricsF(m_font).elidedText(m_text, Qt::ElideRight, width);
+            if (m_recentCuts.size() >= kRecent)
+                m_recentCuts.clear();
+            m_recentCuts.insert(m_text, m_cutText);
+        }
         m_cutTextWidth = width;
     }
     return m_cutText;
@@ -114,7 +139,7 @@ QTextLayout &ShapedLine::cut(qreal width, Qt::LayoutDirection direction)
     // Faces of one family, told in turn, are often cut to the same words: kept laid out.
     const QString &text = cutText(width);
     if (!m_cut || m_cutDirection != direction || m_cutLaid != text) {
-        m_cut = layOut(text, m_font, direction);
+        m_cut = laidOut(text, direction);
         m_cutLaid = text;
         m_cutDirection = direction;
     }

@@ -93,4 +93,35 @@ TEST(ShapedLine, DrawsAndMeasuresAsThePainterAndTheMetricsDo)
     }
 }
 
+// Titles told again, as moving back and forth through a list tells them, are drawn and measured
+// as the first time; after a new font, in that font.
+TEST(ShapedLine, TitlesToldAgainAreDrawnAsTheFirstTime)
+{
+    QFont font;
+    font.setPointSizeF(11.5);
+    QFont larger = font;
+    larger.setPointSizeF(14);
+    const std::vector<HardTitle> titles = hardTitles();
+    for (const qreal room : {400.0, 120.0, 45.5}) {
+        ShapedLine line;
+        line.setFont(font);
+        for (int round = 0; round < 3; ++round) {
+            const QFont &now = round < 2 ? font : larger;
+            if (round == 2)
+                line.setFont(larger);
+            const QFontMetricsF metrics(now);
+            for (const HardTitle &title : titles) {
+                line.setText(title.text);
+                const std::string where = std::string(title.name) + ", room " + std::to_string(room) + ", round "
+                                          + std::to_string(round);
+                EXPECT_EQ(line.isCut(room), metrics.horizontalAdvance(title.text) > room) << where;
+                const QRectF rect(7.5, 6, room, metrics.height());
+                for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft})
+                    EXPECT_TRUE(shaped(line, rect, 2, direction) == plainly(title.text, now, rect, 2, direction))
+                        << where << ", direction " << direction;
+            }
+        }
+    }
+}
+
 } // namespace
