@@ -1375,7 +1375,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         for (size_t part = 1; part < parts; ++part)
             kept.insert(kept.end(), keptParts[part].cbegin(), keptParts[part].cend());
         if (!countParts.empty()) {
-            BuiltCounts &counts = matchCounts.emplace();
+            BuiltCounts &counts = matchCounts.emplace(BuiltCounts{});
             for (const BuiltCounts &part : countParts) {
                 counts.fonts += part.fonts;
                 counts.activeFonts += part.activeFonts;

@@ -72,8 +72,8 @@ public:
     QString serverItemTitle(const SpecialSet *) const override { return {}; }
 
 private:
-    const QString m_empty;
-    const QStringList m_none;
+    const QString m_empty{};
+    const QStringList m_none{};
 };
 
 class NoRequestRules final : public RequestRulesAccess
