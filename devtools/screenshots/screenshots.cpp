@@ -1184,7 +1184,7 @@ int main(int argc, char **argv)
     qputenv("TYPARIUM_AUTOMATION", "1");
     WebPreviewInstall::prepareProcess();
     TPXApplication app(argc, argv);
-    app.setWindowIcon(QIcon(QStringLiteral(TYPARIUM_RESOURCES_DIR)
+    app.setWindowIcon(QIcon(Paths::resourcesDirectory()
                             + QStringLiteral("/desktop/icons/com.velmora.Typarium-256.png")));
     const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     fontFolder() = QString::fromLocal8Bit(argv[2]);
