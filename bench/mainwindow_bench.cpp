@@ -4,9 +4,14 @@
 // server and timed from the input to the frame that shows its result on the screen with the
 // main thread idle again (screenclock.h), in both windows turn by turn:
 //  - Select All by Ctrl+A and by a click on the first row and a shift-click on the last;
+//  - a shift-click from the first row to the row above the last, as users select most of a
+//    list;
+//  - with every row selected from the first to the last, Shift+Up and Shift+Down, Shift+Page
+//    Up and Shift+Page Down (keys: the frame within 16 ms, idle within 50 ms);
+//  - a Ctrl+click on a row while every row is selected, which takes it out;
 //  - a click on a row while every row is selected (what the last selection left to free
 //    counts: the thread is not idle before it is freed);
-//  - the arrow keys and three wheel steps (goal: one frame, 16 ms);
+//  - the arrow keys (keys, as above) and three wheel steps (goal: one frame, 16 ms);
 //  - from the last import's source to "Fonts" in the source list;
 //  - the information window (its shortcut) on 10,000 selected faces (goal 150 ms);
 //  - Select All with the preview area shown (Typarium alone: the peer has no preview).
@@ -36,6 +41,51 @@ void BM_SelectAll(benchmark::State &state)
     report(state, shift);
 }
 
+void BM_ShiftClickShort(benchmark::State &state)
+{
+    Figures shift{"shift-click to the row above the last"};
+    interleaved(state, {&shift}, [&] { return ourTime(state, ours().shiftClickShort(), shift); },
+                [&] { return peerTimes(state, peer().ask(QStringLiteral("shiftClickShort")), shift); });
+    report(state, shift);
+}
+
+// The peer answers the arrows' figures, then the pages' (two).
+void BM_ShiftKeysNearlyAllSelected(benchmark::State &state)
+{
+    Figures arrows{"Shift+arrow, nearly all selected"}, pages{"Shift+Page, nearly all selected"};
+    arrows.isKey();
+    pages.isKey();
+    interleaved(state, {&arrows, &pages},
+                [&] {
+                    QList<ListActions::Result> arrowKeys, pageKeys;
+                    ours().shiftKeys(arrowKeys, pageKeys);
+                    for (const ListActions::Result &result : arrowKeys)
+                        if (!ourTime(state, result, arrows))
+                            return false;
+                    for (const ListActions::Result &result : pageKeys)
+                        if (!ourTime(state, result, pages))
+                            return false;
+                    return true;
+                },
+                [&] {
+                    const QStringList answer = peer().ask(QStringLiteral("shiftKeys"));
+                    if (answer.value(0) != QLatin1String("ok") || answer.size() < 3)
+                        return peerTimes(state, answer, arrows);
+                    return peerTimes(state, answer.mid(0, answer.size() - 2), arrows)
+                           && peerTimes(state, QStringList{answer.first()} + answer.mid(answer.size() - 2), pages);
+                });
+    report(state, arrows);
+    report(state, pages);
+}
+
+void BM_CtrlClickIntoSelection(benchmark::State &state)
+{
+    Figures click{"Ctrl+click into everything selected"};
+    interleaved(state, {&click}, [&] { return ourTime(state, ours().ctrlClickIntoSelection(), click); },
+                [&] { return peerTimes(state, peer().ask(QStringLiteral("ctrlClickIntoSelection")), click); });
+    report(state, click);
+}
+
 void BM_ClickAllSelected(benchmark::State &state)
 {
     Figures click{"click, everything selected"};
@@ -47,7 +97,8 @@ void BM_ClickAllSelected(benchmark::State &state)
 void BM_ArrowKeysAndWheel(benchmark::State &state)
 {
     Figures arrows{"arrow key"}, wheel{"wheel, three steps"};
-    arrows.goal = wheel.goal = 0.016;
+    arrows.isKey();
+    wheel.goal = 0.016;
     QRandomGenerator random(20261217);
     interleaved(state, {&arrows, &wheel},
                 [&] {
@@ -111,6 +162,9 @@ void BM_SelectAllWithPreview(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_SelectAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ShiftClickShort)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ShiftKeysNearlyAllSelected)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CtrlClickIntoSelection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_ClickAllSelected)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_ArrowKeysAndWheel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SourceSwitchToFonts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);

@@ -3,6 +3,7 @@
 #include "browser/browsertypes.h"
 #include "browser/hugepageallocator.h"
 #include "browser/pointermap.h"
+#include "browser/selectiontally.h"
 #include "sets/sourceitem.h"
 
 #include <QAbstractItemModel>
@@ -190,6 +191,10 @@ public:
     // Every row is selected and no damaged face is left out of the rows: the selection's
     // faces, files and families are the list's own counts.
     bool selectionIsTheWholeList() const;
+    // The selection's faces, files and families as the information pane counts them
+    // (`withoutBroken`: damaged faces left out), without visiting the faces: the list's own
+    // counts for the whole list, else a tally of the rows made once for them.
+    SelectionTally::Counts selectionCounts(bool withoutBroken) const;
     QList<std::shared_ptr<LibraryObject>> selectedFontsOrContainers() const;
     FontList allFonts() const;
     QStringList familiesInSelection() const;
@@ -483,6 +488,9 @@ private:
     mutable bool m_selectionListed = false;
     // One more for every selection kept as runs: a walk of its faces knows it from the next.
     quint64 m_runsStamp = 0;
+    // The rows' tally for the counts of a selection, made when first asked after a reset.
+    mutable SelectionTally m_tally;
+    mutable quint64 m_tallyStamp = 0;
     QSet<const FontBaseContainer *> m_expanded;
     FontList m_selectedFonts;
     FontContainerList m_selectedContainers;

@@ -1229,6 +1229,45 @@ bool LibraryController::selectionIsTheWholeList() const
     return rows == m_rows.size();
 }
 
+SelectionTally::Counts LibraryController::selectionCounts(bool withoutBroken) const
+{
+    // The list's own counts hold every face of its rows, damaged ones too.
+    if (!withoutBroken && selectionIsTheWholeList()) {
+        const auto files = qint64(numberOfContainers());
+        return {qint64(numberOfFonts()), files, qint64(numberOfFamilies()),
+                files > 0 && qint64(numberOfSuitcases()) == files};
+    }
+    if (!m_tally.isMade() || m_tallyStamp != m_resetStamp) {
+        m_tally.make(m_rows, [this](const FontBaseContainer &row) -> const FontList & { return childFaces(row); });
+        m_tallyStamp = m_resetStamp;
+    }
+    // As forEachSelectedFace walks the selection: a selected row stands for its faces.
+    SelectionTally::Count count(m_tally, withoutBroken);
+    if (m_selectionInRuns) {
+        walkRunsInRowOrder(
+            m_topRuns, m_faceRuns, false, 0, int(m_rows.size()),
+            [&count](int top) {
+                count.addRow(top);
+                return true;
+            },
+            [&count](int top, int child) {
+                count.addFace(top, child);
+                return true;
+            });
+        return count.result();
+    }
+    int selectedTop = -1;
+    for (const QModelIndex &index : std::as_const(m_selection)) {
+        if (index.internalId() == 0) {
+            selectedTop = index.row();
+            count.addRow(selectedTop);
+        } else if (const int top = int(index.internalId() - 1); top != selectedTop) {
+            count.addFace(top, index.row());
+        }
+    }
+    return count.result();
+}
+
 std::function<FontList(qsizetype)> LibraryController::selectedFacesInParts() const
 {
     struct Walk {
