@@ -254,6 +254,22 @@ public:
         return result;
     }
 
+    // A plain click on a row (the pointer brought over it first, untimed), to the list
+    // painted with that row alone selected.
+    Result clickRow(int row)
+    {
+        focusList();
+        if (row < 0 || row >= rows())
+            return Result::failed(QStringLiteral("no row %1").arg(row));
+        pointAtRow(row);
+        Result result = timed([&] { clickNow(); }, [&](QWidget *p) {
+            return paintsList(p) && isSelected(row) && w.list->currentIndex().row() == row;
+        });
+        if (result.ok && w.selectedFaces() != std::max(1, model()->rowCount(model()->index(row, 0))))
+            return Result::failed(QStringLiteral("the click selected %1 faces").arg(w.selectedFaces()));
+        return result;
+    }
+
     // Every row selected, then a plain click on a row in the middle of the list.
     Result clickAllSelected()
     {

@@ -16,7 +16,7 @@
 // It is driven over its standard input by the benchmark, a line a command, and times each
 // action itself with the same actions and screen clock (listactions.h) as Typarium's window:
 //   geometry X Y W H        the window's place and its list's size
-//   selectAll | shiftClickAll | shiftClickShort | clickAllSelected | ctrlClickIntoSelection
+//   selectAll | shiftClickAll | shiftClickShort | clickAllSelected | ctrlClickIntoSelection | clickRow ROW
 //   shiftKeys | arrows | scroll POS | search KEY | backspace | sort COLUMN | group | ungroup
 //   fonts | info FACES | typeselect LETTERS | memory
 // Each answers "ok MS,CPU[,FRAME] [MS,CPU[,FRAME]...]" (the total of each timed input, the
@@ -643,6 +643,8 @@ int main(int argc, char **argv)
             reply = answer(runner.shiftClickShort());
         } else if (command == QLatin1String("clickAllSelected")) {
             reply = answer(runner.clickAllSelected());
+        } else if (command == QLatin1String("clickRow")) {
+            reply = answer(runner.clickRow(words.value(1).toInt()));
         } else if (command == QLatin1String("ctrlClickIntoSelection")) {
             reply = answer(runner.ctrlClickIntoSelection());
         } else if (command == QLatin1String("shiftKeys")) {

@@ -9,6 +9,7 @@
 //  - with every row selected from the first to the last, Shift+Up and Shift+Down, Shift+Page
 //    Up and Shift+Page Down (keys: the frame within 16 ms, idle within 50 ms);
 //  - a Ctrl+click on a row while every row is selected, which takes it out;
+//  - a first click on a Type 1 face (goal 50 ms), another each round;
 //  - a click on a row while every row is selected (what the last selection left to free
 //    counts: the thread is not idle before it is freed);
 //  - the arrow keys (keys, as above) and three wheel steps (goal: one frame, 16 ms);
@@ -18,6 +19,7 @@
 #include "windowbench.h"
 
 #include "browser/previewtablemodel.h"
+#include "library/fontcontainer.h"
 
 #include <QRandomGenerator>
 
@@ -83,6 +85,33 @@ void BM_CtrlClickIntoSelection(benchmark::State &state)
     Figures click{"Ctrl+click into everything selected"};
     interleaved(state, {&click}, [&] { return ourTime(state, ours().ctrlClickIntoSelection(), click); },
                 [&] { return peerTimes(state, peer().ask(QStringLiteral("ctrlClickIntoSelection")), click); });
+    report(state, click);
+}
+
+// A click on a Type 1 face not shown before, each round another one (its preview needs the
+// program converted for display), beside the peer's click on a row at the same place.
+void BM_FirstClickOnAType1Face(benchmark::State &state)
+{
+    LibraryController *model = library();
+    std::vector<int> type1Rows;
+    for (int row = g_allRows / 4; row < g_allRows && type1Rows.size() < 40; row += 97) {
+        const auto container = std::dynamic_pointer_cast<FontContainer>(model->rowAt(model->index(row, 0)));
+        if (container && container->count() == 1
+            && (container->formatType() == kFormatPostScriptWin || container->formatType() == kFormatPostScriptMac))
+            type1Rows.push_back(row);
+    }
+    if (type1Rows.size() < 10) {
+        state.SkipWithError("too few Type 1 rows");
+        return;
+    }
+    Figures click{"first click on a Type 1 face"};
+    click.goal = 0.05;
+    size_t next = 0;
+    interleaved(state, {&click}, [&] { return ourTime(state, ours().clickRow(type1Rows[next++ % type1Rows.size()]), click); },
+                [&] {
+                    return peerTimes(state, peer().ask(QStringLiteral("clickRow %1").arg(type1Rows[next % type1Rows.size()])),
+                                     click);
+                });
     report(state, click);
 }
 
@@ -165,6 +194,7 @@ BENCHMARK(BM_SelectAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_ShiftClickShort)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_ShiftKeysNearlyAllSelected)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CtrlClickIntoSelection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_FirstClickOnAType1Face)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_ClickAllSelected)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_ArrowKeysAndWheel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SourceSwitchToFonts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
