@@ -265,6 +265,10 @@ public:
         Result result = timed([&] { clickNow(); }, [&](QWidget *p) {
             return paintsList(p) && isSelected(row) && w.list->currentIndex().row() == row;
         });
+        if (!result.ok)
+            result.failure += QStringLiteral(" (clicked row %1 of %2; the current row %3, %4 selected)")
+                                  .arg(row).arg(rows()).arg(w.list->currentIndex().row())
+                                  .arg(selection()->selectedRows().size());
         if (result.ok && w.selectedFaces() != std::max(1, model()->rowCount(model()->index(row, 0))))
             return Result::failed(QStringLiteral("the click selected %1 faces").arg(w.selectedFaces()));
         return result;

@@ -19,6 +19,7 @@
 #include "windowbench.h"
 
 #include "browser/previewtablemodel.h"
+#include "browser/widgets/previewtableview.h"
 #include "library/fontcontainer.h"
 
 #include <QRandomGenerator>
@@ -88,8 +89,9 @@ void BM_CtrlClickIntoSelection(benchmark::State &state)
     report(state, click);
 }
 
-// A click on a Type 1 face not shown before, each round another one (its preview needs the
-// program converted for display), beside the peer's click on a row at the same place.
+// A click on a Type 1 face not shown before with the preview area shown, each round another
+// one (its preview needs the program converted for display), beside the peer's click on a row
+// at the same place.
 void BM_FirstClickOnAType1Face(benchmark::State &state)
 {
     LibraryController *model = library();
@@ -104,14 +106,44 @@ void BM_FirstClickOnAType1Face(benchmark::State &state)
         state.SkipWithError("too few Type 1 rows");
         return;
     }
-    Figures click{"first click on a Type 1 face"};
+    // The preview area shown, as its preference and command show it: it draws the face.
+    MainWindowFrame *frame = g_delegate->mainWindow();
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const qint64 previewBefore = defaults.integerForKey(QStringLiteral("previewVisible"));
+    defaults.setInteger(1, QStringLiteral("previewVisible"));
+    frame->changePreviewType(true);
+    ours().clock.settle();
+    Figures click{"first click on a Type 1 face, preview shown"};
+    // The plain list draws no preview: its click is shown beside, the goal is the time.
     click.goal = 0.05;
-    size_t next = 0;
-    interleaved(state, {&click}, [&] { return ourTime(state, ours().clickRow(type1Rows[next++ % type1Rows.size()]), click); },
+    click.ratioGoal = 0;
+    size_t ourNext = 0, peerNext = 0;
+    // Ours to the frame of the preview that shows the face drawn.
+    PreviewTableModel *preview = frame->previewModel();
+    QAbstractItemView *previewView = frame->previewTable();
+    const auto ourClick = [&](int row) {
+        ListActions::Runner &runner = ours();
+        runner.focusList();
+        runner.pointAtRow(row);
+        const FontPtr face = model->rowAt(model->index(row, 0))->firstFont();
+        ListActions::Result result = runner.timed([&] { runner.clickNow(); }, [&](QWidget *painted) {
+            return painted == previewView->viewport() && runner.isSelected(row) && preview->rowCount() == 1
+                   && preview->fontAtRow(0) == face && preview->rowIsDrawn(0);
+        });
+        if (!result.ok)
+            result.failure += QStringLiteral(" (preview rows %1, renders pending %2)")
+                                  .arg(preview->rowCount()).arg(preview->pendingRenders());
+        return result;
+    };
+    interleaved(state, {&click},
+                [&] { return ourTime(state, ourClick(type1Rows[ourNext++ % type1Rows.size()]), click); },
                 [&] {
-                    return peerTimes(state, peer().ask(QStringLiteral("clickRow %1").arg(type1Rows[next % type1Rows.size()])),
-                                     click);
+                    const int row = type1Rows[peerNext++ % type1Rows.size()];
+                    return peerTimes(state, peer().ask(QStringLiteral("clickRow %1").arg(row)), click);
                 });
+    defaults.setInteger(previewBefore, QStringLiteral("previewVisible"));
+    frame->changePreviewType(true);
+    ours().clock.settle();
     report(state, click);
 }
 
