@@ -561,7 +561,11 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
         m_parked = ParkedRows{leaving,           std::exchange(m_given, {}),
                               std::exchange(m_rows, {}), leavingSelector,
                               leavingDescending, leavingWithoutBroken,
-                              std::exchange(m_faceFamilies, {}), std::exchange(m_sourceCounts, std::nullopt)};
+                              std::exchange(m_faceFamilies, {}), std::exchange(m_sourceCounts, std::nullopt),
+                              takeTallyOfPreviousRows(),
+                              // The rows' flags, when made for them.
+                              m_rowFlags.resetStamp == m_resetStamp - 1 ? std::exchange(m_rowFlags, {})
+                                                                        : RowFlagBytes{}};
     else
         DeferredRelease::releaseBeside(m_rows);
     DeferredRelease::releaseBeside(m_given);
@@ -574,6 +578,7 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     m_rowsAreAll = false;
     DeferredRelease::releaseBeside(m_allRowsSorted);
     m_allRowsFlags = {};
+    m_allRowsTally.reset();
     m_rowsAreAllFamilies = false;
     dropKeptFamilyRows();
     m_searchTexts.valid = false;
@@ -592,6 +597,8 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
         m_allRowsDescending = parked.descending;
         m_faceFamilies = std::move(parked.families);
         m_sourceCounts = parked.counts;
+        m_allRowsTally = std::move(parked.tally);
+        m_allRowsFlags = std::move(parked.flags);
         m_returnedRowsCounts = std::exchange(m_parkedRowsCounts, std::nullopt);
         DeferredRelease::releaseBeside(parked.given);
     } else if (m_parked && m_parked->source.lock() == source) {
@@ -628,6 +635,7 @@ void LibraryController::dropKeptFamilyRows()
 {
     DeferredRelease::releaseBeside(m_familyRowsKept);
     m_familyRowsKept.clear();
+    m_familyRowsTally.reset();
 }
 
 void LibraryController::reload()
@@ -662,6 +670,8 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
     m_pendingTexts.reset(); // of the rows before
     m_allRowsSorted.clear();
     m_allRowsFlags = {};
+    m_allRowsTally.reset();
+    m_tally.reset();
     m_rowsAreAllFamilies = false;
     dropKeptFamilyRows();
     removeFromSearchTexts(removedAt);
@@ -875,6 +885,10 @@ void LibraryController::refreshNumberOfContainersAndFonts()
         m_numberOfActiveContainers = built.activeContainers;
         m_numberOfFamilies = built.families;
         m_familyCountValid = true;
+        // Every row of the source: the counts of its rows, for the search's end and for a
+        // return to the source.
+        if (m_rowsAreAll && m_rows.size() == m_backup.size())
+            m_allRowsCounts = {built, m_contentsGeneration, hideBroken(), true};
         ++m_countGeneration;
         return;
     }

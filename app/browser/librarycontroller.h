@@ -452,6 +452,22 @@ private:
         quint32 generation = 0;
     };
     FaceFamilies m_faceFamilies;
+    // What flags() reads of each top-level row, a byte a row beside m_rows: a long list's
+    // layout asks every row, whose objects lie all over the heap. Made after a reset when
+    // first asked, and kept with m_allRowsSorted for the key that clears a search and with the
+    // rows of a source left.
+    struct RowFlagBytes {
+        std::vector<quint8> bytes;
+        quint64 resetStamp = 0; // the reset of the rows they were made for
+        quint64 epoch = 0;      // m_rowFlagEpoch when made
+        bool hideBroken = false;
+    };
+    // A tally of rows, with the reset its rows came from.
+    struct RowsTally {
+        SelectionTally tally;
+        quint64 resetStamp = 0;
+        bool hideBroken = false;
+    };
     // The whole of a large source, sorted, kept while another source is shown, so that going
     // back shows it without sorting its rows or numbering its families again. Used only while
     // the source gives the same containers in the same order and nothing its order depends on
@@ -465,6 +481,8 @@ private:
         bool withoutBroken = false;
         FaceFamilies families;
         std::optional<SourceCounts> counts;
+        std::shared_ptr<RowsTally> tally;
+        RowFlagBytes flags;
     };
     std::optional<ParkedRows> m_parked;
     // The containers as the source gave them, before the broken ones were left out.
@@ -488,9 +506,16 @@ private:
     mutable bool m_selectionListed = false;
     // One more for every selection kept as runs: a walk of its faces knows it from the next.
     quint64 m_runsStamp = 0;
-    // The rows' tally for the counts of a selection, made when first asked after a reset.
-    mutable SelectionTally m_tally;
-    mutable quint64 m_tallyStamp = 0;
+    // The rows' tally for the counts of a selection, made when first asked after a reset;
+    // kept with the rows that are kept to be shown again (every row sorted, the family rows, a
+    // source left), as their flags are.
+    mutable std::shared_ptr<RowsTally> m_tally;
+    std::shared_ptr<RowsTally> m_allRowsTally;
+    std::shared_ptr<RowsTally> m_familyRowsTally;
+    // The tally of the rows before this reset, when it was made for them.
+    std::shared_ptr<RowsTally> takeTallyOfPreviousRows();
+    // A kept tally for the kept rows this reset ends with.
+    void restoreTally(std::shared_ptr<RowsTally> kept);
     QSet<const FontBaseContainer *> m_expanded;
     FontList m_selectedFonts;
     FontContainerList m_selectedContainers;
@@ -536,15 +561,6 @@ private:
     // changed them; handed to the search that follows their return, and to no later one.
     std::optional<BuiltCounts> m_parkedRowsCounts;
     std::optional<BuiltCounts> m_returnedRowsCounts;
-    // What flags() reads of each top-level row, a byte a row beside m_rows: a long list's
-    // layout asks every row, whose objects lie all over the heap. Made after a reset when
-    // first asked, and kept with m_allRowsSorted for the key that clears a search.
-    struct RowFlagBytes {
-        std::vector<quint8> bytes;
-        quint64 resetStamp = 0; // the reset of the rows they were made for
-        quint64 epoch = 0;      // m_rowFlagEpoch when made
-        bool hideBroken = false;
-    };
     mutable RowFlagBytes m_rowFlags;
     RowFlagBytes m_allRowsFlags;
     // One more with every reset of the model, and with every activation change.

@@ -948,6 +948,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         dropKeptFamilyRows();
         m_familyRowsKept = std::move(previous);
         m_familyRowsKeptKey = m_familyRowsKey;
+        m_familyRowsTally = takeTallyOfPreviousRows();
     }
 
     if (familyView) {
@@ -957,15 +958,17 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             m_allRowsSorted = std::move(previous);
             m_allRowsSelector = m_sortSelector;
             m_allRowsDescending = m_sortDescending;
-            // Their flags too, when made for them.
+            // Their flags and tally too, when made for them.
             m_allRowsFlags = m_rowFlags.resetStamp == m_resetStamp - 1
                                      && m_rowFlags.bytes.size() == size_t(m_allRowsSorted.size())
                                  ? std::exchange(m_rowFlags, {})
                                  : RowFlagBytes{};
+            m_allRowsTally = takeTallyOfPreviousRows();
         }
         if (familiesKeepable && !m_familyRowsKept.isEmpty() && m_familyRowsKeptKey == familyKey
             && m_contentsGeneration == m_familyRowsBuiltGeneration + 2) {
             m_rows = std::exchange(m_familyRowsKept, {});
+            restoreTally(std::exchange(m_familyRowsTally, {}));
             m_builtCounts = m_familyRowsCounts;
             m_rowsAreAllFamilies = true;
             m_familyRowsBuiltGeneration = m_contentsGeneration;
@@ -1298,6 +1301,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
     if (!filtered && !openTypeView && !m_allRowsSorted.isEmpty() && m_allRowsSorted.size() == m_backup.size()
         && m_allRowsSelector == m_sortSelector && m_allRowsDescending == m_sortDescending) {
         m_rows = std::exchange(m_allRowsSorted, {});
+        restoreTally(std::exchange(m_allRowsTally, {}));
         m_rowsAreAll = true;
         // A source's kept rows back: counted as they were when it was left.
         m_builtCounts = returnedCounts;
@@ -1418,11 +1422,12 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 m_allRowsSorted = std::move(previous);
                 m_allRowsSelector = m_sortSelector;
                 m_allRowsDescending = m_sortDescending;
-                // Their flags too, when made for them.
+                // Their flags and tally too, when made for them.
                 m_allRowsFlags = m_rowFlags.resetStamp == m_resetStamp - 1
                                          && m_rowFlags.bytes.size() == size_t(m_allRowsSorted.size())
                                      ? std::exchange(m_rowFlags, {})
                                      : RowFlagBytes{};
+                m_allRowsTally = takeTallyOfPreviousRows();
             }
             if (m_rows.size() == count) {
                 keepMatchCounts();
@@ -1430,6 +1435,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             }
             m_allRowsSorted.clear();
             m_allRowsFlags = {};
+            m_allRowsTally.reset();
         }
         listMatches();
         m_rows = QList<FontBaseContainerPtr>(matches.cbegin(), matches.cend());

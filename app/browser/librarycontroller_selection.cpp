@@ -1229,6 +1229,21 @@ bool LibraryController::selectionIsTheWholeList() const
     return rows == m_rows.size();
 }
 
+std::shared_ptr<LibraryController::RowsTally> LibraryController::takeTallyOfPreviousRows()
+{
+    if (m_tally && m_tally->resetStamp == m_resetStamp - 1)
+        return std::exchange(m_tally, {});
+    return {};
+}
+
+void LibraryController::restoreTally(std::shared_ptr<RowsTally> kept)
+{
+    // Stamped with the reset under way, as it ends.
+    if (kept)
+        kept->resetStamp = m_resetStamp + 1;
+    m_tally = std::move(kept);
+}
+
 SelectionTally::Counts LibraryController::selectionCounts(bool withoutBroken) const
 {
     // The list's own counts hold every face of its rows, damaged ones too.
@@ -1237,12 +1252,15 @@ SelectionTally::Counts LibraryController::selectionCounts(bool withoutBroken) co
         return {qint64(numberOfFonts()), files, qint64(numberOfFamilies()),
                 files > 0 && qint64(numberOfSuitcases()) == files};
     }
-    if (!m_tally.isMade() || m_tallyStamp != m_resetStamp) {
-        m_tally.make(m_rows, [this](const FontBaseContainer &row) -> const FontList & { return childFaces(row); });
-        m_tallyStamp = m_resetStamp;
+    if (!m_tally || m_tally->resetStamp != m_resetStamp || m_tally->hideBroken != hideBroken()) {
+        auto made = std::make_shared<RowsTally>();
+        made->tally.make(m_rows, [this](const FontBaseContainer &row) -> const FontList & { return childFaces(row); });
+        made->resetStamp = m_resetStamp;
+        made->hideBroken = hideBroken();
+        m_tally = std::move(made);
     }
     // As forEachSelectedFace walks the selection: a selected row stands for its faces.
-    SelectionTally::Count count(m_tally, withoutBroken);
+    SelectionTally::Count count(m_tally->tally, withoutBroken);
     if (m_selectionInRuns) {
         walkRunsInRowOrder(
             m_topRuns, m_faceRuns, false, 0, int(m_rows.size()),
