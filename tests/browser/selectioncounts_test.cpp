@@ -112,3 +112,73 @@ TEST(SelectionCountsTest, LargeSelectionsCountAsThePaneWalksThem)
     defaults.setBool(false, hideKey);
     BrowserTestLibrary::setGrouping(false, false);
 }
+
+// Rows kept to be shown again (every row sorted, the family rows, a source left) come back
+// with their tally: the counts still hold for them, and for the rows made anew beside them.
+TEST(SelectionCountsTest, CountsHoldForRowsThatComeBack)
+{
+    BrowserTestLibrary lib;
+    ASSERT_TRUE(addCopies(40, QString(), "copy.familyName || ' ' || (copies.k % 30)",
+                          {{"isBroken", "CASE copies.k % 5 WHEN 0 THEN 1 ELSE copy.isBroken END"}}));
+    FontController engine;
+    DBController::sharedController()._loadAllFontsFromDB(&engine);
+    FontContainerList containers = engine.allContainers();
+    BrowserTestLibrary::setGrouping(false, false);
+    LibraryController list;
+    list.setRootItem(containers, lib.fonts);
+    const SpecialSet::Ptr other = SpecialSet::specialSetWithTitle(QStringLiteral("Other"), 1);
+    const auto group = [&list](bool on) {
+        BrowserTestLibrary::setGrouping(on, false);
+        list.setFamiliesViewType();
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"the rows as given", [] {}},
+        {"grouped", [&] { group(true); }},
+        {"ungrouped again", [&] { group(false); }},
+        {"grouped again", [&] { group(true); }},
+        {"ungrouped once more", [&] { group(false); }},
+        {"another source and back", [&] {
+             list.setRootItem({containers.constFirst()}, other);
+             list.setRootItem(containers, lib.fonts);
+         }},
+        {"a search and its end", [&] {
+             list.setSearchText(QStringLiteral("sans"));
+             list.setSearchText(QString());
+         }},
+        {"a file removed", [&] {
+             const FontContainerPtr removed = containers.takeAt(containers.size() / 2);
+             list.removeContainersFromRootItem({removed});
+         }},
+        {"sorted by style", [&] { list.sortEntriesWithSelector(QStringLiteral("style"), false); }},
+        // Rows made anew and put aside before any count: the tally of the rows before them
+        // is not theirs.
+        {"sorted by name and grouped", [&] {
+             list.sortEntriesWithSelector(QStringLiteral("main"), false);
+             group(true);
+         }},
+        {"ungrouped after it", [&] { group(false); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const int rows = list.rowCount();
+        ASSERT_GT(rows, 60);
+        for (const int last : {rows - 1, rows - 2, rows / 2}) {
+            SCOPED_TRACE(last);
+            selectRanges(list, 0, last, -1, 0, 0);
+            const QList<InformationRow> walked = multipleSelectionRows(
+                [&list](const std::function<bool(const Font &)> &visit) { return list.forEachSelectedFace(visit); },
+                false);
+            const SelectionTally::Counts counts = list.selectionCounts(false);
+            const std::optional<QList<InformationRow>> counted =
+                multipleSelectionRows(SelectionCounts{counts.fonts, counts.files, counts.families, counts.allSuitcases});
+            ASSERT_TRUE(counted);
+            EXPECT_EQ(texts(*counted), texts(walked));
+        }
+    }
+    BrowserTestLibrary::setGrouping(false, false);
+}
