@@ -36,6 +36,8 @@ struct ListWindow {
     std::function<qint64()> selectedFaces;
     // Faces the list shows.
     std::function<qint64()> faces;
+    // Every row is selected, answered without counting faces (asked while the clock runs).
+    std::function<bool()> everyRowSelected;
     std::function<bool()> grouped;
     // The information window shown, null when none.
     std::function<QWidget *()> infoWindow;
@@ -388,7 +390,7 @@ public:
             return Result::failed(QStringLiteral("not every face is selected before the command"));
         // The rows change, and every face shown stays selected: a row, or its faces within it.
         Result result = timed([&] { input.shortcut(w.group); }, [&](QWidget *p) {
-            return paintsList(p) && w.grouped() == toGroup && w.selectedFaces() == w.faces();
+            return paintsList(p) && w.grouped() == toGroup && w.everyRowSelected();
         });
         if (!result.ok)
             result.failure += QStringLiteral(" (grouped: %1, %2 of %3 faces selected, rows: %4, key: %5)")

@@ -468,6 +468,13 @@ public:
         w.nameColumn = PeerModel::Name;
         w.selectedFaces = [this] { return qint64(selectedFaces().size()); };
         w.faces = [this] { return m_model.faces(); };
+        // The view's selection of every row is one range of them.
+        w.everyRowSelected = [this] {
+            const QItemSelection selection = m_list->selectionModel()->selection();
+            const int rows = m_model.rowCount();
+            return rows > 0 && selection.size() == 1 && !selection.first().parent().isValid()
+                   && selection.first().top() == 0 && selection.first().bottom() == rows - 1;
+        };
         w.grouped = [this] { return m_model.grouped(); };
         w.infoWindow = [this]() -> QWidget * { return m_infoWindow && m_infoWindow->isVisible() ? m_infoWindow.get() : nullptr; };
         return w;

@@ -109,6 +109,7 @@ inline ListActions::ListWindow ourWindow()
         return faces;
     };
     w.faces = [] { return qint64(library()->numberOfFonts()); };
+    w.everyRowSelected = [] { return library()->selectionIsTheWholeList(); };
     w.grouped = [] { return grouped(); };
     w.infoWindow = [] { return shownInfoWindow(); };
     return w;

@@ -388,40 +388,50 @@ Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const
     if (index.internalId() == 0) {
         if (index.row() >= m_rows.size())
             return Qt::NoItemFlags;
-        if (!rowFlagsHold(m_rowFlags, m_resetStamp))
-            makeRowFlags();
-        // Laying out the list asks row after row, and sorted rows lie anywhere on the heap:
-        // the row a little further on is asked for early, so that its load overlaps this
-        // one's, unless its answer is kept already.
-        constexpr int kRowsAhead = 12;
-        if (index.row() + kRowsAhead < m_rows.size()
-            && !(m_rowFlags.bytes[size_t(index.row() + kRowsAhead)] & kRowFlagsKnown))
-            m_rows.at(index.row() + kRowsAhead)->prefetchLayoutFields();
-        quint8 &known = m_rowFlags.bytes[size_t(index.row())];
-        if (!(known & kRowFlagsKnown)) {
-            const FontBaseContainer &row = *m_rows.at(index.row());
-            quint8 bits = kRowFlagsKnown;
-            if (row.canActivateOrDeactivateContainedFonts(false))
-                bits |= kRowSwitchable;
-            if (!rowShowsChildren(row) || row.countWithoutBrokenFonts(hideBroken()) == 0)
-                bits |= kRowWithoutChildren;
-            // A server's row answers by its connection's state, which may change any time.
-            if (row.isOnServer()) {
-                if (index.column() == m_statusColumn && (bits & kRowSwitchable))
-                    result |= Qt::ItemIsUserCheckable;
-                return (bits & kRowWithoutChildren) ? result | Qt::ItemNeverHasChildren : result;
-            }
-            known = bits;
-        }
-        if (index.column() == m_statusColumn && (known & kRowSwitchable))
+        const quint8 bits = rowFlagBits(index.row());
+        if (index.column() == m_statusColumn && (bits & kRowSwitchable))
             result |= Qt::ItemIsUserCheckable;
-        if (known & kRowWithoutChildren)
+        if (bits & kRowWithoutChildren)
             result |= Qt::ItemNeverHasChildren;
         return result;
     }
     if (index.column() == m_statusColumn && rowCanSwitch(index, false))
         result |= Qt::ItemIsUserCheckable;
     return result | Qt::ItemNeverHasChildren; // a face
+}
+
+quint8 LibraryController::rowFlagBits(int top) const
+{
+    if (!rowFlagsHold(m_rowFlags, m_resetStamp))
+        makeRowFlags();
+    // Laying out the list asks row after row, and sorted rows lie anywhere on the heap: the
+    // row a little further on is asked for early, so that its load overlaps this one's, unless
+    // its answer is kept already.
+    constexpr int kRowsAhead = 12;
+    if (top + kRowsAhead < m_rows.size() && !(m_rowFlags.bytes[size_t(top + kRowsAhead)] & kRowFlagsKnown))
+        m_rows.at(top + kRowsAhead)->prefetchLayoutFields();
+    quint8 &known = m_rowFlags.bytes[size_t(top)];
+    if (known & kRowFlagsKnown)
+        return known;
+    const FontBaseContainer &row = *m_rows.at(top);
+    quint8 bits = kRowFlagsKnown;
+    if (row.canActivateOrDeactivateContainedFonts(false))
+        bits |= kRowSwitchable;
+    if (!rowShowsChildren(row) || row.countWithoutBrokenFonts(hideBroken()) == 0)
+        bits |= kRowWithoutChildren;
+    // A server's row answers by its connection's state, which may change any time.
+    if (!row.isOnServer())
+        known = bits;
+    return bits;
+}
+
+bool LibraryController::hasChildren(const QModelIndex &parent) const
+{
+    // The layout of a long list asks every row after its flags: the same kept answer.
+    if (parent.isValid() && parent.internalId() == 0 && parent.column() == 0 && parent.model() == this
+        && parent.row() < m_rows.size())
+        return !(rowFlagBits(parent.row()) & kRowWithoutChildren);
+    return QAbstractItemModel::hasChildren(parent);
 }
 
 bool LibraryController::rowFlagsHold(const RowFlagBytes &flags, quint64 resetStamp) const
@@ -636,6 +646,7 @@ void LibraryController::dropKeptFamilyRows()
     DeferredRelease::releaseBeside(m_familyRowsKept);
     m_familyRowsKept.clear();
     m_familyRowsTally.reset();
+    m_familyRowsFlags = {};
 }
 
 void LibraryController::reload()

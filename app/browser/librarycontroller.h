@@ -48,6 +48,7 @@ public:
     // Selections ask for the siblings of every row they span: no parent is made for them.
     QModelIndex sibling(int row, int column, const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
@@ -366,8 +367,8 @@ private:
     bool m_searchingText = false;
     quint64 m_contentsGeneration = 1;
     // What the files of the whole unfiltered list allow, as the walk of them just before a
-    // regrouping found: the same files in the new rows allow the same, told once to the check
-    // that follows the regrouping.
+    // regrouping found: the same files in the new rows allow the same, told to the checks of
+    // the new rows for as long as they and the files' states stay.
     struct WholeListFiles {
         quint64 contentsGeneration = 0;
         quint64 resetStamp = 0;
@@ -567,8 +568,16 @@ private:
     quint64 m_resetStamp = 1;
     quint64 m_rowFlagEpoch = 0;
     bool rowFlagsHold(const RowFlagBytes &flags, quint64 resetStamp) const;
+    // The kept flag bits of a top-level row, made when first asked.
+    quint8 rowFlagBits(int top) const;
     void makeRowFlags() const;
     BuiltCounts m_familyRowsCounts; // of the family rows of every face
+    // The flag bytes of m_familyRowsKept, when made for them.
+    RowFlagBytes m_familyRowsFlags;
+    // The counts of m_allRowsSorted when a grouping put them aside, with the contents
+    // generation of that reset: the toggle back finds them unchanged.
+    std::optional<BuiltCounts> m_allRowsSortedCounts;
+    quint64 m_allRowsSortedGeneration = 0;
     // One more with every recount.
     quint64 m_countGeneration = 0;
     quint64 m_rowsGeneration = 0;

@@ -853,6 +853,8 @@ void LibraryController::search()
     if (filesAnswerStays) {
         m_wholeListFiles->contentsGeneration = m_contentsGeneration;
         m_wholeListFiles->carried = true;
+        // For the rows this reset ends with, while they stay.
+        m_wholeListFiles->resetStamp = m_resetStamp + 1;
     }
     const bool sorted = rebuildRows(words);
     // Every row of a large source: its faces' families are numbered beside the sort, for
@@ -949,6 +951,10 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         m_familyRowsKept = std::move(previous);
         m_familyRowsKeptKey = m_familyRowsKey;
         m_familyRowsTally = takeTallyOfPreviousRows();
+        m_familyRowsFlags = m_rowFlags.resetStamp == m_resetStamp - 1
+                                    && m_rowFlags.bytes.size() == size_t(m_familyRowsKept.size())
+                                ? std::exchange(m_rowFlags, {})
+                                : RowFlagBytes{};
     }
 
     if (familyView) {
@@ -964,11 +970,21 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                                  ? std::exchange(m_rowFlags, {})
                                  : RowFlagBytes{};
             m_allRowsTally = takeTallyOfPreviousRows();
+            // And their counts, when made for them.
+            m_allRowsSortedCounts = m_allRowsCounts.valid && m_allRowsCounts.hideBroken == withoutBroken
+                                            && m_allRowsCounts.contentsGeneration + 1 == m_contentsGeneration
+                                        ? std::optional(m_allRowsCounts.counts)
+                                        : std::nullopt;
+            m_allRowsSortedGeneration = m_contentsGeneration;
         }
         if (familiesKeepable && !m_familyRowsKept.isEmpty() && m_familyRowsKeptKey == familyKey
             && m_contentsGeneration == m_familyRowsBuiltGeneration + 2) {
             m_rows = std::exchange(m_familyRowsKept, {});
             restoreTally(std::exchange(m_familyRowsTally, {}));
+            if (m_familyRowsFlags.bytes.size() == size_t(m_rows.size())) {
+                m_rowFlags = std::exchange(m_familyRowsFlags, {});
+                m_rowFlags.resetStamp = m_resetStamp + 1;
+            }
             m_builtCounts = m_familyRowsCounts;
             m_rowsAreAllFamilies = true;
             m_familyRowsBuiltGeneration = m_contentsGeneration;
@@ -1303,8 +1319,12 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         m_rows = std::exchange(m_allRowsSorted, {});
         restoreTally(std::exchange(m_allRowsTally, {}));
         m_rowsAreAll = true;
-        // A source's kept rows back: counted as they were when it was left.
+        // A source's kept rows back: counted as they were when it was left; or back from a
+        // grouping, with nothing but its toggles between.
         m_builtCounts = returnedCounts;
+        if (!m_builtCounts && m_contentsGeneration == m_allRowsSortedGeneration + 1)
+            m_builtCounts = m_allRowsSortedCounts;
+        m_allRowsSortedCounts.reset();
         // Their flags as they were, for the rows this reset ends with.
         if (m_allRowsFlags.bytes.size() == size_t(m_rows.size())) {
             m_rowFlags = std::exchange(m_allRowsFlags, {});

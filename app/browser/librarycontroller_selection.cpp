@@ -1026,14 +1026,16 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
 {
     // Every file of the source selected again, in another grouping or order: what its files
     // allow is known, and the walk needs only the first files for the rest.
+    // The answer carried over tells every check of the new rows, while they stay.
     const bool wholeList = !m_selectionCollected && wholeListIsTheSource();
     const std::optional<WholeListFiles> known =
-        wholeList && m_wholeListFiles && m_wholeListFiles->carried
+        wholeList && m_wholeListFiles && m_wholeListFiles->carried && m_wholeListFiles->resetStamp == m_resetStamp
                 && m_wholeListFiles->contentsGeneration == m_contentsGeneration
                 && m_wholeListFiles->files == m_backup.size()
             ? m_wholeListFiles
             : std::nullopt;
-    m_wholeListFiles.reset();
+    if (!known)
+        m_wholeListFiles.reset();
     const bool answered = known.has_value();
     const auto note = [revealable, answered](SelectedFilesState &state, const FontContainer &container) {
         state.any = true;

@@ -323,4 +323,6 @@ private:
     void validateWith(const MenuState &menuState);
     bool m_syncing = false;
     bool m_otGroupingActive = false;
+    // A validation after preference changes is on its way.
+    bool m_validationQueued = false;
 };
