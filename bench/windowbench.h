@@ -234,16 +234,18 @@ inline void report(benchmark::State &state, Figures figures)
     summary().push_back(std::move(figures));
 }
 
-// The peak resident memory of this process (the program with its benchmarks), in KiB.
-inline long peakKiB()
+// A figure of this process's /proc status (the program with its benchmarks), in KiB: its
+// peak resident memory (VmHWM) or what is resident now (VmRSS).
+inline long statusKiB(const char *field = "VmHWM:")
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly))
         for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLong();
+            if (line.startsWith(field))
+                return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLong();
     return 0;
 }
+inline long peakKiB() { return statusKiB(); }
 
 // The summary of every action: median and worst, ours and the peer's, the ratio and the goals
 // (within the goal's time, and no slower than the peer; a key within 16 ms to its frame and
@@ -286,6 +288,7 @@ inline bool printSummary()
     const long peerPeak = peerMemory.value(0) == QLatin1String("ok") ? peerMemory.value(1).toLong() : 0;
     const bool memoryMet = database > 0 && double(ourPeak) <= 2 * database;
     all = all && memoryMet;
+    std::printf("  resident after the session: %.0f MiB\n", statusKiB("VmRSS:") / 1024.0);
     std::printf("  peak memory after the session: %.0f MiB, %.2fx the database (%.1f MiB; goal <= 2x: %s); "
                 "the plain Qt list %.0f MiB (%.2fx ours)\n",
                 double(ourPeak) / 1024.0, database > 0 ? double(ourPeak) / database : 0, database / 1024.0,
@@ -505,6 +508,8 @@ inline int main(int argc, char **argv)
                 std::printf("Typarium's list: %d rows, %lld faces; the plain Qt peer's: %d rows, %lld faces\n",
                             g_allRows, static_cast<long long>(library()->numberOfFonts()), peer().rows,
                             static_cast<long long>(peer().faces));
+                std::printf("memory before the session: peak %.0f MiB, resident %.0f MiB\n", peakKiB() / 1024.0,
+                            statusKiB("VmRSS:") / 1024.0);
                 std::fflush(stdout);
                 status = SyntheticLibrary::runBenchmarksFailingOnErrors();
                 const bool goals = printSummary();
