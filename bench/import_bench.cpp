@@ -125,6 +125,22 @@ void prepareFolder(const QString &folder, int count, Layout layout)
 
 // --- The child: one import in a fresh HOME; prints "seconds peakKb containers" ---
 
+// The engine of a fresh library, with the import of `folder` done from `clock`'s start (the
+// work after it on the engine's threads may still run).
+FontController &startImport(const QString &folder, QElapsedTimer &clock)
+{
+    DBController &db = DBController::sharedController();
+    db.checkIfIsFirstStart();
+    if (db.transactionIsRunning())
+        db.commitTransaction();
+    FontController &engine = FontController::sharedController();
+    FontController::ImportArguments args;
+    args.folders = {folder};
+    clock.start();
+    engine._importFontsInThreadWithArgs(args);
+    return engine;
+}
+
 int runChild(const QString &mode, int count)
 {
     QTemporaryDir home;
@@ -135,16 +151,8 @@ int runChild(const QString &mode, int count)
                   : mode == QLatin1String("distinct") ? Layout::UniqueNamesDistinct
                                                       : Layout::UniqueNames);
 
-    DBController &db = DBController::sharedController();
-    db.checkIfIsFirstStart();
-    if (db.transactionIsRunning())
-        db.commitTransaction();
-    FontController &engine = FontController::sharedController();
-    FontController::ImportArguments args;
-    args.folders = {folder};
     QElapsedTimer clock;
-    clock.start();
-    engine._importFontsInThreadWithArgs(args);
+    FontController &engine = startImport(folder, clock);
     const double seconds = clock.nsecsElapsed() / 1e9;
     std::printf("%.6f %ld %lld\n", seconds, statusKb("VmHWM"), qlonglong(engine.allContainers().size()));
     return 0;
@@ -156,16 +164,8 @@ int runRealChild(const QString &folder)
 {
     QTemporaryDir home;
     usePrivateHome(home.path());
-    DBController &db = DBController::sharedController();
-    db.checkIfIsFirstStart();
-    if (db.transactionIsRunning())
-        db.commitTransaction();
-    FontController &engine = FontController::sharedController();
-    FontController::ImportArguments args;
-    args.folders = {folder};
     QElapsedTimer clock;
-    clock.start();
-    engine._importFontsInThreadWithArgs(args);
+    FontController &engine = startImport(folder, clock);
     while (engine.isWorking())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     QCoreApplication::processEvents();

@@ -116,6 +116,13 @@ public:
         clickNow(modifiers);
         clock.settle();
     }
+    // A click on the first row and Ctrl+A, as a person selects every row.
+    void selectEveryRowUntimed()
+    {
+        clickRowUntimed(0);
+        input.key(Qt::Key_A, Qt::ControlModifier);
+        clock.settle();
+    }
     void focusList()
     {
         activate();
@@ -239,9 +246,7 @@ public:
     Result ctrlClickIntoSelection()
     {
         focusList();
-        clickRowUntimed(0);
-        input.key(Qt::Key_A, Qt::ControlModifier);
-        clock.settle();
+        selectEveryRowUntimed();
         const int row = rows() / 2;
         pointAtRow(row);
         if (!isSelected(row) || !isSelected(row + 1) || !isSelected(0))
@@ -280,9 +285,7 @@ public:
     Result clickAllSelected()
     {
         focusList();
-        clickRowUntimed(0);
-        input.key(Qt::Key_A, Qt::ControlModifier);
-        clock.settle();
+        selectEveryRowUntimed();
         const int row = rows() / 2;
         pointAtRow(row);
         const int other = row + 1;
@@ -383,9 +386,7 @@ public:
         if (w.grouped() == toGroup)
             return Result::failed(QStringLiteral("the list is already %1").arg(toGroup ? "grouped" : "ungrouped"));
         // Every row selected afresh, as a person does before the command.
-        clickRowUntimed(0);
-        input.key(Qt::Key_A, Qt::ControlModifier);
-        clock.settle();
+        selectEveryRowUntimed();
         if (w.selectedFaces() != w.faces())
             return Result::failed(QStringLiteral("not every face is selected before the command"));
         // The rows change, and every face shown stays selected: a row, or its faces within it.

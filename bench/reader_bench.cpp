@@ -159,29 +159,6 @@ void BM_FreeTypeWithNames(benchmark::State &state, const Group *group)
     state.counters["faces"] = double(faces);
 }
 
-// Runs fc-scan on the files with its output thrown away; false when it cannot be started.
-bool runFcScan(const std::vector<std::string> &files)
-{
-    std::vector<char *> argv;
-    std::string program = "fc-scan";
-    argv.push_back(program.data());
-    for (const auto &path : files)
-        argv.push_back(const_cast<char *>(path.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const bool started = posix_spawnp(&pid, "fc-scan", &actions, nullptr, argv.data(),
-                                      environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!started)
-        return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return true;
-}
-
 // Bytes read by read-like calls so far: rchar of /proc/<pid>/io ("self" for this process).
 long long readBytes(const std::string &pid = "self")
 {
@@ -192,29 +169,6 @@ long long readBytes(const std::string &pid = "self")
         if (key == "rchar:")
             return value;
     return 0;
-}
-
-// What the import reads of a file: its record, then for each face the glyph analysis of its
-// languages from the record's tables. Answers the faces analysed.
-size_t readAsTheImportDoes(const std::string &path)
-{
-    auto &reader = PureFontController::sharedController();
-    const FontFileFunctions &functions = FontFileFunctions::sharedFunctions();
-    const std::unique_ptr<PureContainer> container = reader.pureContainerForPath(path);
-    if (!container)
-        return 0;
-    size_t analysed = 0;
-    for (const std::unique_ptr<PureFont> &font : container->pureFonts()) {
-        GlyphAnalysisFace face;
-        face.formatType = container->format();
-        face.path = path;
-        face.psName = font->psName();
-        face.containerPath = path;
-        face.charactersOnly = true; // as the languages of a face are found
-        if (const auto analysis = functions.infoWrapperForFont(face, false, true, font.get()))
-            analysed += analysis->validCharactersFieldSize() > 0 ? 1 : 0;
-    }
-    return analysed;
 }
 
 // fc-scan of the files, its output thrown away: seconds and the bytes it read (-1: not started).
@@ -243,6 +197,35 @@ std::pair<double, long long> fcScanRead(const std::vector<std::string> &files)
     int status = 0;
     waitpid(pid, &status, 0);
     return {seconds, bytes};
+}
+
+// Runs fc-scan on the files with its output thrown away; false when it cannot be started.
+bool runFcScan(const std::vector<std::string> &files)
+{
+    return fcScanRead(files).first >= 0;
+}
+
+// What the import reads of a file: its record, then for each face the glyph analysis of its
+// languages from the record's tables. Answers the faces analysed.
+size_t readAsTheImportDoes(const std::string &path)
+{
+    auto &reader = PureFontController::sharedController();
+    const FontFileFunctions &functions = FontFileFunctions::sharedFunctions();
+    const std::unique_ptr<PureContainer> container = reader.pureContainerForPath(path);
+    if (!container)
+        return 0;
+    size_t analysed = 0;
+    for (const std::unique_ptr<PureFont> &font : container->pureFonts()) {
+        GlyphAnalysisFace face;
+        face.formatType = container->format();
+        face.path = path;
+        face.psName = font->psName();
+        face.containerPath = path;
+        face.charactersOnly = true; // as the languages of a face are found
+        if (const auto analysis = functions.infoWrapperForFont(face, false, true, font.get()))
+            analysed += analysis->validCharactersFieldSize() > 0 ? 1 : 0;
+    }
+    return analysed;
 }
 
 double medianOf(std::vector<double> values)

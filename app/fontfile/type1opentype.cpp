@@ -36,6 +36,24 @@ void append(Bytes &out, const Bytes &more) { out.insert(out.end(), more.begin(),
 
 // --- CFF ---
 
+// An integer in one or two bytes, as charstrings and DICTs write it alike; false when it
+// needs a longer form.
+bool smallInteger(Bytes &out, int n)
+{
+    if (n >= -107 && n <= 107) {
+        u8(out, uint32_t(n + 139));
+    } else if (n >= 108 && n <= 1131) {
+        u8(out, uint32_t(((n - 108) >> 8) + 247));
+        u8(out, uint32_t((n - 108) & 0xFF));
+    } else if (n >= -1131 && n <= -108) {
+        u8(out, uint32_t(((-n - 108) >> 8) + 251));
+        u8(out, uint32_t((-n - 108) & 0xFF));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // A charstring number: integers in their shortest form, fractions as 16.16.
 void charstringNumber(Bytes &out, double v)
 {
@@ -46,15 +64,7 @@ void charstringNumber(Bytes &out, double v)
         return;
     }
     const int n = int(rounded);
-    if (n >= -107 && n <= 107) {
-        u8(out, uint32_t(n + 139));
-    } else if (n >= 108 && n <= 1131) {
-        u8(out, uint32_t(((n - 108) >> 8) + 247));
-        u8(out, uint32_t((n - 108) & 0xFF));
-    } else if (n >= -1131 && n <= -108) {
-        u8(out, uint32_t(((-n - 108) >> 8) + 251));
-        u8(out, uint32_t((-n - 108) & 0xFF));
-    } else {
+    if (!smallInteger(out, n)) {
         u8(out, 28);
         u16(out, uint16_t(int16_t(n)));
     }
@@ -63,15 +73,7 @@ void charstringNumber(Bytes &out, double v)
 // A DICT integer, and one of five bytes whatever its value (an offset written before it is known).
 void dictInteger(Bytes &out, int32_t n)
 {
-    if (n >= -107 && n <= 107) {
-        u8(out, uint32_t(n + 139));
-    } else if (n >= 108 && n <= 1131) {
-        u8(out, uint32_t(((n - 108) >> 8) + 247));
-        u8(out, uint32_t((n - 108) & 0xFF));
-    } else if (n >= -1131 && n <= -108) {
-        u8(out, uint32_t(((-n - 108) >> 8) + 251));
-        u8(out, uint32_t((-n - 108) & 0xFF));
-    } else {
+    if (!smallInteger(out, n)) {
         u8(out, 29);
         u32(out, uint32_t(n));
     }
