@@ -353,6 +353,48 @@ TEST(UpdaterProgram, WithoutAnUpdateItStartsTheCopyAgain)
 
 namespace {
 
+// Asked on the command line, it tells its usage and changes nothing (a packaged copy, whose
+// start opens the download page, least of all); anything else it is given is refused with it.
+TEST(UpdaterProgram, TellsItsUsageAndRefusesArgumentsItDoesNotTake)
+{
+    const QString copy = Paths::homeDirectory() + QStringLiteral("/Applications/Usage");
+    makeCopy(copy, QStringLiteral("1.0"), QStringLiteral("10"), QByteArray(32, 'k'),
+             QUrl(QStringLiteral("https://127.0.0.1:1/update/client/mac/pro/")));
+    const QString marker = Paths::homeDirectory() + QStringLiteral("/started-by-usage");
+    writeFile(copy + QStringLiteral("/typarium"), "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n", 0755);
+    const QString updater = copy + QStringLiteral("/typarium-updater");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TYPARIUM_UPDATER), updater));
+    const struct {
+        QStringList arguments;
+        int status;
+        const char *says;
+    } cases[] = {
+        {{QStringLiteral("--help")}, 0, "Usage:"},
+        {{QStringLiteral("-h")}, 0, "Usage:"},
+        {{QStringLiteral("--version")}, 0, "Typarium Updater"},
+        {{QStringLiteral("--hidden")}, 1, "Unknown option"},
+        {{QStringLiteral("somefile")}, 2, "takes no files"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.start(updater, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), c.status);
+        const QString said = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        EXPECT_TRUE(said.contains(QLatin1String(c.says))) << said.toStdString();
+    }
+    QThread::msleep(200);
+    EXPECT_FALSE(QFile::exists(marker)) << "the copy was started";
+}
+
+} // namespace
+
+namespace {
+
 // The updater as the application starts it, against the update server: a genuine older
 // build served for the announced one is refused with its reason and the copy, as it was, is
 // started again; the announced build is installed and the new copy started.

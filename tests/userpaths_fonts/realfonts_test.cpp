@@ -176,7 +176,7 @@ TEST(UserPathsFonts, AFolderOfRealFontsIsImportedShownAndReportedAsOtherPrograms
         EXPECT_TRUE(report.contains(folder + QStringLiteral("/TypariumCut-Bold.otf: The file ends "
                                                             "before the tables it lists")))
             << report.toStdString();
-        EXPECT_TRUE(report.contains(QStringLiteral("0 Printer font files were missing")))
+        EXPECT_TRUE(report.contains(QStringLiteral("0 fonts are damaged or miss their printer-font files")))
             << report.toStdString();
         sheet->close();
 

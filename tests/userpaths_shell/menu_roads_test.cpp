@@ -239,7 +239,7 @@ TEST(UserPathsShell, TheKeyboardViewerShowsWhatTheLayoutTypes)
 
 // The Tools menu: Optimize Database and Remove Application Font Caches work behind a sheet and
 // say what they did (the caches only after the user has seen the list); Relocate Moved Fonts
-// says what it found; Clean System Font Folders is called as the sheet it opens.
+// says what it found; Clean System Fonts Folders is called as the sheet it opens.
 TEST(UserPathsShell, TheToolsCommandsAskWhereTheyShouldAndTellWhatTheyDid)
 {
     const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumWide-Bold.ttf");
@@ -287,7 +287,7 @@ TEST(UserPathsShell, TheToolsCommandsAskWhereTheyShouldAndTellWhatTheyDid)
         ASSERT_TRUE(container);
 
         QAction *clean = frame->actionNamed(QStringLiteral("retoreFontsAfterCleanInstall:"));
-        EXPECT_EQ(clean->text(), QStringLiteral("Clean System Font Folders..."));
+        EXPECT_EQ(clean->text(), QStringLiteral("Clean System Fonts Folders..."));
         ASSERT_TRUE(enabled(frame, "retoreFontsAfterCleanInstall:"));
         // The sheet waits for its answer in a loop of its own.
         QString sheetTitle;

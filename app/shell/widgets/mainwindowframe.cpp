@@ -12,6 +12,7 @@
 #include "browser/librarylayout.h"
 #include "browser/selectionorder.h"
 #include "browser/widgets/batcheditsheet.h"
+#include "browser/widgets/fontrowcell.h"
 #include "browser/widgets/importreportsheet.h"
 #include "browser/widgets/listoperationsglue.h"
 #include "browser/widgets/outlineviews.h"
@@ -346,6 +347,10 @@ MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *
     if (const int pane = savedDividerPosition(kSourcesSplitKey, QStringLiteral("RBSplitView H Sources"), false);
         pane > 0)
         m_sourcesSplit->setSizes({pane, m_infoPaneHeight});
+    else
+        // First start: the pane has room for a font's rows, two fifths of the column (the
+        // splitter keeps the proportion when it is laid out).
+        m_sourcesSplit->setSizes({3 * m_infoPaneHeight, 2 * m_infoPaneHeight});
     m_infoPane->setHidden(!m_sources->isInfoVisible());
     m_infoButton->setChecked(m_sources->isInfoVisible());
     showOrHideSourceList();
@@ -442,6 +447,13 @@ void MainWindowFrame::buildViews()
     // The source list above the information pane.
     m_infoPane = new InformationPane(UserDefaults::standardUserDefaults());
     m_infoPane->setObjectName(QStringLiteral("informationPane"));
+    // The pane asks the font list's answers whether files are there, never the disk.
+    m_infoPane->setFileAnswers([this](const QString &path) {
+        const ExtendedCell *cell = m_fontView->mainCell();
+        return cell ? cell->knownFiles()(path) : true;
+    });
+    m_infoPane->setRelocateMovedFonts([this] { runHandler(QStringLiteral("relocateMovedFonts:")); });
+    m_listGlue->fontOperations().setRelocateMovedFonts([this] { runHandler(QStringLiteral("relocateMovedFonts:")); });
     m_sourcesSplit = makePaneSplit(QStringLiteral("SourcesSplitView"), m_sourceView, m_infoPane);
     connect(m_sourcesSplit, &QSplitter::splitterMoved, this, [this] {
         if (m_sourcesSplit->sizes().value(1) > 0)
@@ -586,6 +598,9 @@ void MainWindowFrame::buildViews()
         // The faces of the rows now selected are read from the rows as they are asked for: a
         // whole library selected and grouped makes no list of them here.
         refreshPreviewFonts();
+        // New rows drop a selection they do not hold without telling the selection's
+        // followers: the commands are enabled for what is selected now.
+        validateForNewSelection();
         // Rows sorted or grouped anew mostly keep what the pane tells, and its counts over
         // every face take a while in a large library.
         if (infoShowsSelectionAlready())
@@ -612,7 +627,12 @@ void MainWindowFrame::buildViews()
             });
     connect(m_fontView, &LibraryOutlineView::deleteRequested, this,
             [this] { runHandler(QStringLiteral("remove:")); });
-    connect(m_library, &LibraryController::statusTextChanged, m_status, &StatusLine::setText);
+    // The status line tells about the list only while the list is shown; the store and the
+    // conflicts have status lines of their own.
+    connect(m_library, &LibraryController::statusTextChanged, m_status, [this](const QString &text) {
+        if (showsLibraryView())
+            m_status->setText(text);
+    });
     connect(m_library, &LibraryController::beep, this, [] { QApplication::beep(); });
     connect(m_sources, &SourcesController::beep, this, [] { QApplication::beep(); });
     connect(m_fontView, &LibraryOutlineView::beeped, this, [] { QApplication::beep(); });
@@ -668,6 +688,12 @@ void MainWindowFrame::switchToView(MainContentViewKind kind)
         m_contentContainer->layout()->addWidget(view);
         view->show();
     }
+    // (The first view is placed while the window is being built.)
+    if (!m_status)
+        return;
+    m_status->setText(showsLibraryView() ? m_library->statusText() : QString());
+    // The commands follow what is shown: the list's selection no longer is, or is again.
+    validateAll();
 }
 
 bool MainWindowFrame::showsLibraryView() const { return m_contentView == m_libraryView; }
@@ -733,13 +759,17 @@ void MainWindowFrame::splitViewDidResize()
 
 void MainWindowFrame::restoreWindowFrame()
 {
-    const QStringList saved = UserDefaults::standardUserDefaults().stringForKey(kFrameKey).split(QLatin1Char(' '));
+    const QString text = UserDefaults::standardUserDefaults().stringForKey(kFrameKey);
+    const QStringList saved = text.split(QLatin1Char(' '));
     if (saved.size() >= 4) {
         const QRect frame(saved[0].toInt(), saved[1].toInt(), saved[2].toInt(), saved[3].toInt());
         if (frame.width() > 0 && frame.height() > 0) {
             // The saved rectangle is the window's inside (geometry(), not its frame): set back
             // the same way, or the window moves down by its title bar at every start.
-            WindowGeometry::place(this, frame);
+            WindowGeometry::place(this, WindowGeometry::shownFromSaved(frame));
+            // A frame fitted to a smaller screen (or a larger scale) is not what the user
+            // chose: unless the user moves or sizes the window, the saved one stays.
+            m_restoredFrame = {text, geometry()};
             return;
         }
     }
@@ -759,9 +789,14 @@ void MainWindowFrame::restoreSplitPosition()
 
 void MainWindowFrame::saveWindowState()
 {
-    const QRect frame = geometry();
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                          : QRect();
+    // A window never shown cannot have been moved or sized by the user either.
+    if (m_restoredFrame && (!m_restoredFrame->shown || geometry() == m_restoredFrame->placed)) {
+        UserDefaults::standardUserDefaults().setString(m_restoredFrame->saved, kFrameKey);
+        return;
+    }
+    const QRect frame = WindowGeometry::savedFromShown(geometry());
+    const QRect screen = WindowGeometry::savedFromShown(
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect());
     UserDefaults::standardUserDefaults().setString(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
                                                        .arg(frame.x())
                                                        .arg(frame.y())
@@ -1133,9 +1168,12 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
             });
         }
     state.serversShowLibrary = ServerListener::sharedController().showLibrary();
-    // The target: the font list when it has the focus (toolbar items always ask it).
+    // The target: the font list when it has the focus (toolbar items always ask it), and only
+    // while the window shows it: the store's or the conflicts' area in its place takes none
+    // of the list's commands, whatever stays selected in it.
     const QWidget *target = commandTarget();
-    const bool listIsTarget = toolbarItem || target == m_fontView;
+    const bool listShown = showsLibraryView();
+    const bool listIsTarget = listShown && (toolbarItem || target == m_fontView);
     // Walked, not gathered: a whole library selected makes no lists for the menus.
     bool hasContainers = false;
     bool sourcePrintable = false;
@@ -1399,6 +1437,15 @@ void MainWindowFrame::closeEvent(QCloseEvent *event)
     // The quit path decides; it may ask or refuse.
     event->ignore();
     emit closeRequested();
+}
+
+void MainWindowFrame::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_restoredFrame && !m_restoredFrame->shown) {
+        m_restoredFrame->placed = geometry();
+        m_restoredFrame->shown = true;
+    }
 }
 
 void MainWindowFrame::hideEvent(QHideEvent *event)
