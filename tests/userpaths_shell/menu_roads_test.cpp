@@ -207,8 +207,13 @@ TEST(UserPathsShell, TheKeyboardViewerShowsWhatTheLayoutTypes)
         frame->actionNamed(QStringLiteral("showKeyboardViewer:"))->trigger();
         KeyboardViewerWindow *viewer = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (viewer = qobject_cast<KeyboardViewerWindow *>(visibleWindowOf("KeyboardViewerWindow"))); }));
-        EXPECT_TRUE(viewer->windowTitle().startsWith(QStringLiteral("Keyboard Viewer")));
         KeyboardLayoutController &layout = KeyboardLayoutController::sharedController();
+        // The title names the layout as its XKB data do ("English (US)"), not the names that
+        // select it, which are mostly empty ("////").
+        const QString name = layout.keyboardLayoutDisplayName();
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_FALSE(name.contains(QLatin1Char('/'))) << name.toStdString();
+        EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Keyboard Viewer \u2013 ") + name);
         const uint16_t q = 24;
         QToolButton *key = viewer->keyButton(q);
         ASSERT_TRUE(key && key->isVisible());

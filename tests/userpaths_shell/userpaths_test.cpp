@@ -1005,7 +1005,7 @@ TEST(UserPathsShell, TheImportReportShowsWhenAskedForAndNamesUnreadableFiles)
         ASSERT_TRUE(sheet);
         auto *text = sheet->findChild<QTextBrowser *>();
         ASSERT_TRUE(text);
-        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("1 files could not be read")))
+        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("1 file could not be read")))
             << text->toPlainText().toStdString();
         EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Broken.ttf")));
         EXPECT_TRUE(libraryShows(frame, QStringLiteral("Typarium Sans")));
