@@ -26,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QMenu>
 #include <QScopeGuard>
@@ -61,19 +60,6 @@ public:
     QString last() const { return asked.value(asked.size() - 1); }
     QStringList asked;
     int beeps = 0;
-};
-
-// What the desktop's file manager was asked to open, in place of one.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls << url; }
 };
 
 // Programs of the test's own first on the PATH.
@@ -129,11 +115,18 @@ TEST(UserPathsShell, TheFontMenuActsOnTheSelectedRowAlsoAfterTheSlideshow)
         click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
         list->setFocus();
 
-        OpenedUrls opened;
-        ASSERT_TRUE(enabled(frame, "revealInFinder:"));
-        QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+Shift+R")));
-        ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
-        EXPECT_EQ(opened.urls.first(), QUrl::fromLocalFile(folder));
+        // No file manager answers on the test's bus: the folder is opened with xdg-open.
+        {
+            FakePrograms programs;
+            const QString opened = programs.folder + QStringLiteral("/opened");
+            programs.add(QStringLiteral("xdg-open"), QStringLiteral("echo \"$1\" > '%1'").arg(opened));
+            ASSERT_TRUE(enabled(frame, "revealInFinder:"));
+            QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+Shift+R")));
+            ASSERT_TRUE(waitUntil([&] { return QFile::exists(opened) && QFileInfo(opened).size() > 0; }));
+            QFile file(opened);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QUrl(QString::fromUtf8(file.readAll().trimmed())), QUrl::fromLocalFile(folder));
+        }
 
         ASSERT_TRUE(enabled(frame, "addToTemporarySet:"));
         QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+T")));
@@ -482,4 +475,3 @@ TEST(UserPathsShell, TheRunScriptBuildsTheProgramsTypariumStartsWhereItLooksForT
     EXPECT_TRUE(QFileInfo(VLFontFolderKeeper::programPath()).isExecutable());
 }
 
-#include "menu_roads_test.moc"
