@@ -60,6 +60,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -348,9 +349,8 @@ MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *
         pane > 0)
         m_sourcesSplit->setSizes({pane, m_infoPaneHeight});
     else
-        // First start: the pane has room for a font's rows, two fifths of the column (the
-        // splitter keeps the proportion when it is laid out).
-        m_sourcesSplit->setSizes({3 * m_infoPaneHeight, 2 * m_infoPaneHeight});
+        // First start: the pane's size is given once the column's is known (first shown).
+        m_paneSizePending = true;
     m_infoPane->setHidden(!m_sources->isInfoVisible());
     m_infoButton->setChecked(m_sources->isInfoVisible());
     showOrHideSourceList();
@@ -1442,6 +1442,17 @@ void MainWindowFrame::closeEvent(QCloseEvent *event)
 void MainWindowFrame::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    if (std::exchange(m_paneSizePending, false)) {
+        // Two fifths of the column go to the pane, room for a font's rows beside a source list
+        // that keeps the larger part on a small screen too.
+        if (QLayout *frameLayout = layout())
+            frameLayout->activate();
+        const int column = m_sourcesSplit->height() - m_sourcesSplit->handleWidth();
+        if (column > 0) {
+            m_infoPaneHeight = column * 2 / 5;
+            m_sourcesSplit->setSizes({column - m_infoPaneHeight, m_infoPaneHeight});
+        }
+    }
     if (m_restoredFrame && !m_restoredFrame->shown) {
         m_restoredFrame->placed = geometry();
         m_restoredFrame->shown = true;

@@ -298,6 +298,8 @@ private:
         bool shown = false;
     };
     std::optional<RestoredFrame> m_restoredFrame;
+    // No saved height of the information pane: it is sized when the window first shows.
+    bool m_paneSizePending = false;
     StatusLine *m_backgroundStatus = nullptr;
     int m_lastSourceWidth = 0;
     QPointer<QDialog> m_sheet;
