@@ -326,17 +326,25 @@ TEST_F(UpdaterTest, TheReportGoesToTheFeedsServer)
 
 namespace {
 
+// A copy of the application with no reachable feed, whose program notes its start in
+// `marker`, and the updater inside it; answers the updater's path (empty on failure).
+QString copyWithUpdater(const QString &copy, const QString &marker)
+{
+    makeCopy(copy, QStringLiteral("1.0"), QStringLiteral("10"), QByteArray(32, 'k'),
+             QUrl(QStringLiteral("https://127.0.0.1:1/update/client/mac/pro/")));
+    writeFile(copy + QStringLiteral("/typarium"), "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n", 0755);
+    const QString updater = copy + QStringLiteral("/typarium-updater");
+    return QFile::copy(QStringLiteral(TYPARIUM_UPDATER), updater) ? updater : QString();
+}
+
 // The program as the application starts it, from inside the copy: with no reachable feed it
 // changes nothing and starts the copy again.
 TEST(UpdaterProgram, WithoutAnUpdateItStartsTheCopyAgain)
 {
     const QString copy = Paths::homeDirectory() + QStringLiteral("/Applications/Typarium");
-    makeCopy(copy, QStringLiteral("1.0"), QStringLiteral("10"), QByteArray(32, 'k'),
-             QUrl(QStringLiteral("https://127.0.0.1:1/update/client/mac/pro/")));
     const QString marker = Paths::homeDirectory() + QStringLiteral("/started");
-    writeFile(copy + QStringLiteral("/typarium"), "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n", 0755);
-    const QString updater = copy + QStringLiteral("/typarium-updater");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TYPARIUM_UPDATER), updater));
+    const QString updater = copyWithUpdater(copy, marker);
+    ASSERT_FALSE(updater.isEmpty());
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -358,12 +366,9 @@ namespace {
 TEST(UpdaterProgram, TellsItsUsageAndRefusesArgumentsItDoesNotTake)
 {
     const QString copy = Paths::homeDirectory() + QStringLiteral("/Applications/Usage");
-    makeCopy(copy, QStringLiteral("1.0"), QStringLiteral("10"), QByteArray(32, 'k'),
-             QUrl(QStringLiteral("https://127.0.0.1:1/update/client/mac/pro/")));
     const QString marker = Paths::homeDirectory() + QStringLiteral("/started-by-usage");
-    writeFile(copy + QStringLiteral("/typarium"), "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n", 0755);
-    const QString updater = copy + QStringLiteral("/typarium-updater");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TYPARIUM_UPDATER), updater));
+    const QString updater = copyWithUpdater(copy, marker);
+    ASSERT_FALSE(updater.isEmpty());
     const struct {
         QStringList arguments;
         int status;

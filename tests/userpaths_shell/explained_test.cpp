@@ -75,6 +75,16 @@ QString tooltipOver(QTreeView *list, const QModelIndex &cell)
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
+// The library's Fonts item shown in the front window, once it lists the font.
+void showFonts(MainWindowFrame *frame, const QString &font)
+{
+    activate(frame);
+    QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+    ASSERT_TRUE(sources);
+    click(sources, rowShowing(sources, QStringLiteral("Fonts")));
+    ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, font); })) << font.toStdString();
+}
+
 QString paneValue(MainWindowFrame *frame, const QString &title)
 {
     for (const InformationRow &row : frame->informationPane()->panel()->rows())
@@ -104,11 +114,8 @@ TEST(UserPathsShell, ADamagedOrMissingFontSaysWhyWhereverTheUserLooks)
     runApplication({}, [&](ApplicationDelegate &) {
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
-        activate(frame);
-        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        ASSERT_NO_FATAL_FAILURE(showFonts(frame, QStringLiteral("Typarium Test")));
         QTreeView *list = frame->fontView();
-        click(sources, rowShowing(sources, QStringLiteral("Fonts")));
-        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Test")); }));
         KeepingPrompt prompt;
 
         // The list: its rows are drawn and their files looked at first.
@@ -170,11 +177,9 @@ TEST(UserPathsShell, TheCommandsAndTheStatusLineFollowWhatTheWindowShows)
         waitForImports();
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
-        activate(frame);
+        ASSERT_NO_FATAL_FAILURE(showFonts(frame, QStringLiteral("Typarium Sans")));
         QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
         QTreeView *list = frame->fontView();
-        click(sources, rowShowing(sources, QStringLiteral("Fonts")));
-        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
         click(list, cellOf(list, QStringLiteral("Typarium Sans"), "main"));
         MainToolbar *toolbar = frame->mainToolbar();
         const QStringList items{QStringLiteral("activate"), QStringLiteral("information"), QStringLiteral("slideshow"),
@@ -221,11 +226,8 @@ TEST(UserPathsShell, ShowInFileManagerWithoutAFileManagerSaysSo)
         waitForImports();
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
-        activate(frame);
-        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        ASSERT_NO_FATAL_FAILURE(showFonts(frame, QStringLiteral("Typarium Sans")));
         QTreeView *list = frame->fontView();
-        click(sources, rowShowing(sources, QStringLiteral("Fonts")));
-        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
         click(list, cellOf(list, QStringLiteral("Typarium Sans"), "main"));
         const QByteArray path = qgetenv("PATH");
         QTemporaryDir empty;

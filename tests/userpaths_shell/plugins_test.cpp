@@ -192,6 +192,14 @@ private:
     Prompt *m_previous;
 };
 
+// Tools > Manage Plug-ins..., once its window shows.
+bool openPluginManager(MainWindowFrame *frame)
+{
+    frame->validateAll();
+    frame->actionNamed(QStringLiteral("managePlugins:"))->trigger();
+    return waitUntil([] { return managerWindow() != nullptr; });
+}
+
 void pressAction(PluginInstallerWindow *manager)
 {
     QPushButton *button = manager->configView()->actionButton();
@@ -374,9 +382,7 @@ TEST(UserPathsPlugins, ANewerPackageComesFromTheUpdateServerOnlyWhenSignedAndWho
     runApplication({}, [&](ApplicationDelegate &) {
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
-        frame->validateAll();
-        frame->actionNamed(QStringLiteral("managePlugins:"))->trigger();
-        ASSERT_TRUE(waitUntil([] { return managerWindow() != nullptr; }));
+        ASSERT_TRUE(openPluginManager(frame));
         PluginInstallerView *view = managerWindow()->configView();
         QTreeWidget *outline = view->outline();
         ASSERT_EQ(outline->topLevelItemCount(), 8);
@@ -521,9 +527,7 @@ TEST(UserPathsPlugins, CheckForUpdatesOfflineSaysWhy)
     runApplication({}, [&](ApplicationDelegate &) {
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
-        frame->validateAll();
-        frame->actionNamed(QStringLiteral("managePlugins:"))->trigger();
-        ASSERT_TRUE(waitUntil([] { return managerWindow() != nullptr; }));
+        ASSERT_TRUE(openPluginManager(frame));
         QPushButton *check = managerWindow()->configView()->checkForUpdatesButton();
         ASSERT_TRUE(check->isEnabled());
         for (const char *feed : {"https://127.0.0.1:1/update/client/mac/pro/", "https://updates.invalid/update/client/mac/pro/"}) {

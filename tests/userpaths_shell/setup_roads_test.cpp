@@ -24,6 +24,19 @@ using namespace ShellPaths;
 using RunningApp::answerNextMessageBox;
 using RunningApp::runFirstStart;
 
+namespace {
+
+SetupAssistantWindow *shownAssistant()
+{
+    SetupAssistantWindow *window = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<SetupAssistantWindow *>(top))
+            window = found;
+    return window;
+}
+
+} // namespace
+
 // Continue on each page up to the cleaning page; with its box on, Continue has the privileged
 // helper clean the system font folders once (its backup on the desktop is offered for
 // import). Cancel asks before the new library is thrown away; "Don't Quit" stays, "Quit"
@@ -47,10 +60,7 @@ TEST(UserPathsShell, TheSetupAssistantCleansTheSystemFoldersOnceAndAsksBeforeItQ
     const auto reset = qScopeGuard([] { AuthController::setLauncherForTesting({}, QString()); });
 
     const int status = runFirstStart([&](ApplicationDelegate &) {
-        SetupAssistantWindow *window = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *found = qobject_cast<SetupAssistantWindow *>(top))
-                window = found;
+        SetupAssistantWindow *window = shownAssistant();
         ASSERT_TRUE(window);
         activate(window);
         const auto next = [&] { QTest::mouseClick(window->continueButton(), Qt::LeftButton); };
@@ -109,10 +119,7 @@ TEST(UserPathsShell, TheSetupAssistantNamesTheFilesItCouldNotImport)
 
     QString summary;
     const int status = runFirstStart([&](ApplicationDelegate &) {
-        SetupAssistantWindow *window = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *found = qobject_cast<SetupAssistantWindow *>(top))
-                window = found;
+        SetupAssistantWindow *window = shownAssistant();
         ASSERT_TRUE(window);
         activate(window);
         const auto next = [&] { QTest::mouseClick(window->continueButton(), Qt::LeftButton); };
