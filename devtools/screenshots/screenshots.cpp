@@ -281,7 +281,7 @@ void saveInspectionWindows(MainWindowFrame *frame, const QString &output)
     }
     // A damaged face says why; a face whose file is gone also offers to look for it (its file
     // answered missing as the list would answer it).
-    for (const FontPtr &font : fonts)
+    for (const FontPtr &font : FontController::sharedController().allFonts())
         if (font->_isBroken()) {
             pane.showInfoForItems({});
             pane.showInfoForItems({font});
