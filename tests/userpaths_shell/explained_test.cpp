@@ -7,6 +7,7 @@
 
 #include "browser/widgets/toolbar.h"
 #include "inspect/informationrow.h"
+#include "inspect/quickpreview.h"
 #include "inspect/widgets/informationpane.h"
 #include "inspect/widgets/informationpanel.h"
 #include "library/prompt.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -241,4 +243,51 @@ TEST(UserPathsShell, ShowInFileManagerWithoutAFileManagerSaysSo)
         EXPECT_TRUE(prompt.asked.first().message.contains(QStringLiteral("No file manager is installed")))
             << prompt.asked.first().message.toStdString();
     });
+}
+
+// Space on a row that has the focus but is not selected opens nothing (no empty preview);
+// with the row selected it shows the preview of its file, and Space again closes it.
+TEST(UserPathsShell, SpaceOnlyPreviewsASelectedRow)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    runApplication({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_NO_FATAL_FAILURE(showFonts(frame, QStringLiteral("Typarium Sans")));
+        QTreeView *list = frame->fontView();
+        const QModelIndex row = cellOf(list, QStringLiteral("Typarium Sans"), "main");
+        list->setFocus();
+        list->selectionModel()->setCurrentIndex(row, QItemSelectionModel::Clear);
+        ASSERT_TRUE(list->selectionModel()->selectedRows().isEmpty());
+        QTest::keyClick(list, Qt::Key_Space);
+        QTest::qWait(200);
+        EXPECT_FALSE(QuickPreviewController::shared().isVisible()) << "a preview of nothing opened";
+
+        click(list, row);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Space);
+        EXPECT_TRUE(waitUntil([] { return QuickPreviewController::shared().isVisible(); }));
+        QTest::keyClick(list, Qt::Key_Space);
+        EXPECT_TRUE(waitUntil([] { return !QuickPreviewController::shared().isVisible(); }));
+    });
+}
+
+// The command line tells what --hidden does, and no more: a start at log-in shows the window
+// (the log-in entry passes no --hidden).
+TEST(UserPathsShell, TheHelpSaysWhatHiddenDoes)
+{
+    QProcess typarium;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    typarium.setProcessEnvironment(environment);
+    typarium.start(QStringLiteral(TYPARIUM_APP_BUILD_DIR "/typarium"), {QStringLiteral("--help")});
+    ASSERT_TRUE(typarium.waitForFinished(30000));
+    EXPECT_EQ(typarium.exitCode(), 0);
+    const QString help = QString::fromUtf8(typarium.readAllStandardOutput());
+    const qsizetype at = help.indexOf(QStringLiteral("--hidden"));
+    ASSERT_GE(at, 0) << help.toStdString();
+    const QString line = help.mid(at, help.indexOf(QLatin1Char('\n'), at) - at);
+    EXPECT_TRUE(line.contains(QStringLiteral("Start without showing the main window."))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("log-in"))) << line.toStdString();
 }
