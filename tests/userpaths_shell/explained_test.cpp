@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ShellPaths;
 using RunningApp::runApplication;
 using RunningApp::waitForEngine;
@@ -85,6 +87,19 @@ void showFonts(MainWindowFrame *frame, const QString &font)
     ASSERT_TRUE(sources);
     click(sources, rowShowing(sources, QStringLiteral("Fonts")));
     ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, font); })) << font.toStdString();
+}
+
+// The application started with Typarium Sans, its row shown in the library's Fonts.
+void withOneFontShown(const std::function<void(MainWindowFrame *, QTreeView *)> &steps)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    runApplication({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_NO_FATAL_FAILURE(showFonts(frame, QStringLiteral("Typarium Sans")));
+        steps(frame, frame->fontView());
+    });
 }
 
 QString paneValue(MainWindowFrame *frame, const QString &title)
@@ -223,13 +238,7 @@ TEST(UserPathsShell, TheCommandsAndTheStatusLineFollowWhatTheWindowShows)
 // no xdg-open on the path) says so.
 TEST(UserPathsShell, ShowInFileManagerWithoutAFileManagerSaysSo)
 {
-    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
-    runApplication({font}, [&](ApplicationDelegate &) {
-        waitForImports();
-        MainWindowFrame *frame = mainWindow();
-        ASSERT_TRUE(frame);
-        ASSERT_NO_FATAL_FAILURE(showFonts(frame, QStringLiteral("Typarium Sans")));
-        QTreeView *list = frame->fontView();
+    withOneFontShown([&](MainWindowFrame *frame, QTreeView *list) {
         click(list, cellOf(list, QStringLiteral("Typarium Sans"), "main"));
         const QByteArray path = qgetenv("PATH");
         QTemporaryDir empty;
@@ -249,13 +258,7 @@ TEST(UserPathsShell, ShowInFileManagerWithoutAFileManagerSaysSo)
 // with the row selected it shows the preview of its file, and Space again closes it.
 TEST(UserPathsShell, SpaceOnlyPreviewsASelectedRow)
 {
-    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
-    runApplication({font}, [&](ApplicationDelegate &) {
-        waitForImports();
-        MainWindowFrame *frame = mainWindow();
-        ASSERT_TRUE(frame);
-        ASSERT_NO_FATAL_FAILURE(showFonts(frame, QStringLiteral("Typarium Sans")));
-        QTreeView *list = frame->fontView();
+    withOneFontShown([&](MainWindowFrame *, QTreeView *list) {
         const QModelIndex row = cellOf(list, QStringLiteral("Typarium Sans"), "main");
         list->setFocus();
         list->selectionModel()->setCurrentIndex(row, QItemSelectionModel::Clear);
