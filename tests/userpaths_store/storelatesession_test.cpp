@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -66,21 +67,15 @@ TEST(StoreLateSession, ASilentStoreIsDroppedInTimeAfterEveryOtherRoad)
     StoreResources resources(service.url());
     RememberedCustomer customer;
     const QByteArray font = fixtureBytes("TypariumTest-Regular.ttf");
-    StoreCatalogue::imageAddress() = service.url() + "preview?";
-    service.setPathAnswer("/typarium/preview", {StoreCatalogue::previewPng(), 200, {{"Content-Type", "image/png"}}});
+    StoreCatalogue::servePictures(service);
     const QUrl home(service.url() + QStringLiteral("home.html"));
     service.setPathAnswer("/typarium/website", {StorePlist::xml(QVariantMap{{"page", home.toString()}}), 200, {}});
     service.setPathAnswer("/typarium/home.html", {"<html><body>Home</body></html>", 200, {{"Content-Type", "text/html"}}});
+    // The catalogue's searches beside the cart's requests; the customer signs in silently.
     CartStore cart(service, [&service](const StoreService::Request &request) {
-        switch (request.code()) {
-        case 0: service.setReply(0, {{"status", StoreCatalogue::status(0)}}); break;
-        case 2: service.setReply(2, signedInReply()); break;
-        case 100: service.setReply(100, StoreCatalogue::search(request)); break;
-        case 312: service.setReply(312, StoreCatalogue::browserRoot()); break;
-        case 313: service.setReply(313, StoreCatalogue::browserGroup(request)); break;
-        case 202: service.setReply(202, StoreCatalogue::familiesWithIds(request)); break;
-        default: break;
-        }
+        StoreCatalogue::answer(service, request);
+        if (request.code() == 2)
+            service.setReply(2, signedInReply());
     });
     cart.addToCatalogue({"1001", "Aurelia Regular", "49.00", "Aurelia"});
     cart.setArchive(zipBytes({{"Order 100/Test-Regular.ttf", font, {}}}));
@@ -88,11 +83,8 @@ TEST(StoreLateSession, ASilentStoreIsDroppedInTimeAfterEveryOtherRoad)
     runTyparium([&](MainWindowFrame &main) {
         const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
-        activate(&main);
-        main.validateAll();
-        main.actionNamed(QStringLiteral("storeShow:"))->trigger();
-        StoreWindow *store = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); }));
+        StoreWindow *store = showStore(main);
+        ASSERT_TRUE(store);
         ASSERT_TRUE(waitFor([] { return StoreSignInController::sharedController().signedIn(); }));
 
         // Browse, then search.

@@ -17,6 +17,7 @@
 #include "store/widgets/storewindow.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace {
@@ -63,15 +64,12 @@ TEST(StoreMenus, EveryMenuOpensFromTheKeyboardAndAScreenReaderPressesItsEntries)
     StoreService service;
     StoreResources resources(service.url());
     RememberedCustomer customer;
-    StoreCatalogue::imageAddress() = service.url() + "preview?";
-    service.setPathAnswer("/typarium/preview", {StoreCatalogue::previewPng(), 200, {{"Content-Type", "image/png"}}});
+    StoreCatalogue::servePictures(service);
+    // The catalogue's searches beside the cart's requests; the customer signs in silently.
     CartStore cart(service, [&service](const StoreService::Request &request) {
-        switch (request.code()) {
-        case 0: service.setReply(0, {{"status", StoreCatalogue::status(0)}}); break;
-        case 2: service.setReply(2, signedInReply()); break;
-        case 100: service.setReply(100, StoreCatalogue::search(request)); break;
-        default: break;
-        }
+        StoreCatalogue::answer(service, request);
+        if (request.code() == 2)
+            service.setReply(2, signedInReply());
     });
     cart.addToCatalogue({"1001", "Aurelia Regular", "49.00", "Aurelia"});
     cart.addUnpaidOrder(QStringLiteral("78"), {"1001"});
@@ -81,11 +79,8 @@ TEST(StoreMenus, EveryMenuOpensFromTheKeyboardAndAScreenReaderPressesItsEntries)
     runTyparium([&](MainWindowFrame &main) {
         const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
-        activate(&main);
-        main.validateAll();
-        main.actionNamed(QStringLiteral("storeShow:"))->trigger();
-        StoreWindow *store = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); }));
+        StoreWindow *store = showStore(main);
+        ASSERT_TRUE(store);
         main.validateAll();
         main.actionNamed(QStringLiteral("storeGoSearch:"))->trigger();
         ASSERT_TRUE(waitFor([&] { return focused() == store->searchField(); }));

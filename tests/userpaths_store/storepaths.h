@@ -16,14 +16,19 @@
 #include "store/storeresultmodel.h"
 #include "store/storesignincontroller.h"
 #include "store/widgets/storecartwindow.h"
+#include "store/widgets/storecommands.h"
 #include "store/widgets/storefontinfowindow.h"
 #include "store/widgets/storesigninsheet.h"
+#include "store/widgets/storewindow.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTreeView>
@@ -145,6 +150,17 @@ inline QAction *menuEntry(QMenu *menu, const QString &title)
         if (action->text() == title)
             return action;
     return nullptr;
+}
+
+// Store > Show Store from the main window brought forward; the store window once it shows.
+inline StoreWindow *showStore(MainWindowFrame &main)
+{
+    activate(&main);
+    main.validateAll();
+    main.actionNamed(QStringLiteral("storeShow:"))->trigger();
+    StoreWindow *store = nullptr;
+    waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); });
+    return store && store->isVisible() ? store : nullptr;
 }
 
 // What a test leaves of the store's lasting state (the customer, the downloads, the open
