@@ -501,6 +501,7 @@ void ApplicationDelegate::loadControllers()
                     view->viewport()->update();
             });
     m_quit->saveSourceListState = [this] { m_mainWindow->saveSourceListState(); };
+    m_quit->mayLeaveUnsavedEdits = [] { return serverEditsMayBeLeft(); };
     m_quit->startProgressSheet = [this](const QString &message) {
         m_mainWindow->showProgress(message);
         m_mainWindow->setEnabled(false);

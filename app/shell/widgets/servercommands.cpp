@@ -963,6 +963,11 @@ void startServers()
     sessions.startDiscovery();
 }
 
+bool serverEditsMayBeLeft()
+{
+    return AdminConsoleWindows::askToSaveAll();
+}
+
 void endServerSessions()
 {
     VLServerSessions::shared().logoutAllBecauseQuit();
