@@ -316,6 +316,12 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
     }
 
     // 6: the rule of the tag.
+    if (s.frontWindowHasFonts) {
+        static const QSet<int> listSelectionCommands{105, 106, 107, 108, 109, 110, 111, 112, 113,
+                                                     114, 120, 130, 580, 590};
+        if (listSelectionCommands.contains(tag))
+            return enabled(false);
+    }
     switch (tag) {
     case 101: return enabled(s.targetActivates && s.canActivateFonts);
     case 102: return enabled(s.targetActivates && s.canDeactivateFonts);
