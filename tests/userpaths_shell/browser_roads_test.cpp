@@ -10,6 +10,8 @@
 #include "browser/sourcelistoperations.h"
 #include "browser/sourcescontroller.h"
 #include "browser/widgets/miniwindow.h"
+#include "additions/userdefaults.h"
+#include "inspect/widgets/charactertoolbox.h"
 #include "inspect/widgets/slideshowwindow.h"
 #include "inspect/widgets/textpreviewview.h"
 #include "library/font.h"
@@ -21,6 +23,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QLineEdit>
 #include <QFontDatabase>
 #include <QMenu>
 #include <QPainter>
@@ -295,6 +298,55 @@ TEST(UserPathsBrowser, TheSlideshowInFrontTakesTheFontCommandsForItsFace)
             return info != nullptr;
         }));
         EXPECT_TRUE(info->windowTitle().contains(second->fullName())) << info->windowTitle().toStdString();
+    });
+}
+
+// A character code typed with a letter of a to f while the toolbox reads decimal codes: the
+// user is told it is read as hexadecimal from now on, the character goes into the text and
+// the code stays in its field as read.
+TEST(UserPathsBrowser, TheCharacterToolboxReadsACodeWithLettersAsHexadecimal)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setInteger(0, QStringLiteral("charToolboxCharacterInsertMode"));
+    defaults.setString(QStringLiteral("abc"), QStringLiteral("characterToolbox_inputText"));
+    runApplication({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        activate(frame);
+        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
+        list->setFocus();
+        ScriptedPrompt prompt;
+        QTest::keySequence(frame, frame->actionNamed(QStringLiteral("checkCharacterCoverageAndInkUsage:"))->shortcut());
+        CharacterToolbox *toolbox = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (auto *shown = qobject_cast<CharacterToolbox *>(window); shown && shown->isVisible())
+                    toolbox = shown;
+            return toolbox != nullptr;
+        }));
+        EXPECT_TRUE(prompt.askedAlerts().isEmpty()) << "a font on this computer needs no download";
+        toolbox->input()->moveCursor(QTextCursor::End);
+        toolbox->codeField()->setFocus();
+        QTest::keyClicks(toolbox->codeField(), QStringLiteral("U+00E9"));
+        QTest::keyClick(toolbox->codeField(), Qt::Key_Return);
+        ASSERT_EQ(prompt.askedAlerts().size(), 1);
+        EXPECT_EQ(prompt.askedAlerts().first().title, QStringLiteral("Warning"));
+        EXPECT_EQ(prompt.askedAlerts().first().message,
+                  QStringLiteral("The Unicode character input is not a valid decimal value. It will be interpreted as "
+                                 "a hexadecimal value."));
+        EXPECT_EQ(toolbox->input()->toPlainText(), QStringLiteral("abc\u00E9"));
+        EXPECT_EQ(toolbox->codeField()->text(), QStringLiteral("00E9"));
+        EXPECT_EQ(defaults.integerForKey(QStringLiteral("charToolboxCharacterInsertMode")), 1);
+
+        // From now on codes are hexadecimal, without asking again.
+        QTest::keyClick(toolbox->codeField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(toolbox->codeField(), QStringLiteral("41"));
+        QTest::keyClick(toolbox->codeField(), Qt::Key_Return);
+        EXPECT_EQ(toolbox->input()->toPlainText(), QStringLiteral("abc\u00E9A"));
+        EXPECT_EQ(prompt.askedAlerts().size(), 1);
     });
 }
 
