@@ -28,7 +28,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -404,6 +406,31 @@ TEST(UserPathsDuplicates, RemovingDuplicatesIsModalAndKeepsTheVersionItStartedWi
             return memberIn(folder).siblingAtColumn(ConflictModel::StatusColumn).data(Qt::CheckStateRole).toInt()
                    == Qt::Checked;
         };
+        // The context menu: with nothing selected it heads with the system fonts' warning, as
+        // with a selection of system fonts only; with a copy of the user's selected, it does not.
+        const auto contextMenuTitles = [&] {
+            QStringList titles;
+            QTimer::singleShot(0, qApp, [&] {
+                QMenu *menu = nullptr;
+                if (!waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }))
+                    return;
+                for (QAction *action : menu->actions())
+                    titles << (action->isSeparator() ? QStringLiteral("-")
+                                                     : action->text() + (action->isEnabled() ? "" : " (off)"));
+                menu->close();
+            });
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), outline->viewport()->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(outline->viewport(), &menuKey);
+            return titles;
+        };
+        outline->clearSelection();
+        const QStringList none = contextMenuTitles();
+        ASSERT_GE(none.size(), 3);
+        EXPECT_EQ(none.mid(0, 3), (QStringList{QStringLiteral("Warning: System Fonts (off)"), QStringLiteral("-"),
+                                               QStringLiteral("Activate (off)")}));
+        click(outline, memberIn("/C/"));
+        EXPECT_EQ(contextMenuTitles().value(0), QStringLiteral("Activate"));
+
         pressSpaceOn(outline, view->model()->index(0, 0));
         pressSpaceOn(outline, memberIn("/B/"));
         ASSERT_TRUE(kept("/B/"));
