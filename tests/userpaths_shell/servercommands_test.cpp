@@ -33,6 +33,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -493,8 +494,16 @@ TEST(UserPathsServerCommands, TheMiniWindowFollowsLogInAndLogOut)
     // Without offline use the server's sets are gone once logged out.
     accounts.accounts[0].restrictionsXml = "<offlineUsage>0</offlineUsage>";
     FontServerSets sets;
-    sets.sources = {FontServerSets::Source{30, "Sans Set", 2, 2, {601}, {}}};
-    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")}};
+    FontServerSets::Source sans;
+    sans.id = 30;
+    sans.title = "Sans Set";
+    sans.containerIds = {601};
+    sets.sources = {sans};
+    FontServerSets::Container font;
+    font.id = 601;
+    font.fileName = "TypariumSans-Bold.otf";
+    font.bytes = fixtureBytes("TypariumSans-Bold.otf");
+    sets.containers = {font};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);

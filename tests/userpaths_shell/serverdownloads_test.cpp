@@ -683,7 +683,12 @@ TEST(UserPathsServerDownloads, TheCharacterToolboxAsksBeforeAnalysingFontsThatAr
     accounts.databaseIdentifier = "DB-toolbox";
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
     FontServerSets sets;
-    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601}, {}}};
+    FontServerSets::Source display;
+    display.id = 30;
+    display.title = "Display";
+    display.readOrWriteType = 1;
+    display.containerIds = {601};
+    sets.sources = {display};
     sets.containers = {serverFont(601, "TypariumSans-Bold.otf", "TypariumSans-Bold", "Typarium Sans", "Bold")};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
