@@ -6,6 +6,7 @@
 #include "testenv.h"
 
 #include "../activation/scriptedprompt.h"
+#include "openedurls.h"
 
 #include "browser/sourcelistoperations.h"
 #include "browser/sourcescontroller.h"
@@ -22,17 +23,12 @@
 #include "shell/widgets/applicationdelegate.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QLineEdit>
-#include <QFontDatabase>
 #include <QMenu>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -112,23 +108,6 @@ TEST(UserPathsBrowser, EachSourceComesBackScrolledWhereTheUserLeftIt)
 
 namespace {
 
-// A one-page PDF set in the TrueType font of the file, embedded as a layout program does.
-QString writePdf(const QString &path, const QString &fontFile)
-{
-    const int id = QFontDatabase::addApplicationFont(fontFile);
-    EXPECT_GE(id, 0);
-    {
-        QPdfWriter writer(path);
-        QPainter painter(&writer);
-        QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-        font.setPointSize(24);
-        painter.setFont(font);
-        painter.drawText(QPointF(200, 400), QStringLiteral("AB ab"));
-    }
-    QFontDatabase::removeApplicationFont(id);
-    return path;
-}
-
 QStringList menuTitles(const QMenu *menu)
 {
     QStringList titles;
@@ -140,13 +119,6 @@ QStringList menuTitles(const QMenu *menu)
     return titles;
 }
 
-MiniWindow *visibleMiniWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *mini = qobject_cast<MiniWindow *>(window); mini && mini->isVisible())
-            return mini;
-    return nullptr;
-}
 
 } // namespace
 
@@ -164,7 +136,7 @@ TEST(UserPathsBrowser, TheMiniWindowListsASetMadeWhileItIsOpen)
         frame->validateAll();
         frame->actionNamed(QStringLiteral("toggleMainOrMiniWindow:"))->trigger();
         MiniWindow *mini = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (mini = visibleMiniWindow()); }));
+        ASSERT_TRUE(waitUntil([&] { return (mini = qobject_cast<MiniWindow *>(visibleWindowOf("MiniWindow"))); }));
         EXPECT_FALSE(menuTitles(mini->sourceMenu()).contains(QStringLiteral("Poster.pdf")));
 
         delegate.documentOpener()->openFiles({poster});
@@ -184,19 +156,6 @@ TEST(UserPathsBrowser, TheMiniWindowListsASetMadeWhileItIsOpen)
 }
 
 namespace {
-
-// What the desktop's file manager was asked to open, in place of one.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 bool commandEnabled(MainWindowFrame *frame, const char *action)
 {
@@ -223,13 +182,8 @@ TEST(UserPathsBrowser, TheSlideshowInFrontTakesTheFontCommandsForItsFace)
     runApplication({sans, wide}, [&](ApplicationDelegate &delegate) {
         waitForImports();
         MainWindowFrame *frame = mainWindow();
-        QTreeView *list = findIn<QTreeView>(frame, "fontList");
-        ASSERT_TRUE(waitUntil([&] {
-            return libraryShows(frame, QStringLiteral("Typarium Sans")) && libraryShows(frame, QStringLiteral("Typarium Wide"));
-        }));
-        activate(frame);
-        list->setFocus();
-        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        ASSERT_NO_FATAL_FAILURE(
+            selectAllInFontList(frame, {QStringLiteral("Typarium Sans"), QStringLiteral("Typarium Wide")}));
         FontController &engine = FontController::sharedController();
         const FontContainerPtr sansContainer = engine.containerForPath(sans);
         const FontContainerPtr wideContainer = engine.containerForPath(wide);
@@ -237,13 +191,7 @@ TEST(UserPathsBrowser, TheSlideshowInFrontTakesTheFontCommandsForItsFace)
 
         QTest::keySequence(frame, frame->actionNamed(QStringLiteral("showSlideShow:"))->shortcut());
         SlideshowWindow *slideshow = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QWidget *window : QApplication::topLevelWidgets())
-                if ((slideshow = qobject_cast<SlideshowWindow *>(window)) && slideshow->isVisible())
-                    return true;
-            slideshow = nullptr;
-            return false;
-        }));
+        ASSERT_TRUE(waitUntil([&] { return (slideshow = qobject_cast<SlideshowWindow *>(visibleWindowOf("SlideshowWindow"))); }));
         EXPECT_EQ(slideshow->findChild<QPlainTextEdit *>()->toPlainText().count(u'\n'), 4)
             << slideshow->findChild<QPlainTextEdit *>()->toPlainText().toStdString();
         activate(slideshow);
@@ -291,12 +239,7 @@ TEST(UserPathsBrowser, TheSlideshowInFrontTakesTheFontCommandsForItsFace)
         ASSERT_TRUE(commandEnabled(frame, "fontGetInfo:"));
         pressCommandKey(slideshow, frame, "fontGetInfo:");
         QWidget *info = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QWidget *window : QApplication::topLevelWidgets())
-                if (window->inherits("InfoWindow") && window->isVisible())
-                    info = window;
-            return info != nullptr;
-        }));
+        ASSERT_TRUE(waitUntil([&] { return (info = visibleWindowOf("InfoWindow")); }));
         EXPECT_TRUE(info->windowTitle().contains(second->fullName())) << info->windowTitle().toStdString();
     });
 }
@@ -313,20 +256,11 @@ TEST(UserPathsBrowser, TheCharacterToolboxReadsACodeWithLettersAsHexadecimal)
     runApplication({font}, [&](ApplicationDelegate &) {
         waitForImports();
         MainWindowFrame *frame = mainWindow();
-        QTreeView *list = findIn<QTreeView>(frame, "fontList");
-        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
-        activate(frame);
-        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
-        list->setFocus();
+        ASSERT_TRUE(selectInFontList(frame, QStringLiteral("Typarium Sans")));
         ScriptedPrompt prompt;
         QTest::keySequence(frame, frame->actionNamed(QStringLiteral("checkCharacterCoverageAndInkUsage:"))->shortcut());
         CharacterToolbox *toolbox = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QWidget *window : QApplication::topLevelWidgets())
-                if (auto *shown = qobject_cast<CharacterToolbox *>(window); shown && shown->isVisible())
-                    toolbox = shown;
-            return toolbox != nullptr;
-        }));
+        ASSERT_TRUE(waitUntil([&] { return (toolbox = qobject_cast<CharacterToolbox *>(visibleWindowOf("CharacterToolbox"))); }));
         EXPECT_TRUE(prompt.askedAlerts().isEmpty()) << "a font on this computer needs no download";
         toolbox->input()->moveCursor(QTextCursor::End);
         toolbox->codeField()->setFocus();
@@ -350,4 +284,3 @@ TEST(UserPathsBrowser, TheCharacterToolboxReadsACodeWithLettersAsHexadecimal)
     });
 }
 
-#include "browser_roads_test.moc"

@@ -78,17 +78,19 @@ const FakeNotificationServer::Notice *noticeTitled(const FakeNotificationServer 
     return nullptr;
 }
 
+// A folder of two fixture fonts for the start-up to import.
+QString twoFonts()
+{
+    const QString incoming = QDir::homePath() + QStringLiteral("/Incoming");
+    copyInto(incoming, "TypariumSans-Bold.otf");
+    copyInto(incoming, "TypariumWide-Bold.ttf");
+    return incoming;
+}
+
 // The two fixture fonts shown in the library list, both selected, the list in focus.
 void selectBothFonts(MainWindowFrame *frame)
 {
-    QTreeView *list = findIn<QTreeView>(frame, "fontList");
-    ASSERT_TRUE(waitUntil([&] {
-        return libraryShows(frame, QStringLiteral("Typarium Sans")) && libraryShows(frame, QStringLiteral("Typarium Wide"));
-    }));
-    activate(frame);
-    list->setFocus();
-    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 2);
+    selectAllInFontList(frame, {QStringLiteral("Typarium Sans"), QStringLiteral("Typarium Wide")});
 }
 
 // File > Export Fonts... with the tab chosen; the sheet once it shows.
@@ -132,9 +134,7 @@ TEST(UserPathsExport, PreviewImagesAreShownAndAnnouncedAndAFailureIsTold)
     FakeNotificationServer notices(bus.address());
     FakeFileManager fileManager(bus.address());
     ASSERT_TRUE(notices.registered && fileManager.registered);
-    const QString incoming = QDir::homePath() + QStringLiteral("/Incoming");
-    copyInto(incoming, "TypariumSans-Bold.otf");
-    copyInto(incoming, "TypariumWide-Bold.ttf");
+    const QString incoming = twoFonts();
     runApplication({incoming}, [&](ApplicationDelegate &) {
         waitForImports();
         MainWindowFrame *frame = mainWindow();
@@ -190,9 +190,7 @@ TEST(UserPathsExport, PreviewImagesAreShownAndAnnouncedAndAFailureIsTold)
 // written behind the "Generating Font Information File..." sheet.
 TEST(UserPathsExport, TheFontInformationIsWrittenBehindItsSheet)
 {
-    const QString incoming = QDir::homePath() + QStringLiteral("/Incoming");
-    copyInto(incoming, "TypariumSans-Bold.otf");
-    copyInto(incoming, "TypariumWide-Bold.ttf");
+    const QString incoming = twoFonts();
     runApplication({incoming}, [&](ApplicationDelegate &) {
         waitForImports();
         MainWindowFrame *frame = mainWindow();
@@ -248,9 +246,7 @@ void copyWith(MainWindowFrame *frame, const char *action)
 // the source list, the set is copied under its own name.
 TEST(UserPathsExport, TheCopyCommandsPutTheFontsOntoTheDesktopOrIntoAChosenFolder)
 {
-    const QString incoming = QDir::homePath() + QStringLiteral("/Incoming");
-    copyInto(incoming, "TypariumSans-Bold.otf");
-    copyInto(incoming, "TypariumWide-Bold.ttf");
+    const QString incoming = twoFonts();
     // A desktop that is not ~/Desktop, as a desktop in another language names it.
     const QString desktop = QDir::homePath() + QStringLiteral("/Bureau");
     const QString userDirs = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/user-dirs.dirs");

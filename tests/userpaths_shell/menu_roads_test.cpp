@@ -1,6 +1,7 @@
 // Menu commands as a new user tries them in the running application: each is enabled when it
 // can act, does what it says, and tells what it did or why it could not.
 #include "addresslimit.h"
+#include "openedurls.h"
 #include "runningapp.h"
 #include "shellpaths.h"
 #include "testenv.h"
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QFile>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QMenu>
 #include <QScopeGuard>
@@ -65,19 +65,6 @@ public:
     int beeps = 0;
 };
 
-// What the desktop's file manager was asked to open, in place of one.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
 // Programs of the test's own first on the PATH.
 struct FakePrograms
 {
@@ -105,14 +92,6 @@ bool enabled(MainWindowFrame *frame, const char *action)
     return frame->actionNamed(QLatin1String(action))->isEnabled();
 }
 
-QWidget *visibleWindowOf(const char *className)
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->inherits(className) && window->isVisible())
-            return window;
-    return nullptr;
-}
-
 } // namespace
 
 // With a row selected in the font list, Font > Show in File Manager shows its folder and Add
@@ -125,11 +104,7 @@ TEST(UserPathsShell, TheFontMenuActsOnTheSelectedRowAlsoAfterTheSlideshow)
     runApplication({font}, [&](ApplicationDelegate &delegate) {
         waitForImports();
         MainWindowFrame *frame = mainWindow();
-        QTreeView *list = findIn<QTreeView>(frame, "fontList");
-        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
-        activate(frame);
-        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
-        list->setFocus();
+        ASSERT_TRUE(selectInFontList(frame, QStringLiteral("Typarium Sans")));
 
         OpenedUrls opened;
         ASSERT_TRUE(enabled(frame, "revealInFinder:"));
@@ -548,4 +523,3 @@ TEST(UserPathsShell, TheRunScriptBuildsTheProgramsTypariumStartsWhereItLooksForT
     EXPECT_TRUE(QFileInfo(VLFontFolderKeeper::programPath()).isExecutable());
 }
 
-#include "menu_roads_test.moc"

@@ -85,23 +85,6 @@ using RunningApp::runApplication;
 using RunningApp::waitUntil;
 using namespace ShellPaths;
 
-// A one-page PDF set in the TrueType font of the file, embedded as a layout program does.
-QString writePdf(const QString &path, const QString &fontFile)
-{
-    const int id = QFontDatabase::addApplicationFont(fontFile);
-    EXPECT_GE(id, 0);
-    {
-        QPdfWriter writer(path);
-        QPainter painter(&writer);
-        QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-        font.setPointSize(24);
-        painter.setFont(font);
-        painter.drawText(QPointF(200, 400), QStringLiteral("AB ab"));
-    }
-    QFontDatabase::removeApplicationFont(id);
-    return path;
-}
-
 // Answers, from the event loop it turns, the import panel Ctrl+O is about to open: the report
 // asked for and `names` chosen in `folder`; `*answered` once done. A failed step closes the
 // panel, so that the test ends instead of waiting on it.
