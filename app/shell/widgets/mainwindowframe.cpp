@@ -1099,40 +1099,6 @@ void MainWindowFrame::setHandler(const QString &action, std::function<void()> ha
 
 QAction *MainWindowFrame::actionWithTag(int tag) const { return m_actionsByTag.value(tag); }
 
-void MainWindowFrame::addFrontCommandTarget(FontCommandTarget *target, QObject *owner)
-{
-    if (target && owner)
-        m_frontTargets.append({target, owner});
-}
-
-FontCommandTarget *MainWindowFrame::frontCommandTarget() const
-{
-    for (const FrontTarget &front : m_frontTargets)
-        if (front.owner && front.target->hasKeyWindow())
-            return front.target;
-    return nullptr;
-}
-
-bool MainWindowFrame::runOnFrontTarget(const QString &action)
-{
-    FontCommandTarget *front = frontCommandTarget();
-    if (!front)
-        return false;
-    if (action == QLatin1String("activateSelection:"))
-        front->activateSelectedFonts();
-    else if (action == QLatin1String("deactivateSelection:"))
-        front->deactivateSelectedFonts();
-    else if (action == QLatin1String("fontGetInfo:"))
-        front->showInfoWindow();
-    else if (action == QLatin1String("revealInFinder:"))
-        front->revealInFinder();
-    else if (action == QLatin1String("addToTemporarySet:"))
-        front->addToTemporarySet();
-    else
-        return false;
-    return true;
-}
-
 QWidget *MainWindowFrame::commandTarget() const
 {
     if (QWidget *focus = QApplication::focusWidget())
