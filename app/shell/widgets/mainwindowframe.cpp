@@ -73,6 +73,7 @@
 #include <QPushButton>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWindow>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <QStatusBar>
@@ -354,6 +355,9 @@ MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *
     adjustMinimumWindowWidth();
     m_fontView->setFocus();
     connect(qApp, &QApplication::focusChanged, this, [this] { validateAll(); });
+    // A window that takes no focus of its own (the slideshow) may still become the commands'
+    // target when it comes to the front.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { validateAll(); });
     // A list's column widths, saved as the list is laid out, change no command.
     connect(&UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this, [this](const QString &key) {
         if (!key.startsWith(QLatin1String("NSOutlineView Widths ")))
