@@ -7,6 +7,7 @@
 
 #include "../activation/fakenotificationserver.h"
 #include "../activation/scriptedprompt.h"
+#include "openedurls.h"
 #include "privatebus.h"
 
 #include "browser/sourcelistoperations.h"
@@ -18,7 +19,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDBusConnection>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QLabel>
@@ -33,42 +33,6 @@ using namespace ShellPaths;
 using RunningApp::runApplication;
 
 namespace {
-
-// Plays the desktop's file manager on the private bus.
-class FakeFileManager : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    explicit FakeFileManager(const QString &address)
-        : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("fake-file-manager")))
-    {
-        registered = m_bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), this,
-                                          QDBusConnection::ExportAllSlots)
-                     && m_bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
-    }
-    ~FakeFileManager() override
-    {
-        m_bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-file-manager"));
-    }
-    bool registered = false;
-    QList<QStringList> shown;
-
-public slots:
-    void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
-
-private:
-    QDBusConnection m_bus;
-};
-
-QStringList fileUrls(const QStringList &paths)
-{
-    QStringList urls;
-    for (const QString &path : paths)
-        urls << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-    return urls;
-}
 
 const FakeNotificationServer::Notice *noticeTitled(const FakeNotificationServer &server, const QString &title)
 {
@@ -124,7 +88,7 @@ QString progressMessage(MainWindowFrame *frame)
 
 } // namespace
 
-// Preview images, one file per font, into a chosen folder: the files are shown in the file
+// Preview images, one file per font, into a chosen folder: their folder is shown in the file
 // manager and a notice says how many were made where. Into a place where nothing can be
 // written, the user is told that the export failed, and nothing is announced.
 TEST(UserPathsExport, PreviewImagesAreShownAndAnnouncedAndAFailureIsTold)
@@ -132,8 +96,9 @@ TEST(UserPathsExport, PreviewImagesAreShownAndAnnouncedAndAFailureIsTold)
     SKIP_WITHOUT_PROGRAM("dbus-daemon", "dbus-daemon");
     PrivateBus bus;
     FakeNotificationServer notices(bus.address());
-    FakeFileManager fileManager(bus.address());
-    ASSERT_TRUE(notices.registered && fileManager.registered);
+    ASSERT_TRUE(notices.registered);
+    // No file manager on the bus: the folder is opened instead of its files being shown.
+    OpenedUrls opened;
     const QString incoming = twoFonts();
     runApplication({incoming}, [&](ApplicationDelegate &) {
         waitForImports();
@@ -157,10 +122,8 @@ TEST(UserPathsExport, PreviewImagesAreShownAndAnnouncedAndAFailureIsTold)
         for (const QString &name : QDir(images).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name))
             written << images + QLatin1Char('/') + name;
         ASSERT_EQ(written.size(), 2);
-        ASSERT_TRUE(waitUntil([&] { return !fileManager.shown.isEmpty(); }));
-        QStringList shown = fileManager.shown.first();
-        shown.sort();
-        EXPECT_EQ(shown, fileUrls(written));
+        ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
+        EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(images)});
         EXPECT_TRUE(waitUntil([&] { return !frame->attachedSheet(); }));
         EXPECT_TRUE(prompt.askedAlerts().isEmpty());
 
@@ -171,7 +134,7 @@ TEST(UserPathsExport, PreviewImagesAreShownAndAnnouncedAndAFailureIsTold)
         file.close();
         prompt.folder = blocked;
         notices.notices.clear();
-        fileManager.shown.clear();
+        opened.urls.clear();
         sheet = openExportSheet(frame, ExportController::ImagesTab);
         ASSERT_TRUE(sheet);
         QTest::mouseClick(exportButton(sheet), Qt::LeftButton);
@@ -182,7 +145,7 @@ TEST(UserPathsExport, PreviewImagesAreShownAndAnnouncedAndAFailureIsTold)
         EXPECT_FALSE(frame->attachedSheet());
         QTest::qWait(200);
         EXPECT_FALSE(noticeTitled(notices, QStringLiteral("Export Finished")));
-        EXPECT_TRUE(fileManager.shown.isEmpty());
+        EXPECT_TRUE(opened.urls.isEmpty());
     });
 }
 
@@ -289,4 +252,3 @@ TEST(UserPathsExport, TheCopyCommandsPutTheFontsOntoTheDesktopOrIntoAChosenFolde
     });
 }
 
-#include "copyexport_roads_test.moc"
