@@ -107,17 +107,11 @@ TEST(UserPathsShell, TheFontMenuActsOnTheSelectedRowAlsoAfterTheSlideshow)
         ASSERT_TRUE(selectInFontList(frame, QStringLiteral("Typarium Sans")));
 
         // No file manager answers on the test's bus: the folder is opened with xdg-open.
-        {
-            FakePrograms programs;
-            const QString opened = programs.folder + QStringLiteral("/opened");
-            programs.add(QStringLiteral("xdg-open"), QStringLiteral("echo \"$1\" > '%1'").arg(opened));
-            ASSERT_TRUE(enabled(frame, "revealInFinder:"));
-            QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+Shift+R")));
-            ASSERT_TRUE(waitUntil([&] { return QFile::exists(opened) && QFileInfo(opened).size() > 0; }));
-            QFile file(opened);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(QUrl(QString::fromUtf8(file.readAll().trimmed())), QUrl::fromLocalFile(folder));
-        }
+        OpenedUrls opened;
+        ASSERT_TRUE(enabled(frame, "revealInFinder:"));
+        QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+Shift+R")));
+        ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
+        EXPECT_EQ(opened.urls.first(), QUrl::fromLocalFile(folder));
 
         ASSERT_TRUE(enabled(frame, "addToTemporarySet:"));
         QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+T")));
