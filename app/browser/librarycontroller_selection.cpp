@@ -1028,15 +1028,13 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
     // allow is known, and the walk needs only the first files for the rest.
     // The answer carried over tells every check of the new rows, while they stay.
     const bool wholeList = !m_selectionCollected && wholeListIsTheSource();
-    const std::optional<WholeListFiles> known =
-        wholeList && m_wholeListFiles && m_wholeListFiles->carried && m_wholeListFiles->resetStamp == m_resetStamp
-                && m_wholeListFiles->contentsGeneration == m_contentsGeneration
-                && m_wholeListFiles->files == m_backup.size()
-            ? m_wholeListFiles
-            : std::nullopt;
-    if (!known)
+    const bool answered = wholeList && m_wholeListFiles && m_wholeListFiles->carried
+                          && m_wholeListFiles->resetStamp == m_resetStamp
+                          && m_wholeListFiles->contentsGeneration == m_contentsGeneration
+                          && m_wholeListFiles->files == m_backup.size();
+    const WholeListFiles known = answered ? *m_wholeListFiles : WholeListFiles{};
+    if (!answered)
         m_wholeListFiles.reset();
-    const bool answered = known.has_value();
     const auto note = [revealable, answered](SelectedFilesState &state, const FontContainer &container) {
         state.any = true;
         // The system's own folders stay active: there is nothing to deactivate there.
@@ -1107,9 +1105,9 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
             if (merged.revealable.size() < revealable)
                 merged.revealable.append(path);
     }
-    if (known) {
-        merged.canDeactivate = known->canDeactivate;
-        merged.canActivate = known->canActivate;
+    if (answered) {
+        merged.canDeactivate = known.canDeactivate;
+        merged.canActivate = known.canActivate;
     } else if (wholeList) {
         m_wholeListFiles = WholeListFiles{m_contentsGeneration, m_resetStamp, m_backup.size(),
                                           merged.canDeactivate, merged.canActivate, false};
