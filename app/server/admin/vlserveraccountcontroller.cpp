@@ -630,6 +630,18 @@ bool VLServerAccountController::isMonitoredDirectoryGroup(const VLGroupWrapper *
            && m_useLdapAuthentication;
 }
 
+QString VLServerAccountController::groupOriginText(const VLGroupWrapper *node) const
+{
+    if (!node || !node->isDirectoryGroup())
+        return localizedString("Group created manually");
+    const QString domain = recordText(*node->group(), "domain");
+    if (isMonitoredDirectoryGroup(node))
+        return domain.isEmpty() ? localizedString("Monitored group imported from unknown LDAP-domain")
+                                : localizedString("Monitored group imported from LDAP-domain %1").arg(domain);
+    return domain.isEmpty() ? localizedString("Group imported from unknown LDAP-domain")
+                            : localizedString("Group imported from LDAP-domain %1").arg(domain);
+}
+
 bool VLServerAccountController::memberBoxEditable(const VLUserRow &row) const
 {
     if (!row || row->user()->boolForKey("containsUserInSubgroups"))
@@ -1104,7 +1116,11 @@ bool VLServerAccountController::synchronizeWithDirectory()
                                 Prompt::Style::Informational)
         != 0)
         return false;
-    Busy busy(this);
+    // The server may take long: the window waits under a sheet, which stays up while a
+    // failure is told.
+    emit progressSheetStarted(localizedString("Synchronizing data..."));
     VLXMLCreator request(1326, m_transport.clientInformation());
-    return succeeded(send(request));
+    const bool synchronized = succeeded(send(request));
+    emit progressSheetEnded();
+    return synchronized;
 }
