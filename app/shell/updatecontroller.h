@@ -66,6 +66,9 @@ public:
     // The updater beside the executable when this copy may replace itself (it carries its own
     // "Info.plist" and lies outside the system's folders); else empty.
     static QString selfUpdater(const QString &executableDirectory);
+    // The folder of the copy the updater manages (it carries its own "Info.plist" and lies
+    // outside the system's folders); else empty.
+    static QString selfManagedCopy(const QString &executableDirectory);
     // Starts the updater (detached unless set: tests); true when it started.
     void setStartUpdaterHandler(std::function<bool(const QString &)> handler) { m_startUpdater = std::move(handler); }
     // Opens an address in the browser (QDesktopServices unless set).

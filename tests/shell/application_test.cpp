@@ -36,7 +36,8 @@ public:
     // `inChild` runs in the new process before the program does (limits of the process);
     // `extra` adds to its environment.
     explicit Typarium(const QStringList &arguments = {}, std::function<void()> inChild = {},
-                      const QProcessEnvironment &extra = {})
+                      const QProcessEnvironment &extra = {},
+                      const QString &program = QStringLiteral(TYPARIUM_EXECUTABLE))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -46,7 +47,7 @@ public:
         if (inChild)
             m_process.setChildProcessModifier(inChild);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral(TYPARIUM_EXECUTABLE), arguments);
+        m_process.start(program, arguments);
     }
     ~Typarium()
     {
@@ -431,4 +432,38 @@ TEST(ApplicationInstance, ArgumentsAreHandedOverAsAbsolutePathsAndAddresses)
     ApplicationInstance::splitArguments(normalized, &files, &addresses);
     EXPECT_EQ(addresses, QStringList{QStringLiteral("tpx://store/item")});
     EXPECT_EQ(files.size(), 3);
+}
+
+// A copy unpacked into the user's folders (with its Info.plist) whose folder is renamed while
+// it runs: Typarium says it cannot go on so and quits the normal way.
+TEST(Application, ACopyMovedWhileItRunsTellsSoAndQuits)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    const QString copy = QDir::homePath() + QStringLiteral("/Programs/Typarium");
+    ASSERT_TRUE(QDir().mkpath(copy));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TYPARIUM_EXECUTABLE), copy + QStringLiteral("/typarium")));
+    QFile::setPermissions(copy + QStringLiteral("/typarium"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile info(copy + QStringLiteral("/Info.plist"));
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write(UserDefaults::xmlDataFromPropertyList(
+        QVariantMap{{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0")},
+                    {QStringLiteral("CFBundleVersion"), QStringLiteral("10")},
+                    {QStringLiteral("CFBundleExecutable"), QStringLiteral("typarium")},
+                    {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.velmora.Typarium")}}));
+    info.close();
+    Typarium running({}, {}, {}, copy + QStringLiteral("/typarium"));
+    ASSERT_TRUE(running.waitForMarker(QStringLiteral("ready"))) << running.errors().toStdString();
+    // Other changes beside it are no move.
+    QFile beside(QDir::homePath() + QStringLiteral("/Programs/notes.txt"));
+    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+    beside.close();
+    EXPECT_FALSE(running.waitForText(QStringLiteral("copy moved"), 1000));
+
+    ASSERT_TRUE(QDir().rename(QDir::homePath() + QStringLiteral("/Programs"), QDir::homePath() + QStringLiteral("/Moved")));
+    EXPECT_TRUE(running.waitForText(QStringLiteral("Typarium or its parent directory cannot be renamed or moved while "
+                                                   "the application is running."), 30000))
+        << running.errors().toStdString();
+    EXPECT_EQ(running.waitForExit(), 0) << running.errors().toStdString();
+    EXPECT_TRUE(running.saw(QStringLiteral("quit")));
 }

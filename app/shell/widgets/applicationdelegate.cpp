@@ -48,7 +48,9 @@
 #include "platform/paths.h"
 #include "shell/appcontroller.h"
 #include "additions/corecontroller.h"
+#include "additions/bundleadditions.h"
 #include "shell/backupcontroller.h"
+#include "shell/copywatch.h"
 #include "shell/feedbackcontroller.h"
 #include "shell/applicationinstance.h"
 #include "shell/documentopener.h"
@@ -175,6 +177,19 @@ int ApplicationDelegate::run(const Options &options)
             return;
         self->m_quit->preparePowerOff();
         self->requestQuit();
+    });
+
+    // The copy in the user's folders that runs must stay where it is until it quits.
+    m_copyWatch = std::make_unique<CopyWatch>(
+        UpdateController::selfManagedCopy(Bundle::mainBundle().executableDirectory()));
+    connect(m_copyWatch.get(), &CopyWatch::moved, this, [this] {
+        marker(QStringLiteral("copy moved"));
+        Prompt::current().alert(
+            localizedString("Error"),
+            localizedString("Typarium or its parent directory cannot be renamed or moved while the "
+                            "application is running."),
+            {localizedString("Quit Typarium")}, Prompt::Style::Critical);
+        requestQuit();
     });
 
     m_opener = std::make_unique<DocumentOpener>();

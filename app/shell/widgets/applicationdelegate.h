@@ -15,6 +15,7 @@ class ApplicationInstance;
 class BusyStatusIcon;
 class CommandWindow;
 class ConflictController;
+class CopyWatch;
 class ConflictsView;
 class LastWindowWatch;
 class LaunchWatcher;
@@ -113,6 +114,7 @@ private:
     // Reads the language list (writes its database at a first start) beside the start.
     std::jthread m_languages;
     std::unique_ptr<QuitController> m_quit;
+    std::unique_ptr<CopyWatch> m_copyWatch;
     std::unique_ptr<DocumentOpener> m_opener;
     std::unique_ptr<StartupLoader> m_loader;
     bool m_analysisEnded = false;
