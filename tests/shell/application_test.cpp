@@ -467,3 +467,45 @@ TEST(Application, ACopyMovedWhileItRunsTellsSoAndQuits)
     EXPECT_EQ(running.waitForExit(), 0) << running.errors().toStdString();
     EXPECT_TRUE(running.saw(QStringLiteral("quit")));
 }
+
+// Typarium's web preview from outside: a second start with a web address (the command line a
+// desktop's text service runs), and the desktop entry's action for the copied address, are
+// handed to the running Typarium, which opens its web preview on the address.
+TEST(Application, ASecondStartOpensAWebAddressInTheRunningWebPreview)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    QProcessEnvironment engine;
+    // The engine refuses its sandbox as root, as tests run.
+    engine.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    engine.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu --no-sandbox"));
+    Typarium first({}, {}, engine);
+    ASSERT_TRUE(first.waitForMarker(QStringLiteral("ready"))) << first.errors().toStdString();
+
+    Typarium second({QStringLiteral("--web-preview"), QStringLiteral("HTTPS://Example.org/Fonts/Specimen.html")});
+    EXPECT_EQ(second.waitForExit(), 0) << second.errors().toStdString();
+    EXPECT_TRUE(second.saw(QStringLiteral("forwarded")));
+    EXPECT_FALSE(second.saw(QStringLiteral("library open")));
+    // The host in lower case, the path as it was.
+    EXPECT_TRUE(first.waitForMarker(QStringLiteral("web preview https://example.org/Fonts/Specimen.html"), 60000))
+        << first.errors().toStdString();
+
+    // The desktop entry's action runs Typarium with the option for the copied address.
+    QFile entry(QStringLiteral(TYPARIUM_DESKTOP_DIR "/com.velmora.Typarium.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    const qsizetype action = text.indexOf(QStringLiteral("[Desktop Action web-preview-copied]"));
+    ASSERT_GE(action, 0);
+    EXPECT_TRUE(text.left(action).contains(QStringLiteral("\nActions=web-preview-copied;")));
+    const qsizetype exec = text.indexOf(QStringLiteral("\nExec=typarium "), action);
+    ASSERT_GT(exec, action);
+    const QStringList arguments = text.mid(exec + 15, text.indexOf(QLatin1Char('\n'), exec + 1) - exec - 15)
+                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    EXPECT_EQ(arguments, QStringList{QStringLiteral("--web-preview-copied")});
+    Typarium fromAction(arguments);
+    EXPECT_EQ(fromAction.waitForExit(), 0) << fromAction.errors().toStdString();
+    EXPECT_TRUE(fromAction.saw(QStringLiteral("forwarded")));
+
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.waitForExit(), 0) << first.errors().toStdString();
+}

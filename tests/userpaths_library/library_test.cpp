@@ -3,6 +3,9 @@
 // with input events on the widgets of the running application.
 #include "userpaths.h"
 
+#include "shell/applicationinstance.h"
+#include "webpreview/widgets/webpreviewcontroller.h"
+
 #include "accessiblenames.h"
 #include "testenv.h"
 
@@ -35,7 +38,9 @@
 #include <QFileDialog>
 #include <QSet>
 #include <QStandardPaths>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -1669,4 +1674,26 @@ TEST(LibraryWindow, FontsShownAgainFollowsWhatChangedMeanwhile)
         ASSERT_TRUE(sourceRow(title).isValid());
         EXPECT_EQ(backToFonts(), first);
     }
+}
+
+// The desktop entry's action for the copied web address (what a second start hands over with
+// --web-preview-copied): the running Typarium opens its web preview on the copied address, its
+// host in lower case and its path as it was; copied text that is no web address opens nothing.
+TEST(LibraryWindow, TheCopiedWebAddressOpensInTheWebPreview)
+{
+    activateMainWindow();
+    ASSERT_FALSE(visibleWindowOfClass("WebPreviewController"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("ftp://Example.org/Fonts/"));
+    delegate().applicationInstance()->OpenWebPreview(QString());
+    QTest::qWait(300);
+    EXPECT_FALSE(visibleWindowOfClass("WebPreviewController"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("HTTP://127.0.0.1:9/Fonts/Specimen.html\n"));
+    delegate().applicationInstance()->OpenWebPreview(QString());
+    QWidget *preview = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (preview = visibleWindowOfClass("WebPreviewController")); }, 30000));
+    auto *controller = qobject_cast<WebPreviewController *>(preview);
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->locationField()->currentText(), QStringLiteral("http://127.0.0.1:9/Fonts/Specimen.html"));
+    preview->close();
 }

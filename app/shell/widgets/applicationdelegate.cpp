@@ -20,6 +20,9 @@
 #include "pluginstall/plugininstallercontroller.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/servercommands.h"
+#include <QClipboard>
+#include <utility>
+#include <QGuiApplication>
 #include <QTreeView>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -130,7 +133,10 @@ int ApplicationDelegate::run(const Options &options)
     switch (m_instance->claim()) {
     case ApplicationInstance::Secondary: {
         QString error;
-        if (!ApplicationInstance::forward(arguments, &error)) {
+        const bool forwarded = options.webPreview
+                                   ? ApplicationInstance::forwardWebPreview(*options.webPreview, &error)
+                                   : ApplicationInstance::forward(arguments, &error);
+        if (!forwarded) {
             std::fprintf(stderr, "typarium: the running Typarium did not answer: %s\n",
                          error.toLocal8Bit().constData());
             return 1;
@@ -195,6 +201,9 @@ int ApplicationDelegate::run(const Options &options)
     m_opener = std::make_unique<DocumentOpener>();
     connect(m_instance.get(), &ApplicationInstance::openRequested, this,
             &ApplicationDelegate::openRequested);
+    connect(m_instance.get(), &ApplicationInstance::webPreviewRequested, this,
+            &ApplicationDelegate::openWebPreview);
+    m_pendingWebPreview = options.webPreview;
     {
         QStringList paths;
         QStringList addresses;
@@ -555,9 +564,18 @@ void ApplicationDelegate::finishStartup()
     if (m_attachWebPreview) {
         const std::function<void(const QString &)> showPage =
             m_attachWebPreview(*m_mainWindow, m_sources.get());
-        if (showPage)
+        if (showPage) {
+            m_showWebPreview = showPage;
             connect(&AppController::sharedController(), &AppController::webPreviewRequested, this,
-                    showPage);
+                    [this](const QString &url) {
+                        marker(QStringLiteral("web preview ") + url);
+                        m_showWebPreview(url);
+                    });
+        }
+    }
+    if (m_pendingWebPreview) {
+        const QString pending = *std::exchange(m_pendingWebPreview, std::nullopt);
+        openWebPreview(pending);
     }
     emit startupDone();
     if (m_quitAfterStartup) {
@@ -621,6 +639,18 @@ void ApplicationDelegate::openRequested(const QStringList &paths, const QStringL
         // from behind another window of ours.
         m_mainWindow->bringForward();
     }
+}
+
+void ApplicationDelegate::openWebPreview(const QString &text)
+{
+    if (!m_showWebPreview) {
+        // Before the web preview stands (or without it): kept for the end of the start.
+        if (AppController::sharedController().isStartingUp() || !m_mainWindow)
+            m_pendingWebPreview = text;
+        return;
+    }
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    AppController::sharedController().openFile(text.isEmpty() && clipboard ? clipboard->text() : text);
 }
 
 void ApplicationDelegate::requestQuit()

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class ActivationAlertPrompt;
@@ -50,6 +51,8 @@ public:
         // Questions are answered headless and the steps are written to stderr
         // ("typarium: ready"), for tests and tools that drive the program.
         bool automation = false;
+        // An address for the web preview; an empty text asks for the copied text.
+        std::optional<QString> webPreview;
     };
 
     explicit ApplicationDelegate(TPXApplication &app);
@@ -104,6 +107,8 @@ private:
     void finishQuit();
     void mainWindowCloseRequested();
     void openRequested(const QStringList &paths, const QStringList &addresses);
+    // The text service's road: an address, or the copied text when empty.
+    void openWebPreview(const QString &text);
     void marker(const QString &text) const;
 
     TPXApplication &m_app;
@@ -136,6 +141,9 @@ private:
     LaunchWatcher *m_launchWatcher = nullptr;
     bool m_windowIconSet = false;
     bool m_quitAfterStartup = false;
+    // Asked for before the web preview could show it (empty: the copied text).
+    std::optional<QString> m_pendingWebPreview;
+    std::function<void(const QString &)> m_showWebPreview;
     bool m_quitting = false;
     // Watches the other windows after the user closed the main window.
     QPointer<LastWindowWatch> m_lastWindowWatch;
