@@ -85,6 +85,7 @@ signals:
     // The updater runs and waits for the application to end.
     void quitForUpdateRequested();
     // A check ended; offered tells whether an offer is shown.
+    // Unconnected: for tests, which wait for a check to end.
     void checkFinished(bool offered);
     // The plug-ins package may look for its own update now, without telling the user of
     // errors or of no update.

@@ -164,28 +164,45 @@ def arguments(text, start):
 
 
 CONNECT = re.compile(r"\bconnect\s*\(")
-MEMBER = re.compile(r"^&\s*([\w:]+)::(\w+)$")
+MEMBER = re.compile(r"&\s*((?:\w+::)*\w+)::(\w+)\b(?!\s*\()")
 OLD_SIGNAL = re.compile(r"SIGNAL\s*\(\s*(\w+)\s*\(")
+FROM_SIGNAL = re.compile(r"fromSignal\s*\(")
+
+
+def members_in(text):
+    return [(m.group(1).split("::")[-1], m.group(2)) for m in MEMBER.finditer(text)]
 
 
 def connected_signals(sources):
-    """{(class, signal)} named as the signal of a connect() in product code, and the names
-    of SIGNAL() texts (classes unknown)."""
+    """{(class, signal)} that product code hands on as a signal, and the names of SIGNAL() texts.
+
+    A member pointer counts wherever it stands (a connect() names it directly or through a list
+    of signals it walks), except as the receiving slot of a connect() and inside
+    QMetaMethod::fromSignal(), which only asks whether someone listens."""
     members = set()
     by_name = set()
     for text in sources:
         clean = strip_comments(text)
+        found = {}
+        for member in members_in(clean):
+            found[member] = found.get(member, 0) + 1
         for match in CONNECT.finditer(clean):
             args, _ = arguments(clean, match.end() - 1)
-            # connect(sender, signal, ...) or, inside a QObject, connect(signal...) never:
-            # the signal is the second argument in every form Qt offers.
-            if len(args) >= 2:
-                member = MEMBER.match(re.sub(r"\s+", "", args[1]))
-                if member:
-                    members.add((member.group(1).split("::")[-1], member.group(2)))
-                old = OLD_SIGNAL.search(args[1])
+            # connect(sender, signal, receiver, slot) or connect(sender, signal, [context,] functor):
+            # a member pointer after the signal receives.
+            if len(args) >= 3:
+                for receiving in args[2:4]:
+                    for member in members_in(receiving):
+                        found[member] = found.get(member, 0) - 1
+            for arg in args[1:2]:
+                old = OLD_SIGNAL.search(arg)
                 if old:
                     by_name.add(old.group(1))
+        for match in FROM_SIGNAL.finditer(clean):
+            args, _ = arguments(clean, match.end() - 1)
+            for member in members_in(",".join(args)):
+                found[member] = found.get(member, 0) - 1
+        members.update(member for member, count in found.items() if count > 0)
         for match in OLD_SIGNAL.finditer(clean):
             by_name.add(match.group(1))
     return members, by_name

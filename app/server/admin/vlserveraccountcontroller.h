@@ -192,11 +192,6 @@ public:
     static QString bottomInfo(const QString &singular, const QString &plural, unsigned total, unsigned selected);
 
 signals:
-    // Something the lists show was loaded again.
-    void levelsReloaded();
-    void usersReloaded();
-    void groupsReloaded();
-    void domainsReloaded();
     void busyChanged(bool busy);
     // Work the window waits for under a sheet with this message (a directory
     // synchronisation); it closes with progressSheetEnded.

@@ -49,8 +49,10 @@
 #include "sets/widgets/setscommands.h"
 #include "platform/fontconfigwarmup.h"
 #include "platform/paths.h"
+#include "platform/windowactivation.h"
 #include "shell/appcontroller.h"
 #include "additions/corecontroller.h"
+#include "additions/desktopnotificationcontroller.h"
 #include "additions/bundleadditions.h"
 #include "shell/backupcontroller.h"
 #include "shell/copywatch.h"
@@ -422,6 +424,11 @@ void ApplicationDelegate::loadControllers()
     FontRequestController *requests = FontRequestWindow::sharedWindow().controller();
     requests->storeAvailable = [] { return true; };
     requests->searchStore = &StoreCommands::searchForPostScriptName;
+    // The program that asked gets the focus back once it has its answer.
+    requests->bringApplicationToFront = [this](const QString &path, qint64 pid) {
+        if (WindowActivation::activateProgram(pid, path))
+            marker(QStringLiteral("brought to the front: ") + QFileInfo(path).fileName());
+    };
     installDebugMenu(m_mainWindow->menuBar(), CoreController::sharedController(), m_mainWindow.get());
     // Owned by the main window.
     auto *inspect = new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults(),
@@ -586,6 +593,13 @@ void ApplicationDelegate::finishStartup()
     }
     m_opener->startupDone();
     m_shellCommands->startupDone();
+    // A click on one of our desktop notices brings the windows back.
+    DesktopNotificationController &notices = DesktopNotificationController::sharedController();
+    notices.registerTpx();
+    connect(&notices, &DesktopNotificationController::applicationShouldActivate, this, [this] {
+        if (m_mainWindow && !m_quitting)
+            m_mainWindow->bringForward();
+    });
     // Other font managers are looked for, and a new library's character names written, once
     // the window is on the screen: a zero timer would run before its first frame.
     new FirstFrameWatch(m_mainWindow.get(), [self = QPointer<ApplicationDelegate>(this)] {
@@ -623,8 +637,7 @@ void ApplicationDelegate::finishAnalysis(bool stored)
     if (m_mainWindow)
         m_mainWindow->setBackgroundStatus(QString());
     m_analysisEnded = true;
-    marker(QStringLiteral("analysis done"));
-    emit analysisDone(stored);
+    marker(stored ? QStringLiteral("analysis done") : QStringLiteral("analysis done, nothing to store"));
 }
 
 void ApplicationDelegate::openRequested(const QStringList &paths, const QStringList &addresses)

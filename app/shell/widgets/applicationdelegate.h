@@ -79,15 +79,15 @@ public:
     void requestQuit();
     // A quit was granted and the event loop is ending (or waits for the quit's last work).
     bool isQuitting() const { return m_quitting; }
-    // The analysis after the main window showed has ended (see `analysisDone`).
+    // The languages and features of the faces that lacked them, read after the main window
+    // showed, are stored.
     bool analysisEnded() const { return m_analysisEnded; }
 
 signals:
+    // Unconnected: for the tools and tests that drive the program (screenshots, benchmarks), which act once the splash shows.
     void splashShown();
+    // Unconnected: for the tools and tests that drive the program, which act once it is ready.
     void startupDone();
-    // The languages and features of the faces that lacked them, read after the main window
-    // showed, are stored (`stored` when there were any).
-    void analysisDone(bool stored);
 
 private:
     void offerPendingReports();

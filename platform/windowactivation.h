@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Brings another program's window to the front, as after the user answered for it in one of
+// ours. On X11 (and for X11 programs under XWayland) the window manager is asked to activate
+// the program's top-most window (_NET_ACTIVE_WINDOW), found by its process (_NET_WM_PID).
+// Wayland lets no program raise another's window: a program that draws only there stays where
+// it is.
+namespace WindowActivation {
+
+// The process's window, else the window of a running process of the same program; false when
+// none is on the display.
+bool activateProgram(qint64 pid, const QString &programPath = QString());
+
+} // namespace WindowActivation
