@@ -406,8 +406,9 @@ bool FontController::loadFontsForPaths(const QStringList &paths, const SourceIte
         args.folderStructureWithFontPaths =
             migration.folderStructureWithFontPathsForFilesInMigratableFile(paths.first(), &args.numberOfFilesToImport);
         createSetForEachFolder = true;
-        if (!fontSet || fontSet->type() != 8)
-            args.fontSet = userSetsRoot(sourceListRoot());
+        if (!fontSet || (fontSet->type() != 8 && fontSet->type() != 13))
+            if (const SourceItemPtr sets = userSetsRoot(sourceListRoot()))
+                args.fontSet = sets;
     }
     _loadingThreadShouldStop = false;
     const int type = args.fontSet ? args.fontSet->type() : 0;

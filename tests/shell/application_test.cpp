@@ -92,7 +92,8 @@ public:
     // The exit status, or -1 when the program still runs or crashed.
     int waitForExit(int timeoutMs = 60000)
     {
-        if (!m_process.waitForFinished(timeoutMs))
+        // An end already seen while reading its output counts too.
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs))
             return -1;
         m_stderr += QString::fromLocal8Bit(m_process.readAllStandardError());
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;

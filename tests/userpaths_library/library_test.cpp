@@ -11,6 +11,7 @@
 
 #include "inspect/informationrow.h"
 
+#include "library/dbcontroller.h"
 #include "library/prompt.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/documentopener.h"
@@ -1696,4 +1697,46 @@ TEST(LibraryWindow, TheCopiedWebAddressOpensInTheWebPreview)
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller->locationField()->currentText(), QStringLiteral("http://127.0.0.1:9/Fonts/Specimen.html"));
     preview->close();
+}
+
+// A rating the library cannot store (its database refuses the write) is told, and the row
+// keeps the rating it had.
+TEST(LibraryWindow, ARatingTheLibraryCannotStoreIsToldAndUndone)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    // The Rating column, from the column menu of the list's header.
+    QHeaderView *header = fontList()->header();
+    const auto toggleRatingColumn = [&] {
+        const QPoint at(header->sectionViewportPosition(0) + 4, header->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, header->viewport()->mapToGlobal(at));
+        chooseFromMenuWhenOpen(QString(), QStringLiteral("Rating"));
+        QApplication::sendEvent(header->viewport(), &event);
+        QTest::qWait(20);
+    };
+    const bool wasShown = columnOf(fontList(), QStringLiteral("rating")) >= 0;
+    if (!wasShown)
+        toggleRatingColumn();
+    ASSERT_GE(columnOf(fontList(), QStringLiteral("rating")), 0);
+    const QModelIndex cell = fontRow(QStringLiteral("Typarium Test"), QStringLiteral("rating"));
+    ASSERT_TRUE(cell.isValid());
+    const QVariant before = cell.data(Qt::DisplayRole);
+    DBController &db = DBController::sharedController();
+    ASSERT_TRUE(db.executeSqlQuery(
+        QStringLiteral("CREATE TEMP TRIGGER refuseRatings BEFORE UPDATE ON fonts BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
+    RecordingPrompt prompt;
+    // The row chosen, then the fourth of its five stars.
+    const QModelIndex name = fontRow(QStringLiteral("Typarium Test"));
+    fontList()->scrollTo(name);
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), name));
+    fontList()->scrollTo(cell);
+    const QRect rect = fontList()->visualRect(cell);
+    const QPoint star(rect.left() + rect.width() * 7 / 10, rect.center().y());
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, star);
+    EXPECT_TRUE(waitUntil([&] { return !prompt.messages.isEmpty(); }, 5000));
+    EXPECT_EQ(prompt.messages.value(0), QStringLiteral("The rating could not be stored."));
+    EXPECT_EQ(fontRow(QStringLiteral("Typarium Test"), QStringLiteral("rating")).data(Qt::DisplayRole), before);
+    ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("DROP TRIGGER refuseRatings;")));
+    if (!wasShown)
+        toggleRatingColumn();
 }

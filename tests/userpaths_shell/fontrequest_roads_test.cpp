@@ -82,7 +82,6 @@ TEST(UserPathsShell, AfterAFontRequestTheProgramThatAskedComesBackToTheFront)
             xprop.waitForFinished(10000);
             return xprop.readAll().contains("window id #");
         })) << "openbox did not start";
-        PrivateBus bus;
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -103,6 +102,8 @@ TEST(UserPathsShell, AfterAFontRequestTheProgramThatAskedComesBackToTheFront)
         return;
     }
 
+    // The program that asks and Typarium meet on a bus of the test's own.
+    PrivateBus bus;
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     defaults.setBool(true, QStringLiteral("fontRequestsEnabled"));
     defaults.setBool(true, QStringLiteral("fontRequestsAllowOther"));
@@ -126,10 +127,17 @@ TEST(UserPathsShell, AfterAFontRequestTheProgramThatAskedComesBackToTheFront)
         ASSERT_TRUE(waitUntil([&] { return window.isVisible(); })) << "no font request window";
         EXPECT_EQ(window.nameLabel()->text(), QStringLiteral("Missing-Font"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        // The user turns to it (a window manager may keep a program's new window behind).
-        QProcess::execute(QStringLiteral("xdotool"),
-                          {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window.winId())});
-        ASSERT_TRUE(waitUntil([&] { return activeWindow() == window.winId(); })) << "the request window is not active";
+        // The user looks at Typarium's main window, then turns to the request: left alone, the
+        // window manager would give the focus back to the main window, Typarium's last.
+        const auto turnTo = [](QWidget *shown) {
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                         QString::number(shown->winId())});
+            return waitUntil([&] { return activeWindow() == shown->winId(); });
+        };
+        MainWindowFrame *frame = ShellPaths::mainWindow();
+        ASSERT_TRUE(frame && QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(turnTo(frame)) << "the main window is not active";
+        ASSERT_TRUE(turnTo(&window)) << "the request window is not active";
 
         // Ignored, only this time: the request ends and the program is in front again.
         QTest::mouseClick(window.forwardButton(), Qt::LeftButton);

@@ -90,7 +90,7 @@ TEST(UserPathsShell, AnotherManagersLibraryIsImportedOnlyAfterTheQuestionAboutIt
                                      ? c.library + QStringLiteral("/SuitcaseFusion.db")
                                      : c.library;
         makeDatabase(database, c.schema.arg(font));
-        for (const QString answer : {QStringLiteral("Cancel"), QStringLiteral("Proceed")}) {
+        for (const QString &answer : {QStringLiteral("Cancel"), QStringLiteral("Proceed")}) {
             AnsweringPrompt prompt(answer);
             // Fonts are referenced where they lie, not copied into the font folder.
             UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("manageFonts"));
