@@ -11,6 +11,7 @@
 
 #include "inspect/informationrow.h"
 
+#include "additions/widgets/ratingcell.h"
 #include "library/dbcontroller.h"
 #include "library/prompt.h"
 #include "shell/widgets/applicationdelegate.h"
@@ -1736,6 +1737,31 @@ TEST(LibraryWindow, ARatingTheLibraryCannotStoreIsToldAndUndone)
     EXPECT_TRUE(waitUntil([&] { return !prompt.messages.isEmpty(); }, 5000));
     EXPECT_EQ(prompt.messages.value(0), QStringLiteral("The rating could not be stored."));
     EXPECT_EQ(fontRow(QStringLiteral("Typarium Test"), QStringLiteral("rating")).data(Qt::DisplayRole), before);
+
+    // The same refusal for Font > Rate... of the selected row: told, nothing changed.
+    prompt.messages.clear();
+    frame().validateAll();
+    QAction *rate = frame().actionNamed(QStringLiteral("batchRate:"));
+    ASSERT_TRUE(rate && rate->isEnabled());
+    rate->trigger();
+    QDialog *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = qobject_cast<QDialog *>(visibleWindowOfClass("BatchEditSheet"))); }, 5000));
+    auto *control = sheet->findChild<RatingControl *>();
+    ASSERT_TRUE(control);
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(control->width() - 4, control->height() / 2));
+    QPushButton *save = nullptr;
+    for (QPushButton *button : sheet->findChildren<QPushButton *>())
+        if (button->text() == QLatin1String("Save"))
+            save = button;
+    ASSERT_TRUE(save && save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !prompt.messages.isEmpty(); }, 5000));
+    EXPECT_TRUE(prompt.messages.value(0).startsWith(QStringLiteral("The changes could not be saved")))
+        << prompt.messages.value(0).toStdString();
+    EXPECT_EQ(fontRow(QStringLiteral("Typarium Test"), QStringLiteral("rating")).data(Qt::DisplayRole), before);
+    if (sheet->isVisible())
+        sheet->reject();
+
     ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("DROP TRIGGER refuseRatings;")));
     if (!wasShown)
         toggleRatingColumn();
