@@ -1,5 +1,6 @@
 #include "platform/windowactivation.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
@@ -75,6 +76,25 @@ struct Display
     }
 };
 
+// The time of the user's last action in this program's active window: the request is made on
+// behalf of that action (window managers refuse one older than the last use of the active
+// window). CurrentTime when another program's window is active.
+uint32_t userTimeOfOurWindow(const Display &display)
+{
+    const QList<uint32_t> active = display.values(display.root, display.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (active.isEmpty() || !active.first())
+        return XCB_CURRENT_TIME;
+    const QList<uint32_t> owner = display.values(active.first(), display.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (owner.isEmpty() || qint64(owner.first()) != QCoreApplication::applicationPid())
+        return XCB_CURRENT_TIME;
+    // The time may be kept on a window of its own.
+    const QList<uint32_t> timeWindow =
+        display.values(active.first(), display.atom("_NET_WM_USER_TIME_WINDOW"), XCB_ATOM_WINDOW);
+    const QList<uint32_t> time = display.values(timeWindow.isEmpty() ? active.first() : timeWindow.first(),
+                                                display.atom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL);
+    return time.isEmpty() ? XCB_CURRENT_TIME : time.first();
+}
+
 // The running processes of this program.
 QList<qint64> processesOfProgram(const QString &programPath)
 {
@@ -93,18 +113,16 @@ QList<qint64> processesOfProgram(const QString &programPath)
 
 } // namespace
 
-bool activateProgram(qint64 pid, const QString &programPath)
+quint64 windowOfProgram(qint64 pid, const QString &programPath)
 {
     const Display display;
     if (!display.connection || !display.root)
-        return false;
-    const xcb_atom_t stacking = display.atom("_NET_CLIENT_LIST_STACKING");
+        return 0;
     const xcb_atom_t wmPid = display.atom("_NET_WM_PID");
-    const xcb_atom_t active = display.atom("_NET_ACTIVE_WINDOW");
-    if (stacking == XCB_ATOM_NONE || wmPid == XCB_ATOM_NONE || active == XCB_ATOM_NONE)
-        return false; // no window manager that takes such requests
+    if (wmPid == XCB_ATOM_NONE)
+        return 0;
     // Bottom to top: the last window of the process is its front-most.
-    QList<uint32_t> windows = display.values(display.root, stacking, XCB_ATOM_WINDOW);
+    QList<uint32_t> windows = display.values(display.root, display.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
     if (windows.isEmpty())
         windows = display.values(display.root, display.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
     QList<QPair<uint32_t, qint64>> owners;
@@ -119,24 +137,33 @@ bool activateProgram(qint64 pid, const QString &programPath)
                 return owners[i].first;
         return 0;
     };
-    uint32_t target = pid > 0 ? topWindowOf({pid}) : 0;
+    const uint32_t own = pid > 0 ? topWindowOf({pid}) : 0;
     // The process that asked may have ended; another of the same program is as good.
-    if (!target)
-        target = topWindowOf(processesOfProgram(programPath));
-    if (!target)
+    return own ? own : topWindowOf(processesOfProgram(programPath));
+}
+
+bool activateWindow(quint64 window)
+{
+    const Display display;
+    if (!window || !display.connection || !display.root)
+        return false;
+    const xcb_atom_t active = display.atom("_NET_ACTIVE_WINDOW");
+    if (active == XCB_ATOM_NONE)
         return false;
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
-    event.window = target;
+    event.window = xcb_window_t(window);
     event.type = active;
     event.data.data32[0] = kSourceIndicationUser;
-    event.data.data32[1] = XCB_CURRENT_TIME;
+    event.data.data32[1] = userTimeOfOurWindow(display);
     event.data.data32[2] = 0;
     xcb_send_event(display.connection, 0, display.root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
-    xcb_flush(display.connection);
+    // A round trip before the connection closes: a request the server has not read yet may be
+    // lost with it.
+    free(xcb_get_input_focus_reply(display.connection, xcb_get_input_focus(display.connection), nullptr));
     return true;
 }
 

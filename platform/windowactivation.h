@@ -9,8 +9,11 @@
 // it is.
 namespace WindowActivation {
 
-// The process's window, else the window of a running process of the same program; false when
+// The top-most window of the process, else of a running process of the same program; 0 when
 // none is on the display.
-bool activateProgram(qint64 pid, const QString &programPath = QString());
+quint64 windowOfProgram(qint64 pid, const QString &programPath = QString());
+// Asks the window manager to make the window the active one; false without one that takes
+// such requests.
+bool activateWindow(quint64 window);
 
 } // namespace WindowActivation

@@ -218,10 +218,17 @@ void FontQueryController::addIgnoreOnlyOnce(const QString &name)
         std::lock_guard guard(m_ignoreOnceLock);
         _ignoreOnce.append(name);
     }
-    QTimer::singleShot(1000, QCoreApplication::instance(), [this, name] {
-        std::lock_guard guard(m_ignoreOnceLock);
-        _ignoreOnce.removeAll(name);
-    });
+    // Requests end on their own threads, which run no timers: the second is counted on the
+    // main thread, or the name would stay ignored for good.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, name] {
+            QTimer::singleShot(1000, QCoreApplication::instance(), [this, name] {
+                std::lock_guard guard(m_ignoreOnceLock);
+                _ignoreOnce.removeAll(name);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void FontQueryController::handleFontRequest(const QString &fontName, const QString &familyName,

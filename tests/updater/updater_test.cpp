@@ -326,17 +326,25 @@ TEST_F(UpdaterTest, TheReportGoesToTheFeedsServer)
 
 namespace {
 
+// A copy whose feed cannot be reached, with the updater program in it; the copy, once
+// started, leaves the marker file. Answers the marker's path.
+QString makeUnreachableCopy(const QString &copy, const QString &updaterProgram)
+{
+    makeCopy(copy, QStringLiteral("1.0"), QStringLiteral("10"), QByteArray(32, 'k'),
+             QUrl(QStringLiteral("https://127.0.0.1:1/update/client/mac/pro/")));
+    const QString marker = Paths::homeDirectory() + QStringLiteral("/started");
+    writeFile(copy + QStringLiteral("/typarium"), "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n", 0755);
+    EXPECT_TRUE(QFile::copy(updaterProgram, copy + QStringLiteral("/typarium-updater")));
+    return marker;
+}
+
 // The program as the application starts it, from inside the copy: with no reachable feed it
 // changes nothing and starts the copy again.
 TEST(UpdaterProgram, WithoutAnUpdateItStartsTheCopyAgain)
 {
     const QString copy = Paths::homeDirectory() + QStringLiteral("/Applications/Typarium");
-    makeCopy(copy, QStringLiteral("1.0"), QStringLiteral("10"), QByteArray(32, 'k'),
-             QUrl(QStringLiteral("https://127.0.0.1:1/update/client/mac/pro/")));
-    const QString marker = Paths::homeDirectory() + QStringLiteral("/started");
-    writeFile(copy + QStringLiteral("/typarium"), "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n", 0755);
+    const QString marker = makeUnreachableCopy(copy, QStringLiteral(TYPARIUM_UPDATER));
     const QString updater = copy + QStringLiteral("/typarium-updater");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TYPARIUM_UPDATER), updater));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -452,11 +460,7 @@ namespace {
 TEST(UpdaterProgram, ACopyOnANetworkVolumeIsUpdatedOnlyAfterAWarning)
 {
     const QString copy = Paths::homeDirectory() + QStringLiteral("/Shared/Typarium");
-    makeCopy(copy, QStringLiteral("1.0"), QStringLiteral("10"), QByteArray(32, 'k'),
-             QUrl(QStringLiteral("https://127.0.0.1:1/update/client/mac/pro/")));
-    const QString marker = Paths::homeDirectory() + QStringLiteral("/started");
-    writeFile(copy + QStringLiteral("/typarium"), "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n", 0755);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TYPARIUM_UPDATER_TESTING), copy + QStringLiteral("/typarium-updater")));
+    const QString marker = makeUnreachableCopy(copy, QStringLiteral(TYPARIUM_UPDATER_TESTING));
     const QString mountInfo = Paths::homeDirectory() + QStringLiteral("/mountinfo");
     writeFile(mountInfo, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n30 22 0:40 / "
                              + QFileInfo(copy).canonicalPath().toUtf8()

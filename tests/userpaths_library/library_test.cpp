@@ -68,19 +68,6 @@ using namespace UserPaths;
 
 namespace {
 
-// Remembers the alerts the application shows and answers them with the default button.
-struct RecordingPrompt : Prompt
-{
-    QStringList messages;
-    RecordingPrompt() { Prompt::setCurrent(this); }
-    ~RecordingPrompt() override { Prompt::setCurrent(nullptr); }
-    int alert(const QString &, const QString &message, const QStringList &, Style) override
-    {
-        messages.append(message);
-        return 0;
-    }
-};
-
 // The information window a command opened, once it shows (2 s at most).
 QWidget *shownInfoWindow()
 {

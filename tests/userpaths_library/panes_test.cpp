@@ -521,17 +521,7 @@ TEST(Panes, ThePrinterMenuEndsWithThePrinterSettings)
         QTest::qWait(20);
         EXPECT_EQ(printers->currentText(), chosen);
     };
-    struct RecordingPrompt : Prompt
-    {
-        QStringList messages;
-        RecordingPrompt() { Prompt::setCurrent(this); }
-        ~RecordingPrompt() override { Prompt::setCurrent(nullptr); }
-        int alert(const QString &, const QString &message, const QStringList &, Style) override
-        {
-            messages.append(message);
-            return 0;
-        }
-    } prompt;
+    RecordingPrompt prompt;
 
     fake(QStringLiteral("system-config-printer"));
     fake(QStringLiteral("xdg-open"));

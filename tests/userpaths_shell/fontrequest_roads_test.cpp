@@ -3,6 +3,7 @@
 // a window manager (Xvfb and openbox): the test runs itself again there, this process drawing
 // offscreen.
 #include "privatebus.h"
+#include "privatexserver.h"
 #include "runningapp.h"
 #include "shellpaths.h"
 #include "testenv.h"
@@ -54,23 +55,12 @@ void endProcess(QProcess &process)
 TEST(UserPathsShell, AfterAFontRequestTheProgramThatAskedComesBackToTheFront)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         for (const char *program : {"Xvfb", "openbox", "xprop", "xdotool"})
             if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty())
                 GTEST_SKIP() << program << " is not installed";
-        // The server picks a free display and tells it once it takes clients.
-        QProcess server;
-        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1680x1050x24")});
-        ASSERT_TRUE(server.waitForStarted(30000));
-        QByteArray written;
-        while (!written.contains('\n') && server.waitForReadyRead(60000))
-            written += server.readAllStandardOutput();
-        bool isNumber = false;
-        const int display = written.trimmed().toInt(&isNumber);
-        ASSERT_TRUE(isNumber) << "Xvfb gave no display number";
-        const QString name = QStringLiteral(":%1").arg(display);
+        PrivateXServer server(QStringLiteral("1680x1050x24"));
+        ASSERT_GE(server.display(), 0) << "Xvfb gave no display number";
+        const QString name = server.name();
         qputenv("DISPLAY", name.toUtf8());
         QProcess manager;
         manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
@@ -94,7 +84,6 @@ TEST(UserPathsShell, AfterAFontRequestTheProgramThatAskedComesBackToTheFront)
             child.kill();
         const QByteArray output = child.readAll();
         endProcess(manager);
-        endProcess(server);
         qunsetenv("DISPLAY");
         ASSERT_TRUE(finished) << output.constData();
         EXPECT_EQ(child.exitCode(), 0) << output.constData();
@@ -111,7 +100,7 @@ TEST(UserPathsShell, AfterAFontRequestTheProgramThatAskedComesBackToTheFront)
     defaults.setBool(false, QStringLiteral("fontRequestsDontShowIfNoFontFound"));
     runApplication([&](ApplicationDelegate &) {
         QProcess requester;
-        requester.start(QStringLiteral(TYPARIUM_TEST_REQUESTER), {QStringLiteral("Missing-Font")});
+        requester.start(QStringLiteral(TYPARIUM_TEST_REQUESTER), {QStringLiteral("Missing-Font"), QStringLiteral("--again")});
         ASSERT_TRUE(requester.waitForStarted(30000));
         QByteArray said;
         ASSERT_TRUE(waitUntil([&] {
@@ -151,6 +140,11 @@ TEST(UserPathsShell, AfterAFontRequestTheProgramThatAskedComesBackToTheFront)
         EXPECT_FALSE(window.isVisible());
         EXPECT_TRUE(waitUntil([&] { return activeWindow() == requesterWindow; }, 10000))
             << "active: " << activeWindow() << ", the program that asked: " << requesterWindow;
+
+        // The program asks again a little later: a name ignored only this time is asked about
+        // again, the window comes back.
+        EXPECT_TRUE(waitUntil([&] { return window.isVisible(); }, 10000)) << "the second request was not shown";
+        EXPECT_EQ(window.nameLabel()->text(), QStringLiteral("Missing-Font"));
         requester.kill();
         requester.waitForFinished(5000);
     });

@@ -349,6 +349,10 @@ void ApplicationDelegate::offerPendingReports()
     }
 }
 
+
+// A program that asked for a font is brought back once the request window has gone.
+static constexpr int kActivationDelayMs = 100;
+
 void ApplicationDelegate::loadControllers()
 {
     // Smart sets are evaluated once the window shows (the selected one before).
@@ -424,10 +428,15 @@ void ApplicationDelegate::loadControllers()
     FontRequestController *requests = FontRequestWindow::sharedWindow().controller();
     requests->storeAvailable = [] { return true; };
     requests->searchStore = &StoreCommands::searchForPostScriptName;
-    // The program that asked gets the focus back once it has its answer.
+    // The program that asked gets the focus back once it has its answer: once the request
+    // window has gone, whose closing hands the focus to another window of ours.
     requests->bringApplicationToFront = [this](const QString &path, qint64 pid) {
-        if (WindowActivation::activateProgram(pid, path))
-            marker(QStringLiteral("brought to the front: ") + QFileInfo(path).fileName());
+        QTimer::singleShot(kActivationDelayMs, this, [this, path, pid] {
+            const quint64 window = WindowActivation::windowOfProgram(pid, path);
+            if (WindowActivation::activateWindow(window))
+                marker(QStringLiteral("brought to the front: %1 (window 0x%2)")
+                           .arg(QFileInfo(path).fileName(), QString::number(window, 16)));
+        });
     };
     installDebugMenu(m_mainWindow->menuBar(), CoreController::sharedController(), m_mainWindow.get());
     // Owned by the main window.
