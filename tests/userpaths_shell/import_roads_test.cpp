@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -56,6 +57,9 @@ bool libraryHolds(const QString &path)
 TEST(UserPathsShell, AnotherManagersLibraryIsImportedOnlyAfterTheQuestionAboutItsFonts)
 {
     const QString home = QDir::homePath();
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const bool managed = defaults.boolForKey(QStringLiteral("manageFonts"));
+    const auto restore = qScopeGuard([&] { defaults.setBool(managed, QStringLiteral("manageFonts")); });
     const struct
     {
         const char *font;
@@ -93,7 +97,7 @@ TEST(UserPathsShell, AnotherManagersLibraryIsImportedOnlyAfterTheQuestionAboutIt
         for (const QString &answer : {QStringLiteral("Cancel"), QStringLiteral("Proceed")}) {
             AnsweringPrompt prompt(answer);
             // Fonts are referenced where they lie, not copied into the font folder.
-            UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("manageFonts"));
+            defaults.setBool(false, QStringLiteral("manageFonts"));
             runApplication({c.library}, [&](ApplicationDelegate &delegate) {
                 ASSERT_TRUE(waitUntil([&] { return !prompt.asked.isEmpty() || libraryHolds(font); }));
                 waitForImports();

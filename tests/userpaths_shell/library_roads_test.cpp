@@ -135,7 +135,10 @@ TEST(UserPathsShell, AClickOnANoticeBringsTheWindowBack)
     ASSERT_TRUE(notices.registered);
     const QString font = copyInto(QDir::homePath() + QStringLiteral("/Noticed"), "TypariumSans-Bold.otf");
     // Notices that can be clicked are those of the notification service.
-    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("useNotificationService"));
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const bool service = defaults.boolForKey(QStringLiteral("useNotificationService"));
+    const auto restore = qScopeGuard([&] { defaults.setBool(service, QStringLiteral("useNotificationService")); });
+    defaults.setBool(true, QStringLiteral("useNotificationService"));
     runApplication({}, [&](ApplicationDelegate &delegate) {
         delegate.documentOpener()->openFiles({font});
         waitForImports();
