@@ -95,7 +95,9 @@ public slots:
     void RequestFonts(const QString &fontName, const QString &familyName);
 
 signals:
+    // Unconnected: for the host plug-ins and other programs on the session bus.
     void FontLibraryChanged();
+    // Unconnected: for the host plug-ins and other programs on the session bus.
     void FontActivationStateChanged();
 
 private:

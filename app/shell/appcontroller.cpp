@@ -242,10 +242,21 @@ bool AppController::ALTKeyIsPressed()
 
 void AppController::openFile(const QString &pasteboardText)
 {
-    const QString text = pasteboardText.toLower();
-    if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"))
-        || text.startsWith(QLatin1String("www.")))
-        emit webPreviewRequested(text);
+    // Copied text often ends with a line break.
+    QString text = pasteboardText.trimmed();
+    const QString lower = text.toLower();
+    if (!lower.startsWith(QLatin1String("http://")) && !lower.startsWith(QLatin1String("https://"))
+        && !lower.startsWith(QLatin1String("www.")))
+        return;
+    // Scheme and host do not depend on case, but a path on the server may: only the part up
+    // to the path is written in lower case.
+    const qsizetype hostStart = lower.startsWith(QLatin1String("www.")) ? 0 : lower.indexOf(QLatin1String("://")) + 3;
+    qsizetype hostEnd = text.size();
+    for (const QChar end : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')})
+        if (const qsizetype at = text.indexOf(end, hostStart); at >= 0 && at < hostEnd)
+            hostEnd = at;
+    text.replace(0, hostEnd, lower.left(hostEnd));
+    emit webPreviewRequested(text);
 }
 
 ShellDatabaseDelegate::ShellDatabaseDelegate(QObject *parent) : QObject(parent)

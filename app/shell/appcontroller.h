@@ -83,8 +83,9 @@ public:
     static bool CMDKeyIsPressed();
     static bool ALTKeyIsPressed();
 
-    // The text service: a web address (after lower-casing, beginning with "http://",
-    // "https://" or "www.") asks for the web preview; other texts are ignored.
+    // The text service: a web address (beginning with "http://", "https://" or "www." in
+    // any case) asks for the web preview, its scheme and host in lower case; other texts are
+    // ignored.
     void openFile(const QString &pasteboardText);
 
 signals:

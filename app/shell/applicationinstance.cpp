@@ -19,6 +19,7 @@ namespace {
 // Generous: the running instance may be busy loading its library.
 constexpr int kForwardTimeoutMs = 120000;
 constexpr qsizetype kMaximumArguments = 100000;
+constexpr qsizetype kMaximumAddressLength = 64 * 1024;
 
 bool isTpxAddress(const QString &argument)
 {
@@ -56,11 +57,13 @@ ApplicationInstance::Role ApplicationInstance::claim()
     return Primary;
 }
 
-bool ApplicationInstance::forward(const QStringList &arguments, QString *error)
+namespace {
+
+bool callRunningInstance(const QString &method, const QVariant &argument, QString *error)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(HostBus::serviceName(), objectPath(),
-                                                       interfaceName(), QStringLiteral("Open"));
-    call << arguments;
+    QDBusMessage call = QDBusMessage::createMethodCall(HostBus::serviceName(), ApplicationInstance::objectPath(),
+                                                       ApplicationInstance::interfaceName(), method);
+    call << argument;
     call.setAutoStartService(false);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block,
                                                                   kForwardTimeoutMs);
@@ -70,6 +73,18 @@ bool ApplicationInstance::forward(const QStringList &arguments, QString *error)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool ApplicationInstance::forward(const QStringList &arguments, QString *error)
+{
+    return callRunningInstance(QStringLiteral("Open"), arguments, error);
+}
+
+bool ApplicationInstance::forwardWebPreview(const QString &text, QString *error)
+{
+    return callRunningInstance(QStringLiteral("OpenWebPreview"), text, error);
 }
 
 QStringList ApplicationInstance::normalizedArguments(const QStringList &arguments,
@@ -109,20 +124,37 @@ void ApplicationInstance::splitArguments(const QStringList &arguments, QStringLi
     }
 }
 
+bool ApplicationInstance::callerIsThisUser()
+{
+    if (!calledFromDBus())
+        return true;
+    QDBusConnectionInterface *names = connection().interface();
+    const QDBusReply<uint> uid = names ? names->serviceUid(message().service()) : QDBusReply<uint>();
+    if (uid.isValid() && uid.value() == uint(::getuid()))
+        return true;
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Not a caller of this user"));
+    return false;
+}
+
+void ApplicationInstance::OpenWebPreview(const QString &text)
+{
+    if (!callerIsThisUser())
+        return;
+    // An address, never a document: a few kilobytes at most.
+    if (text.size() > kMaximumAddressLength) {
+        sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Address too long"));
+        return;
+    }
+    emit webPreviewRequested(text);
+}
+
 void ApplicationInstance::Open(const QStringList &arguments)
 {
-    if (calledFromDBus()) {
-        QDBusConnectionInterface *names = connection().interface();
-        const QDBusReply<uint> uid =
-            names ? names->serviceUid(message().service()) : QDBusReply<uint>();
-        if (!uid.isValid() || uid.value() != uint(::getuid())) {
-            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Not a caller of this user"));
-            return;
-        }
-        if (arguments.size() > kMaximumArguments) {
-            sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Too many arguments"));
-            return;
-        }
+    if (!callerIsThisUser())
+        return;
+    if (calledFromDBus() && arguments.size() > kMaximumArguments) {
+        sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Too many arguments"));
+        return;
     }
     QStringList paths;
     QStringList addresses;

@@ -29,6 +29,8 @@ public:
     Role claim();
     // Hands the arguments to the running instance; false with the reason when it fails.
     static bool forward(const QStringList &arguments, QString *error = nullptr);
+    // Hands a web address to the running instance's web preview (empty: the copied text).
+    static bool forwardWebPreview(const QString &text, QString *error = nullptr);
     // Command-line arguments as the running instance takes them: absolute paths (also from
     // "file:" addresses) and "tpx:" addresses; anything else is dropped.
     static QStringList normalizedArguments(const QStringList &arguments,
@@ -40,11 +42,18 @@ public:
 public slots:
     // From a later start: its normalized arguments; none asks to show the main window.
     void Open(const QStringList &arguments);
+    // The web preview on a web address, as the text service opens it; an empty text asks
+    // for the copied text (the desktop entry's action).
+    void OpenWebPreview(const QString &text);
 
 signals:
     void openRequested(const QStringList &paths, const QStringList &addresses);
+    void webPreviewRequested(const QString &text);
 
 private:
+    // Calls from the bus come only from this user's programs.
+    bool callerIsThisUser();
+
     bool m_registered = false;
     std::unique_ptr<QLockFile> m_lock;
 };

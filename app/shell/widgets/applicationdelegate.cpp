@@ -21,6 +21,9 @@
 #include "shell/widgets/mainwindowframe.h"
 #include "browser/minicontroller.h"
 #include "shell/widgets/servercommands.h"
+#include <QClipboard>
+#include <utility>
+#include <QGuiApplication>
 #include <QTreeView>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -47,9 +50,13 @@
 #include "sets/widgets/setscommands.h"
 #include "platform/fontconfigwarmup.h"
 #include "platform/paths.h"
+#include "platform/windowactivation.h"
 #include "shell/appcontroller.h"
 #include "additions/corecontroller.h"
+#include "additions/desktopnotificationcontroller.h"
+#include "additions/bundleadditions.h"
 #include "shell/backupcontroller.h"
+#include "shell/copywatch.h"
 #include "shell/feedbackcontroller.h"
 #include "shell/applicationinstance.h"
 #include "shell/documentopener.h"
@@ -129,7 +136,10 @@ int ApplicationDelegate::run(const Options &options)
     switch (m_instance->claim()) {
     case ApplicationInstance::Secondary: {
         QString error;
-        if (!ApplicationInstance::forward(arguments, &error)) {
+        const bool forwarded = options.webPreview
+                                   ? ApplicationInstance::forwardWebPreview(*options.webPreview, &error)
+                                   : ApplicationInstance::forward(arguments, &error);
+        if (!forwarded) {
             std::fprintf(stderr, "typarium: the running Typarium did not answer: %s\n",
                          error.toLocal8Bit().constData());
             return 1;
@@ -178,9 +188,25 @@ int ApplicationDelegate::run(const Options &options)
         self->requestQuit();
     });
 
+    // The copy in the user's folders that runs must stay where it is until it quits.
+    m_copyWatch = std::make_unique<CopyWatch>(
+        UpdateController::selfManagedCopy(Bundle::mainBundle().executableDirectory()));
+    connect(m_copyWatch.get(), &CopyWatch::moved, this, [this] {
+        marker(QStringLiteral("copy moved"));
+        Prompt::current().alert(
+            localizedString("Error"),
+            localizedString("Typarium or its parent directory cannot be renamed or moved while the "
+                            "application is running."),
+            {localizedString("Quit Typarium")}, Prompt::Style::Critical);
+        requestQuit();
+    });
+
     m_opener = std::make_unique<DocumentOpener>();
     connect(m_instance.get(), &ApplicationInstance::openRequested, this,
             &ApplicationDelegate::openRequested);
+    connect(m_instance.get(), &ApplicationInstance::webPreviewRequested, this,
+            &ApplicationDelegate::openWebPreview);
+    m_pendingWebPreview = options.webPreview;
     {
         QStringList paths;
         QStringList addresses;
@@ -324,6 +350,10 @@ void ApplicationDelegate::offerPendingReports()
     }
 }
 
+
+// A program that asked for a font is brought back once the request window has gone.
+static constexpr int kActivationDelayMs = 100;
+
 void ApplicationDelegate::loadControllers()
 {
     // Smart sets are evaluated once the window shows (the selected one before).
@@ -401,6 +431,16 @@ void ApplicationDelegate::loadControllers()
     FontRequestController *requests = FontRequestWindow::sharedWindow().controller();
     requests->storeAvailable = [] { return true; };
     requests->searchStore = &StoreCommands::searchForPostScriptName;
+    // The program that asked gets the focus back once it has its answer: once the request
+    // window has gone, whose closing hands the focus to another window of ours.
+    requests->bringApplicationToFront = [this](const QString &path, qint64 pid) {
+        QTimer::singleShot(kActivationDelayMs, this, [this, path, pid] {
+            const quint64 window = WindowActivation::windowOfProgram(pid, path);
+            if (WindowActivation::activateWindow(window))
+                marker(QStringLiteral("brought to the front: %1 (window 0x%2)")
+                           .arg(QFileInfo(path).fileName(), QString::number(window, 16)));
+        });
+    };
     installDebugMenu(m_mainWindow->menuBar(), CoreController::sharedController(), m_mainWindow.get());
     // Owned by the main window.
     auto *inspect = new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults(),
@@ -544,9 +584,18 @@ void ApplicationDelegate::finishStartup()
     if (m_attachWebPreview) {
         const std::function<void(const QString &)> showPage =
             m_attachWebPreview(*m_mainWindow, m_sources.get());
-        if (showPage)
+        if (showPage) {
+            m_showWebPreview = showPage;
             connect(&AppController::sharedController(), &AppController::webPreviewRequested, this,
-                    showPage);
+                    [this](const QString &url) {
+                        marker(QStringLiteral("web preview ") + url);
+                        m_showWebPreview(url);
+                    });
+        }
+    }
+    if (m_pendingWebPreview) {
+        const QString pending = *std::exchange(m_pendingWebPreview, std::nullopt);
+        openWebPreview(pending);
     }
     emit startupDone();
     if (m_quitAfterStartup) {
@@ -557,6 +606,13 @@ void ApplicationDelegate::finishStartup()
     }
     m_opener->startupDone();
     m_shellCommands->startupDone();
+    // A click on one of our desktop notices brings the windows back.
+    DesktopNotificationController &notices = DesktopNotificationController::sharedController();
+    notices.registerTpx();
+    connect(&notices, &DesktopNotificationController::applicationShouldActivate, this, [this] {
+        if (m_mainWindow && !m_quitting)
+            m_mainWindow->bringForward();
+    });
     // Other font managers are looked for, and a new library's character names written, once
     // the window is on the screen: a zero timer would run before its first frame.
     new FirstFrameWatch(m_mainWindow.get(), [self = QPointer<ApplicationDelegate>(this)] {
@@ -594,8 +650,7 @@ void ApplicationDelegate::finishAnalysis(bool stored)
     if (m_mainWindow)
         m_mainWindow->setBackgroundStatus(QString());
     m_analysisEnded = true;
-    marker(QStringLiteral("analysis done"));
-    emit analysisDone(stored);
+    marker(stored ? QStringLiteral("analysis done") : QStringLiteral("analysis done, nothing to store"));
 }
 
 void ApplicationDelegate::openRequested(const QStringList &paths, const QStringList &addresses)
@@ -610,6 +665,18 @@ void ApplicationDelegate::openRequested(const QStringList &paths, const QStringL
         // from behind another window of ours.
         m_mainWindow->bringForward();
     }
+}
+
+void ApplicationDelegate::openWebPreview(const QString &text)
+{
+    if (!m_showWebPreview) {
+        // Before the web preview stands (or without it): kept for the end of the start.
+        if (AppController::sharedController().isStartingUp() || !m_mainWindow)
+            m_pendingWebPreview = text;
+        return;
+    }
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    AppController::sharedController().openFile(text.isEmpty() && clipboard ? clipboard->text() : text);
 }
 
 void ApplicationDelegate::requestQuit()
