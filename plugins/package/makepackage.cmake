@@ -29,6 +29,9 @@ foreach(i RANGE ${last})
   file(MAKE_DIRECTORY "${libraries}")
   configure_file(${SOURCE}/Info.plist.in "${info}" @ONLY)
   file(COPY "${PLUGIN_${i}_LIBRARY}" "${CORE}" DESTINATION "${libraries}")
+  # The build's library also looks in the build for the plug-in core; the shipped one only
+  # beside itself.
+  file(RPATH_SET FILE "${libraries}/${EXECUTABLE}" NEW_RPATH "\$ORIGIN")
   execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf "${resources}/${NAME}.zip" --format=zip "${NAME}"
                   WORKING_DIRECTORY ${staging}
                   RESULT_VARIABLE status)

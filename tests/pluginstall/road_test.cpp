@@ -7,9 +7,13 @@
 #include "../indesign/idmlwriter.h"
 #include "../photoshop/psdwriter.h"
 
+#include "platform/paths.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +112,62 @@ TEST(PluginPackageRoad, PlugsmithInstallsEveryPlugInAndEachHostActivatesThroughI
         EXPECT_FALSE(out.contains(QStringLiteral("plug-in refused"))) << text;
         EXPECT_TRUE(waitForFontconfig(QStringLiteral("TypariumTest-Regular"), true)) << text;
     }
+}
+
+namespace {
+
+// The run paths an ELF file names (RPATH and RUNPATH); empty for any other file.
+QStringList runPathsOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(4) != QByteArray("\x7F" "ELF"))
+        return {};
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), path});
+    readelf.waitForFinished(60000);
+    QStringList paths;
+    static const QRegularExpression entry(QStringLiteral("\\((?:RPATH|RUNPATH)\\).*\\[(.*)\\]"));
+    for (const QString &line : QString::fromUtf8(readelf.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (const QRegularExpressionMatch match = entry.match(line); match.hasMatch())
+            paths << match.captured(1);
+    return paths;
+}
+
+} // namespace
+
+// What a user installs looks for libraries only in its own folders: no program, library or
+// plug-in of the install, of the plug-ins package or put into a host by plugsmith names the
+// build folder. A plug-in's library names only its own folder, where its core lies.
+TEST(PluginPackageRoad, ShippedFilesLookForTheirLibrariesOnlyBesideThemselves)
+{
+    const QString home = QDir::homePath();
+    const QString prefix = home + QStringLiteral("/prefix");
+    int status = -1;
+    QString log;
+    runProgram(QStringLiteral("cmake"), {QStringLiteral("--install"), buildPath(QString()), QStringLiteral("--prefix"), prefix},
+               &status, &log);
+    ASSERT_EQ(status, 0) << log.toStdString();
+    const QString package = prefix + QStringLiteral("/bin/plugins/PlugIns.bundle");
+    ASSERT_TRUE(QFileInfo(package + QStringLiteral("/Contents/Resources/Hosts.plist")).isFile());
+    // The package's archives, as plugsmith puts them into the hosts' folders.
+    runProgram(hostProgram(), {QStringLiteral("--install-hosts")}, &status);
+    ASSERT_EQ(status, 0);
+    runProgram(prefix + QStringLiteral("/bin/plugsmith"), {QStringLiteral("--install")}, &status, &log);
+    ASSERT_EQ(status, 0) << log.toStdString();
+
+    const QString hosts = Paths::dataHome() + QStringLiteral("/typarium-hostsim");
+    int plugins = 0;
+    for (const QString &folder : {prefix, hosts}) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QStringList paths = runPathsOf(path);
+            for (const QString &runPath : paths)
+                EXPECT_EQ(runPath, QStringLiteral("$ORIGIN")) << path.toStdString();
+            if (folder == hosts && !paths.isEmpty())
+                ++plugins;
+        }
+    }
+    // Every host's plug-in was looked at.
+    EXPECT_GE(plugins, 8);
 }
