@@ -163,7 +163,7 @@ TEST(PluginPackageRoad, ShippedFilesLookForTheirLibrariesOnlyBesideThemselves)
             const QString path = it.next();
             const QStringList paths = runPathsOf(path);
             for (const QString &runPath : paths)
-                EXPECT_EQ(runPath, QStringLiteral("$ORIGIN")) << path.toStdString();
+                EXPECT_EQ(runPath.toStdString(), "$ORIGIN") << path.toStdString();
             if (folder == hosts && !paths.isEmpty())
                 ++plugins;
         }
