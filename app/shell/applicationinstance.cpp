@@ -12,6 +12,10 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -35,10 +39,11 @@ ApplicationInstance::~ApplicationInstance()
         QDBusConnection::sessionBus().unregisterObject(objectPath());
 }
 
-ApplicationInstance::Role ApplicationInstance::claim()
+ApplicationInstance::Role ApplicationInstance::claim(QString *why)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
+    // Claimed again for another library folder: the bus is ours already.
+    if (bus.isConnected() && !m_registered) {
         // Served before the name is taken, so that a later start always finds it.
         m_registered = bus.registerObject(objectPath(), this, QDBusConnection::ExportAllSlots);
         if (!AppleEventsController::sharedController().startOnBus(bus)) {
@@ -49,15 +54,30 @@ ApplicationInstance::Role ApplicationInstance::claim()
     }
     const QString folder = Paths::applicationSupportDirectory();
     Paths::ensureDirectory(folder);
+    // A folder that takes no lock file takes no library either: that is no other instance.
+    errno = 0;
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) {
+        if (why)
+            *why = QString::fromLocal8Bit(strerror(errno));
+        return Unwritable;
+    }
     m_lock = std::make_unique<QLockFile>(folder + QStringLiteral("/Typarium.lock"));
     m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0))
+    if (m_lock->tryLock(0))
+        return Primary;
+    if (m_lock->error() == QLockFile::LockFailedError)
         return Refused;
-    return Primary;
+    if (why)
+        *why = m_lock->error() == QLockFile::PermissionError
+                   ? QString::fromLocal8Bit(strerror(EACCES))
+                   : QStringLiteral("the lock file cannot be made");
+    return Unwritable;
 }
 
-bool ApplicationInstance::forward(const QStringList &arguments, QString *error)
+bool ApplicationInstance::forward(const QStringList &arguments, QString *error, bool *refused)
 {
+    if (refused)
+        *refused = false;
     QDBusMessage call = QDBusMessage::createMethodCall(HostBus::serviceName(), objectPath(),
                                                        interfaceName(), QStringLiteral("Open"));
     call << arguments;
@@ -67,6 +87,8 @@ bool ApplicationInstance::forward(const QStringList &arguments, QString *error)
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (error)
             *error = reply.errorMessage();
+        if (refused)
+            *refused = reply.errorName() == refusedError();
         return false;
     }
     return true;
@@ -127,5 +149,15 @@ void ApplicationInstance::Open(const QStringList &arguments)
     QStringList paths;
     QStringList addresses;
     splitArguments(arguments, &paths, &addresses);
-    emit openRequested(paths, addresses);
+    if (refusal) {
+        if (const QString reason = refusal(paths); !reason.isEmpty()) {
+            if (calledFromDBus())
+                sendErrorReply(refusedError(), reason);
+            return;
+        }
+    }
+    // Queued: a window this opens waits in an event loop of its own, and the later start
+    // must not wait for it.
+    QMetaObject::invokeMethod(this, [this, paths, addresses] { emit openRequested(paths, addresses); },
+                              Qt::QueuedConnection);
 }
