@@ -157,8 +157,10 @@ TEST(MovedImport, AfterAKillAtAnyPointEveryFontIsInTheLibraryOrWhereItWas)
         std::printf("after a kill %s: %d fonts where they were, %d in the library\n", kill.point, now.atHome,
                     now.inLibrary);
         EXPECT_EQ(now.atHome + now.inLibrary, kFonts);
-        EXPECT_EQ(now.lost, QStringList()) << now.lost.mid(0, 5).join(u'\n').toStdString();
-        EXPECT_EQ(now.strays, QStringList()) << now.strays.mid(0, 5).join(u'\n').toStdString();
+        EXPECT_TRUE(now.lost.isEmpty()) << now.lost.size() << " lost, among them\n"
+                                        << now.lost.mid(0, 5).join(u'\n').toStdString();
+        EXPECT_TRUE(now.strays.isEmpty()) << now.strays.size() << " not in the library, among them\n"
+                                          << now.strays.mid(0, 5).join(u'\n').toStdString();
         EXPECT_FALSE(QFileInfo::exists(Paths::applicationSupportDirectory() + QStringLiteral("/Moves.journal")));
     }
     // An import left to end moves the rest.
@@ -171,5 +173,5 @@ TEST(MovedImport, AfterAKillAtAnyPointEveryFontIsInTheLibraryOrWhereItWas)
     }
     const Census end = census(originals, managed);
     EXPECT_EQ(end.inLibrary, kFonts);
-    EXPECT_EQ(end.strays, QStringList());
+    EXPECT_TRUE(end.strays.isEmpty()) << end.strays.mid(0, 5).join(u'\n').toStdString();
 }
