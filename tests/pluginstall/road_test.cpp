@@ -11,11 +11,15 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
 
 using namespace Road;
 
@@ -170,4 +174,76 @@ TEST(PluginPackageRoad, ShippedFilesLookForTheirLibrariesOnlyBesideThemselves)
     }
     // Every host's plug-in was looked at.
     EXPECT_GE(plugins, 8);
+}
+
+// A host whose document misses a library font while the application runs but does not answer
+// (stopped, as a hung program is): each host is held only a few seconds, the user is told that
+// Typarium does not answer, and the document opens.
+TEST(PluginPackageRoad, AHostGoesOnWithinSecondsWhenTheApplicationDoesNotAnswer)
+{
+    const QString home = QDir::homePath();
+    int status = -1;
+    QString log;
+    runProgram(hostProgram(), {QStringLiteral("--install-hosts")}, &status);
+    ASSERT_EQ(status, 0);
+    runProgram(buildPath(QStringLiteral("app/plugsmith")), {QStringLiteral("--install")}, &status, &log);
+    ASSERT_EQ(status, 0) << log.toStdString();
+
+    namespace W = PsdWriter;
+    W::Document poster;
+    poster.layers = {W::textLayer("Headline", {"TypariumTest-Regular"})};
+    const QString psd = home + QStringLiteral("/poster.psd");
+    const std::string bytes = W::write(poster);
+    writeFile(psd, QByteArray(bytes.data(), qsizetype(bytes.size())));
+    const QString ai = home + QStringLiteral("/poster.ai");
+    IllustratorTest::writePdf(ai.toStdString(),
+                              IllustratorTest::packet({{{"TypariumTest-Regular", "Regular", "True Type", "Typarium Test"}}}));
+    const QString idml = home + QStringLiteral("/letter.idml");
+    writeIdml(idml, {{"Typarium Test", "Regular", "TypariumTest-Regular", "TrueType"}},
+              {{{"Typarium Test", "Regular", "Dear"}}});
+    const QString script = home + QStringLiteral("/no-answers.txt");
+    writeFile(script, "");
+
+    Application application;
+    ASSERT_NO_FATAL_FAILURE(application.start(true));
+    if (fontconfigNames().contains(QStringLiteral("TypariumTest-Regular"))) {
+        ASSERT_NO_FATAL_FAILURE(deactivate("TypariumTest-Regular"));
+        ASSERT_TRUE(waitForFontconfig(QStringLiteral("TypariumTest-Regular"), false));
+    }
+    application.signal(SIGSTOP);
+    const struct
+    {
+        QString host;
+        QStringList arguments;
+        QString told;    // what the user is shown
+        QString opened;  // the host went on with the document
+    } roads[] = {
+        {QStringLiteral("Adobe Photoshop CC 2014"),
+         {QStringLiteral("--host"), QStringLiteral("photoshop"), QStringLiteral("--script"), script, psd},
+         QStringLiteral("startup error: Typarium does not answer."), QStringLiteral("layer: 1/1 Headline")},
+        {QStringLiteral("Adobe Illustrator CC"), {QStringLiteral("--host"), QStringLiteral("illustrator"), ai},
+         QStringLiteral("box: Startup Error: Typarium does not answer."), QStringLiteral("check: FMT?")},
+        {QStringLiteral("Adobe InDesign CC 2014"),
+         {QStringLiteral("--host"), QStringLiteral("indesign"), QStringLiteral("--wait"), QStringLiteral("2000"), idml},
+         QStringLiteral("alert: Typarium does not answer."), QStringLiteral("run: 0 0 4 TypariumTest-Regular")},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.host.toStdString());
+        QStringList arguments = road.arguments;
+        arguments.insert(2, QStringLiteral("--installed"));
+        arguments.insert(3, QStringLiteral("--host-version"));
+        arguments.insert(4, road.host);
+        QElapsedTimer held;
+        held.start();
+        const QString out = runProgram(hostProgram(), arguments, &status, &log);
+        const qint64 milliseconds = held.elapsed();
+        std::printf("%s held %lld ms by a Typarium that does not answer\n", road.host.toUtf8().constData(),
+                    static_cast<long long>(milliseconds));
+        const std::string text = (out + log).toStdString();
+        EXPECT_EQ(status, 0) << text;
+        EXPECT_TRUE(out.contains(road.told)) << text;
+        EXPECT_TRUE(out.contains(road.opened)) << text;
+        EXPECT_LT(milliseconds, 30000) << text;
+    }
+    application.signal(SIGCONT);
 }
