@@ -1,5 +1,5 @@
 # Assembles PlugIns.bundle:
-#   cmake -DCONTENTS= -DCORE= -DPACKAGE= -DSOURCE= -DVERSION= -DREVISION= -P makepackage.cmake
+#   cmake -DCONTENTS= -DCORE= -DPACKAGE= -DSOURCE= -DVERSION= -DREVISION= -DUPDATE_KEY= -P makepackage.cmake
 # CONTENTS names the plug-ins and hosts (see CMakeLists.txt). Every plug-in becomes a bundle
 # with its library and the plug-in core beside it, zipped under the bundle's name.
 include(${CONTENTS})
@@ -77,6 +77,8 @@ file(WRITE ${resources}/VersionInfo.plist
 <dict>
 	<key>PLUGIN_REVISION</key>
 	<integer>${REVISION}</integer>
+	<key>TPXUpdatePublicKey</key>
+	<string>${UPDATE_KEY}</string>
 </dict>
 </plist>
 ")
