@@ -19,9 +19,9 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 # The clang build, in one folder configured here: every fuzz target with AddressSanitizer and
 # UndefinedBehaviorSanitizer (the whole of typarium_core among them), so that a source clang
 # refuses where gcc accepts it fails this command the day it is written, and each target then
-# replays the inputs kept for it. It is built without optimisation: a third faster to
-# compile, and the kept inputs run in seconds all the same (fuzzing runs use a Release build,
-# see tests/fuzz/CMakeLists.txt). tests/fuzz/clang_check.py also reads with clang the sources
+# replays the inputs kept for it. It is built without optimisation, in half the time a
+# Release build takes, and the kept inputs run in seconds all the same (fuzzing runs use a
+# Release build, see tests/fuzz/CMakeLists.txt). tests/fuzz/clang_check.py also reads with clang the sources
 # this build does not compile, where a lambda may capture a structured binding.
 CLANG_BUILD_DIR=${CLANG_BUILD_DIR:-${FUZZ_BUILD_DIR:-build-fuzz}}
 if [ ! -f "$CLANG_BUILD_DIR/CMakeCache.txt" ]; then
