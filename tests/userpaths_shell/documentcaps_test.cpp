@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPixmap>
 #include <QProcess>
 #include <QTableView>
 #include <QTest>
@@ -258,6 +259,15 @@ TEST(UserPathsDocuments, ACutListSaysSoAndAScanWithoutFontsSaysWhy)
                   QStringLiteral("The document lists more than %1 fonts; only the first %1 of its list were read.")
                       .arg(DocumentFonts::kMaxXmpItems));
         EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+        // A picture of the window at both pixel ratios, for a look, when TYPARIUM_SHOTS_DIR is set.
+        if (const QByteArray folder = qgetenv("TYPARIUM_SHOTS_DIR"); !folder.isEmpty()) {
+            for (int ratio : {1, 2}) {
+                QPixmap pixmap(window->size() * ratio);
+                pixmap.setDevicePixelRatio(ratio);
+                window->render(&pixmap);
+                pixmap.save(QString::fromLocal8Bit(folder) + QStringLiteral("/document-fonts-cut@%1x.png").arg(ratio));
+            }
+        }
         reader.stop();
         Prompt::setCurrent(nullptr);
     });
