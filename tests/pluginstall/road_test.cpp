@@ -39,6 +39,30 @@ QString runProgram(const QString &program, const QStringList &arguments, int *st
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// A document of each host's kind that uses the library font TypariumTest-Regular, and an
+// empty script of answers for the Photoshop host's dialogs.
+struct Documents
+{
+    QString psd, ai, idml, script;
+};
+
+Documents writeDocuments(const QString &folder)
+{
+    namespace W = PsdWriter;
+    Documents documents{folder + QStringLiteral("/poster.psd"), folder + QStringLiteral("/poster.ai"),
+                        folder + QStringLiteral("/letter.idml"), folder + QStringLiteral("/no-answers.txt")};
+    W::Document poster;
+    poster.layers = {W::textLayer("Headline", {"TypariumTest-Regular"})};
+    const std::string bytes = W::write(poster);
+    writeFile(documents.psd, QByteArray(bytes.data(), qsizetype(bytes.size())));
+    IllustratorTest::writePdf(documents.ai.toStdString(),
+                              IllustratorTest::packet({{{"TypariumTest-Regular", "Regular", "True Type", "Typarium Test"}}}));
+    writeIdml(documents.idml, {{"Typarium Test", "Regular", "TypariumTest-Regular", "TrueType"}},
+              {{{"Typarium Test", "Regular", "Dear"}}});
+    writeFile(documents.script, "");
+    return documents;
+}
+
 // One host of the package's list, the plug-in it takes and how it opens its documents.
 struct HostRoad
 {
@@ -60,20 +84,8 @@ TEST(PluginPackageRoad, PlugsmithInstallsEveryPlugInAndEachHostActivatesThroughI
     EXPECT_EQ(status, 0);
 
     // One document of each kind, using a font of the library.
-    namespace W = PsdWriter;
-    W::Document poster;
-    poster.layers = {W::textLayer("Headline", {"TypariumTest-Regular"})};
-    const QString psd = home + QStringLiteral("/poster.psd");
-    const std::string bytes = W::write(poster);
-    writeFile(psd, QByteArray(bytes.data(), qsizetype(bytes.size())));
-    const QString pdf = home + QStringLiteral("/poster.ai");
-    IllustratorTest::writePdf(pdf.toStdString(),
-                              IllustratorTest::packet({{{"TypariumTest-Regular", "Regular", "True Type", "Typarium Test"}}}));
-    const QString idml = home + QStringLiteral("/letter.idml");
-    writeIdml(idml, {{"Typarium Test", "Regular", "TypariumTest-Regular", "TrueType"}},
-              {{{"Typarium Test", "Regular", "Dear"}}});
-    const QString script = home + QStringLiteral("/no-answers.txt");
-    writeFile(script, "");
+    const Documents documents = writeDocuments(home);
+    const QString &psd = documents.psd, &pdf = documents.ai, &idml = documents.idml, &script = documents.script;
 
     const QStringList photoshop{QStringLiteral("--host"), QStringLiteral("photoshop"), QStringLiteral("--script"), script, psd};
     const QStringList illustrator{QStringLiteral("--host"), QStringLiteral("illustrator"), pdf};
@@ -189,20 +201,8 @@ TEST(PluginPackageRoad, AHostGoesOnWithinSecondsWhenTheApplicationDoesNotAnswer)
     runProgram(buildPath(QStringLiteral("app/plugsmith")), {QStringLiteral("--install")}, &status, &log);
     ASSERT_EQ(status, 0) << log.toStdString();
 
-    namespace W = PsdWriter;
-    W::Document poster;
-    poster.layers = {W::textLayer("Headline", {"TypariumTest-Regular"})};
-    const QString psd = home + QStringLiteral("/poster.psd");
-    const std::string bytes = W::write(poster);
-    writeFile(psd, QByteArray(bytes.data(), qsizetype(bytes.size())));
-    const QString ai = home + QStringLiteral("/poster.ai");
-    IllustratorTest::writePdf(ai.toStdString(),
-                              IllustratorTest::packet({{{"TypariumTest-Regular", "Regular", "True Type", "Typarium Test"}}}));
-    const QString idml = home + QStringLiteral("/letter.idml");
-    writeIdml(idml, {{"Typarium Test", "Regular", "TypariumTest-Regular", "TrueType"}},
-              {{{"Typarium Test", "Regular", "Dear"}}});
-    const QString script = home + QStringLiteral("/no-answers.txt");
-    writeFile(script, "");
+    const Documents documents = writeDocuments(home);
+    const QString &psd = documents.psd, &ai = documents.ai, &idml = documents.idml, &script = documents.script;
 
     Application application;
     ASSERT_NO_FATAL_FAILURE(application.start(true));

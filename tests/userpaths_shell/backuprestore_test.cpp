@@ -199,6 +199,18 @@ QString makeBackups()
     return backups;
 }
 
+// A refused backup changed nothing: the library as it was, nothing in the chosen folder and no
+// preferences left for the next start.
+void expectNothingRestored(const LibraryFile &start, const QString &destination)
+{
+    const LibraryFile now = libraryFile();
+    EXPECT_EQ(now.schema, start.schema);
+    EXPECT_EQ(now.paths, start.paths);
+    EXPECT_EQ(now.sets, start.sets);
+    EXPECT_TRUE(QDir(destination).isEmpty());
+    EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
+}
+
 // Every file below the folder, relative to it.
 QStringList filesBelow(const QString &folder)
 {
@@ -307,12 +319,7 @@ TEST(UserPathsBackups, HostileBackupsAndConfigurationsAreRefusedAndTheLibrarySta
                 EXPECT_TRUE(sheet->isVisible());
                 sheet->reject();
             }
-            const LibraryFile now = libraryFile();
-            EXPECT_EQ(now.schema, start.schema);
-            EXPECT_EQ(now.paths, start.paths);
-            EXPECT_EQ(now.sets, start.sets);
-            EXPECT_TRUE(QDir(destination).isEmpty());
-            EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
+            expectNothingRestored(start, destination);
         }
 
         // Cancel in the progress sheet while the archive unpacks: the restore stops at once.
@@ -433,12 +440,7 @@ TEST(UserPathsBackups, BackupsLackingWhatTheProgramReadsAreRefusedNamingItAndAnO
             const QString message = prompt.askedAlerts().back().message;
             EXPECT_TRUE(message.contains(QString::fromUtf8(c.missing))) << message.toStdString();
             EXPECT_TRUE(message.contains(QLatin1String(c.file))) << message.toStdString();
-            const LibraryFile now = libraryFile();
-            EXPECT_EQ(now.schema, start.schema);
-            EXPECT_EQ(now.paths, start.paths);
-            EXPECT_EQ(now.sets, start.sets);
-            EXPECT_TRUE(QDir(destination).isEmpty());
-            EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
+            expectNothingRestored(start, destination);
         }
         EXPECT_TRUE(DBController::sharedController().isOpen());
     });

@@ -88,6 +88,22 @@ bool runSheetCommand(MainWindowFrame *frame, const char *command, const std::fun
     return sheetShown;
 }
 
+// Tools > Restore Fonts after Clean Install..., Clean in its sheet, in the running
+// application: what it told the user at the end.
+ScriptedPrompt::Asked cleanSystemFolders()
+{
+    ScriptedPrompt::Asked told{};
+    runApplication([&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ScriptedPrompt prompt;
+        ASSERT_TRUE(runSheetCommand<SystemFolderSheet>(frame, "retoreFontsAfterCleanInstall:"));
+        ASSERT_FALSE(prompt.askedAlerts().isEmpty());
+        told = prompt.askedAlerts().last();
+    });
+    return told;
+}
+
 // A font readable by all in a folder of another user closed to the caller stays where it is
 // and never reaches the caller's backup; the caller is told which one stayed and where the
 // backup of the rest is.
@@ -107,21 +123,13 @@ TEST(UserPathsCleanFolders, AFontTheUserCouldNotReadStaysAndTheRestIsBackedUp)
 
     const HelperForTheApplication helper(tree, nobody.pw_uid);
 
-    runApplication([&](ApplicationDelegate &) {
-        MainWindowFrame *frame = mainWindow();
-        ASSERT_TRUE(frame);
-        ScriptedPrompt prompt;
-        ASSERT_TRUE(runSheetCommand<SystemFolderSheet>(frame, "retoreFontsAfterCleanInstall:"));
-
-        ASSERT_FALSE(prompt.askedAlerts().isEmpty());
-        const ScriptedPrompt::Asked told = prompt.askedAlerts().last();
-        EXPECT_EQ(told.style, Prompt::Style::Critical);
-        EXPECT_TRUE(told.message.contains("Some files could not be removed")) << told.message.toStdString();
-        EXPECT_TRUE(told.message.contains("not readable by nobody, left: " + closed + "/Hidden.ttf"))
-            << told.message.toStdString();
-        EXPECT_TRUE(told.message.contains("The backup is in \"" + tree.home() + "/Desktop/FontsRemovedFromSystem "))
-            << told.message.toStdString();
-    });
+    const ScriptedPrompt::Asked told = cleanSystemFolders();
+    EXPECT_EQ(told.style, Prompt::Style::Critical);
+    EXPECT_TRUE(told.message.contains("Some files could not be removed")) << told.message.toStdString();
+    EXPECT_TRUE(told.message.contains("not readable by nobody, left: " + closed + "/Hidden.ttf"))
+        << told.message.toStdString();
+    EXPECT_TRUE(told.message.contains("The backup is in \"" + tree.home() + "/Desktop/FontsRemovedFromSystem "))
+        << told.message.toStdString();
 
     EXPECT_EQ(tree.read(fonts + "closed/Hidden.ttf"), "hidden");
     EXPECT_FALSE(QFileInfo::exists(tree.path(fonts + "Open.ttf")));
@@ -147,19 +155,12 @@ TEST(UserPathsCleanFolders, AFontTooDeepToCleanIsReportedAsLeftBehind)
     tree.giveHomeTo(nobody.pw_uid, nobody.pw_gid);
     const HelperForTheApplication helper(tree, nobody.pw_uid);
 
-    runApplication([&](ApplicationDelegate &) {
-        MainWindowFrame *frame = mainWindow();
-        ASSERT_TRUE(frame);
-        ScriptedPrompt prompt;
-        ASSERT_TRUE(runSheetCommand<SystemFolderSheet>(frame, "retoreFontsAfterCleanInstall:"));
-        ASSERT_FALSE(prompt.askedAlerts().isEmpty());
-        const ScriptedPrompt::Asked told = prompt.askedAlerts().last();
-        EXPECT_EQ(told.style, Prompt::Style::Critical);
-        EXPECT_TRUE(told.message.contains("Some files could not be removed")) << told.message.toStdString();
-        EXPECT_TRUE(told.message.contains("folders too deep to clean, left: " + tree.root()
-                                          + "/usr/local/share/fonts/d/d/"))
-            << told.message.toStdString();
-    });
+    const ScriptedPrompt::Asked told = cleanSystemFolders();
+    EXPECT_EQ(told.style, Prompt::Style::Critical);
+    EXPECT_TRUE(told.message.contains("Some files could not be removed")) << told.message.toStdString();
+    EXPECT_TRUE(told.message.contains("folders too deep to clean, left: " + tree.root()
+                                      + "/usr/local/share/fonts/d/d/"))
+        << told.message.toStdString();
 
     EXPECT_EQ(tree.read(deep + "/Deep.ttf"), "deep");
     EXPECT_FALSE(QFileInfo::exists(tree.path("root/usr/local/share/fonts/Shallow.ttf")));

@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QString writeFile(const QString &path, const QByteArray &data)
@@ -75,6 +77,29 @@ QByteArray compositeFont()
          "/Identity-H /DescendantFonts [5 0 R] >>",
          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Tessel-Italic >>"});
 }
+
+// Reads each message box of the application as it shows (its text and informative text) and
+// answers it with its first button, as long as it lives.
+class BoxReader
+{
+public:
+    explicit BoxReader(std::function<void(const QString &message)> read)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [read = std::move(read)] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(window);
+                if (box && box->isVisible() && !box->buttons().isEmpty()) {
+                    read(box->text() + u'\n' + box->informativeText());
+                    QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+                }
+            }
+        });
+        m_timer.start(50);
+    }
+
+private:
+    QTimer m_timer;
+};
 
 QString writeGoodPdf(const QString &path)
 {
@@ -120,21 +145,12 @@ TEST(UserPathsDocuments, DocumentsPastTheCapsAreRefusedWithWhatWasTooLargeAndThe
         };
         QString shown;
         bool overTheWindow = false;
-        QTimer reader;
-        QObject::connect(&reader, &QTimer::timeout, [&] {
-            for (QWidget *window : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<QMessageBox *>(window);
-                if (box && box->isVisible() && !box->buttons().isEmpty()) {
-                    const QString message = box->text() + u'\n' + box->informativeText();
-                    if (message.contains(QStringLiteral("No fonts found"))) {
-                        shown = message;
-                        overTheWindow = documentFontsWindow() && documentFontsWindow()->isVisible();
-                    }
-                    QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
-                }
+        BoxReader reader([&](const QString &message) {
+            if (message.contains(QStringLiteral("No fonts found"))) {
+                shown = message;
+                overTheWindow = documentFontsWindow() && documentFontsWindow()->isVisible();
             }
         });
-        reader.start(50);
 
         // Each document as the file manager hands it over: the window opens and scans it, and
         // the message over it says what was too large.
@@ -184,7 +200,6 @@ TEST(UserPathsDocuments, DocumentsPastTheCapsAreRefusedWithWhatWasTooLargeAndThe
                    && fonts->index(0, 0).data().toString() != QStringLiteral("TypariumTest-Regular");
         }));
         EXPECT_EQ(fonts->index(0, 0).data().toString(), QStringLiteral("Tessel-Italic"));
-        reader.stop();
         Prompt::setCurrent(nullptr);
     });
 }
@@ -208,17 +223,7 @@ TEST(UserPathsDocuments, ACutListSaysSoAndAScanWithoutFontsSaysWhy)
             return findWidgetNamed<DocumentFontsWindow>(QStringLiteral("documentFontsWindow"));
         };
         QString shown;
-        QTimer reader;
-        QObject::connect(&reader, &QTimer::timeout, [&] {
-            for (QWidget *window : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<QMessageBox *>(window);
-                if (box && box->isVisible() && !box->buttons().isEmpty()) {
-                    shown = box->text() + u'\n' + box->informativeText();
-                    QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
-                }
-            }
-        });
-        reader.start(50);
+        BoxReader reader([&](const QString &message) { shown = message; });
 
         // Tools > Detect Fonts in Documents..., the document chosen among all files.
         MainWindowFrame *frame = nullptr;
@@ -268,7 +273,6 @@ TEST(UserPathsDocuments, ACutListSaysSoAndAScanWithoutFontsSaysWhy)
                 pixmap.save(QString::fromLocal8Bit(folder) + QStringLiteral("/document-fonts-cut@%1x.png").arg(ratio));
             }
         }
-        reader.stop();
         Prompt::setCurrent(nullptr);
     });
 }
