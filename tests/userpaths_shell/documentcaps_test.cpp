@@ -205,7 +205,7 @@ TEST(UserPathsDocuments, ACutListSaysSoAndAScanWithoutFontsSaysWhy)
     ASSERT_TRUE(generator.waitForFinished(120000));
     ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
 
-    RunningApp::runApplication([&](ApplicationDelegate &delegate) {
+    RunningApp::runApplication([&](ApplicationDelegate &) {
         WidgetPrompt prompt;
         Prompt::setCurrent(&prompt);
         auto documentFontsWindow = [] {
