@@ -29,6 +29,18 @@ bool isTpxAddress(const QString &argument)
     return argument.startsWith(QLatin1String("tpx:"), Qt::CaseInsensitive);
 }
 
+// A session bus connection of the instance's own, so that it ends with the instance (Qt keeps
+// its default one for the life of the process, connected or not). The address is read each
+// time it is made.
+const QString kInstanceConnection = QStringLiteral("typarium-instance");
+
+QDBusConnection instanceBus()
+{
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    return address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, kInstanceConnection)
+                             : QDBusConnection::connectToBus(address, kInstanceConnection);
+}
+
 } // namespace
 
 ApplicationInstance::ApplicationInstance(QObject *parent) : QObject(parent) {}
@@ -36,12 +48,14 @@ ApplicationInstance::ApplicationInstance(QObject *parent) : QObject(parent) {}
 ApplicationInstance::~ApplicationInstance()
 {
     if (m_registered)
-        QDBusConnection::sessionBus().unregisterObject(objectPath());
+        instanceBus().unregisterObject(objectPath());
+    // Those who still hold it (the hosts' endpoint) keep it until they end.
+    QDBusConnection::disconnectFromBus(kInstanceConnection);
 }
 
 ApplicationInstance::Role ApplicationInstance::claim(QString *why)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = instanceBus();
     // Claimed again for another library folder: the bus is ours already.
     if (bus.isConnected() && !m_registered) {
         // Served before the name is taken, so that a later start always finds it.
@@ -82,7 +96,7 @@ bool ApplicationInstance::forward(const QStringList &arguments, QString *error, 
                                                        interfaceName(), QStringLiteral("Open"));
     call << arguments;
     call.setAutoStartService(false);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block,
+    const QDBusMessage reply = instanceBus().call(call, QDBus::Block,
                                                                   kForwardTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (error)
