@@ -3,10 +3,12 @@
 #include "activation/fontcontroller.h"
 #include "platform/sharedinstance.h"
 
+#include "additions/characterlisting.h"
 #include "additions/easylock.h"
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "additions/userdefaults.h"
+#include "platform/paths.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -146,14 +148,32 @@ void AppController::_alertPanelFromThread(AlertPanelRequest &request)
     request[QStringLiteral("result")] = result;
 }
 
-void AppController::_runCriticalAlertPanelFromThreadWithDiskIsFullMessage()
+void AppController::_runCriticalAlertPanelFromThreadWithDiskIsFullMessage(DiskFullDuring during)
 {
-    CriticalAlertPanelFromThread(
-        localizedString("Error"),
-        localizedString("Your disk is full! The last imported fonts couldn't be saved to the "
-                        "database which means that they are only temporarily available and "
-                        "will be gone when you quit Typarium."),
-        localizedString("Continue"));
+    const QString folder = Paths::applicationSupportDirectory();
+    QString message;
+    switch (during) {
+    case DiskFullDuring::Import:
+        message = localizedString("Your disk is full! The last imported fonts couldn't be saved to the "
+                                  "database which means that they are only temporarily available and "
+                                  "will be gone when you quit Typarium.");
+        break;
+    case DiskFullDuring::StartUp:
+        message = fillPlaceholders(
+            localizedString("Your disk is full! Typarium could not write its library in \u201C%@\u201D while it "
+                            "started. The fonts are shown as they were read, but what is not in the "
+                            "library yet will be gone when you quit. Free some space on that disk and "
+                            "start Typarium again."),
+            {folder});
+        break;
+    case DiskFullDuring::Change:
+        message = fillPlaceholders(
+            localizedString("Your disk is full! The last change to your library in \u201C%@\u201D couldn't be "
+                            "saved and will be gone when you quit Typarium. Free some space on that disk."),
+            {folder});
+        break;
+    }
+    CriticalAlertPanelFromThread(localizedString("Error"), message, localizedString("Continue"));
 }
 
 void AppController::setBusyStateForDeActivating(bool busy)
@@ -278,10 +298,17 @@ void ShellDatabaseDelegate::diskIsFull()
 {
     if (m_alertUp.exchange(true))
         return;
+    // Told as it was when the write failed: the alert is shown later.
+    using During = AppController::DiskFullDuring;
+    const bool importing = UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("crashedWhileLoadingFonts"))
+                           && FontController::sharedController().isWorking();
+    const During during = importing                                       ? During::Import
+                          : AppController::sharedController().isStartingUp() ? During::StartUp
+                                                                           : During::Change;
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            AppController::sharedController()._runCriticalAlertPanelFromThreadWithDiskIsFullMessage();
+        [this, during] {
+            AppController::sharedController()._runCriticalAlertPanelFromThreadWithDiskIsFullMessage(during);
             m_alertUp = false;
         },
         Qt::QueuedConnection);

@@ -42,6 +42,7 @@
 #include "server/connection/vlservercontroller.h"
 #include "activation/widgets/importpanel.h"
 #include "additions/widgets/windowgeometry.h"
+#include "additions/characterlisting.h"
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "browser/librarycontroller.h"
@@ -99,7 +100,10 @@ ApplicationDelegate::~ApplicationDelegate()
 {
     FontController::setShowFontsHandler({});
     FontController::setBuyFontHandler({});
-    FontController::sharedController().setSourceListRoot(nullptr);
+    // A start that ended before the library (another instance, an unwritable folder) never
+    // made the engine, which would open the library now.
+    if (m_claimed)
+        FontController::sharedController().setSourceListRoot(nullptr);
     HostActivation::setFixedItemProvider({});
     if (m_loader)
         m_loader->join();
@@ -130,17 +134,48 @@ int ApplicationDelegate::run(const Options &options)
     const QStringList arguments =
         ApplicationInstance::normalizedArguments(options.arguments, QDir::currentPath());
 
+    // What goes wrong from here on is told in windows: nothing may reach the user only on
+    // stderr, where nobody reads it.
+    if (!options.automation) {
+        m_prompt = std::make_unique<WidgetPrompt>();
+        Prompt::setCurrent(m_prompt.get());
+    }
+
     // Another instance answers for this user: hand it the arguments before anything here
     // opens the library.
     m_instance = std::make_unique<ApplicationInstance>();
-    switch (m_instance->claim()) {
+    // A backup handed over while another is being restored would restore over it.
+    m_instance->refusal = [this](const QStringList &paths) {
+        if (!m_shellCommands || !m_shellCommands->restoreInProgress())
+            return QString();
+        for (const QString &path : paths)
+            if (BackupController::kindOfBackup(path) != BackupController::NoBackup)
+                return localizedString("A backup is being restored. Open \u201C%1\u201D again once that "
+                                       "has ended.")
+                    .arg(QFileInfo(path).fileName());
+        return QString();
+    };
+    QString unwritable;
+    ApplicationInstance::Role role = m_instance->claim(&unwritable);
+    while (role == ApplicationInstance::Unwritable) {
+        if (!chooseAnotherLibraryFolder(unwritable)) {
+            marker(QStringLiteral("library folder not writable"));
+            return 1;
+        }
+        role = m_instance->claim(&unwritable);
+    }
+    switch (role) {
+    case ApplicationInstance::Unwritable:
+        return 1;
     case ApplicationInstance::Secondary: {
         QString error;
+        bool refused = false;
         const bool forwarded = options.webPreview
-                                   ? ApplicationInstance::forwardWebPreview(*options.webPreview, &error)
-                                   : ApplicationInstance::forward(arguments, &error);
+                                   ? ApplicationInstance::forwardWebPreview(*options.webPreview, &error, &refused)
+                                   : ApplicationInstance::forward(arguments, &error, &refused);
         if (!forwarded) {
-            std::fprintf(stderr, "typarium: the running Typarium did not answer: %s\n",
+            std::fprintf(stderr, refused ? "typarium: the running Typarium cannot open this now: %s\n"
+                                         : "typarium: the running Typarium did not answer: %s\n",
                          error.toLocal8Bit().constData());
             return 1;
         }
@@ -151,6 +186,7 @@ int ApplicationDelegate::run(const Options &options)
         std::fprintf(stderr, "typarium: Typarium is already running for this user.\n");
         return 1;
     case ApplicationInstance::Primary:
+        m_claimed = true;
         break;
     }
     // Only the instance that keeps running reads it: the library's first-start check and the
@@ -164,8 +200,6 @@ int ApplicationDelegate::run(const Options &options)
     // Preferences a restore left for this start take the place of the old ones first.
     BackupController::applyPendingPreferences();
     if (!options.automation) {
-        m_prompt = std::make_unique<WidgetPrompt>();
-        Prompt::setCurrent(m_prompt.get());
         // The already-active question gets its own window; the rest goes to the prompt.
         m_activationAlert = std::make_unique<ActivationAlertPrompt>();
     }
@@ -255,6 +289,36 @@ int ApplicationDelegate::run(const Options &options)
     if (m_loader)
         m_loader->join();
     return status;
+}
+
+bool ApplicationDelegate::chooseAnotherLibraryFolder(const QString &why)
+{
+    prepareFirstWindow();
+    const QString folder = Paths::applicationSupportDirectory();
+    const QString title = localizedString("Typarium cannot write its library folder");
+    const QString message =
+        fillPlaceholders(localizedString("Typarium keeps your library in \u201C%@\u201D, and that folder "
+                                         "cannot be written (%@). Nothing in it was changed.\n\n"
+                                         "Quit, make the folder writable and start Typarium again, "
+                                         "or open a library in another folder for this session."),
+                         {folder, why});
+    for (;;) {
+        if (Prompt::current().alert(title, message,
+                                    {localizedString("Quit"), localizedString("Open Another Library...")},
+                                    Prompt::Style::Critical)
+            != 1)
+            return false;
+        const QString chosen = Prompt::current().chooseFolder(
+            localizedString("Open Another Library"),
+            localizedString("Choose the folder of the library to use in this session. A folder "
+                            "without a library gets a new one."),
+            localizedString("Open"), Paths::homeDirectory());
+        if (chosen.isEmpty())
+            continue;
+        Paths::setApplicationSupportDirectory(chosen);
+        marker(QStringLiteral("library folder %1").arg(chosen));
+        return true;
+    }
 }
 
 void ApplicationDelegate::startNormalStartup()

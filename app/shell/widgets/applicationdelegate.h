@@ -94,6 +94,9 @@ private:
     // Before the first window of the start: fontconfig's list read and the window icon set.
     void prepareFirstWindow();
     void normalizePreferences();
+    // The library folder cannot be written (`why`): the user quits (false) or opens a
+    // library in another folder for this session (true).
+    bool chooseAnotherLibraryFolder(const QString &why);
     void startNormalStartup();
     void loadControllers();
     void wireConflicts();
@@ -116,6 +119,7 @@ private:
     std::unique_ptr<WidgetPrompt> m_prompt;
     std::unique_ptr<ShellDatabaseDelegate> m_databaseDelegate;
     std::unique_ptr<ApplicationInstance> m_instance;
+    bool m_claimed = false; // this instance keeps the library
     // Reads the language list (writes its database at a first start) beside the start.
     std::jthread m_languages;
     std::unique_ptr<QuitController> m_quit;
