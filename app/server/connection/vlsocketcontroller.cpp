@@ -1,6 +1,7 @@
 #include "server/connection/vlsocketcontroller.h"
 
 #include "additions/localization.h"
+#include "additions/userdefaults.h"
 #include "platform/threadstart.h"
 #include "server/connection/vlcallerwait.h"
 #include "server/connection/vlserveralertcontroller.h"
@@ -270,8 +271,12 @@ std::shared_ptr<VLSocketConnection> VLSocketController::connection()
     return openConnection(timing);
 }
 
-std::shared_ptr<VLSocketConnection> VLSocketController::openConnection(const VLSocketConnection::Timing &timing)
+std::shared_ptr<VLSocketConnection> VLSocketController::openConnection(VLSocketConnection::Timing timing)
 {
+    // The hidden preference "serverReplyDeadline" (seconds) shortens the time a reply may take.
+    const qint64 cap = UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("serverReplyDeadline"));
+    if (cap > 0 && double(cap) < timing.wholeReply)
+        timing.wholeReply = double(cap);
     std::shared_ptr<const SocketAddress> address;
     bool log;
     {
@@ -324,6 +329,7 @@ std::shared_ptr<VLXMLParser> VLSocketController::sendRequestBeforeClosing(const 
     timing.connectTimeout = std::min(timing.connectTimeout, seconds);
     timing.replyDeadline = std::min(timing.replyDeadline, seconds);
     timing.probeTimeout = std::min(timing.probeTimeout, seconds);
+    timing.wholeReply = std::min(timing.wholeReply, seconds);
     timing.maxExtensions = 0;
     const std::shared_ptr<VLSocketConnection> connection = openConnection(timing);
     if (!connection)
@@ -348,9 +354,29 @@ VLXMLParser::Limits VLSocketController::replyLimitsForRequest(int requestCode)
 
 namespace {
 
-// The reply a refused one stands in for: status 0, the refusal's code and why.
-std::shared_ptr<VLXMLParser> refusal(int requestCode, const std::string &reason)
+// The reply a refused one stands in for: status 0, the refusal's code and the message.
+std::shared_ptr<VLXMLParser> refusalReply(const QString &message)
 {
+    const QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\"?>\n<response><status><code>0</code><errorCode>")
+                           + QByteArray::number(VLSocketController::kRefusedReplyErrorCode)
+                           + QByteArrayLiteral("</errorCode><errorDescription>") + message.toHtmlEscaped().toUtf8()
+                           + QByteArrayLiteral("</errorDescription></status><information/><data/></response>");
+    auto reply = std::make_shared<VLXMLParser>();
+    if (!reply->parseXML(xml.constData(), size_t(xml.size()), false))
+        return nullptr;
+    return reply;
+}
+
+// Why a reply was not taken, as the user reads it.
+QString refusalMessage(int requestCode, VLSocketConnection::Refusal kind, const std::string &reason)
+{
+    using Refusal = VLSocketConnection::Refusal;
+    if (kind == Refusal::Unreadable)
+        return localizedString("The server's reply cannot be read: %1.").arg(QString::fromUtf8(reason));
+    if (kind == Refusal::TooSlow)
+        return localizedString("The server's reply did not arrive within %1 seconds, although the server "
+                               "kept sending; Typarium stopped waiting.")
+            .arg(QString::fromStdString(reason));
     const VLXMLParser::Limits limits = VLSocketController::replyLimitsForRequest(requestCode);
     QString why;
     if (reason.find("list") != std::string::npos)
@@ -362,16 +388,8 @@ std::shared_ptr<VLXMLParser> refusal(int requestCode, const std::string &reason)
     else
         why = localizedString("The server sent a reply of more than %1 MB.")
                   .arg(QLocale().toString(qulonglong(limits.maxMessageBytes / (1024 * 1024))));
-    const QString message = why + QLatin1Char(' ')
-                            + localizedString("Typarium did not take it: the fonts and sets stay as they were.");
-    const QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\"?>\n<response><status><code>0</code><errorCode>")
-                           + QByteArray::number(VLSocketController::kRefusedReplyErrorCode)
-                           + QByteArrayLiteral("</errorCode><errorDescription>") + message.toHtmlEscaped().toUtf8()
-                           + QByteArrayLiteral("</errorDescription></status><information/><data/></response>");
-    auto reply = std::make_shared<VLXMLParser>();
-    if (!reply->parseXML(xml.constData(), size_t(xml.size()), false))
-        return nullptr;
-    return reply;
+    return why + QLatin1Char(' ')
+           + localizedString("Typarium did not take it: the fonts and sets stay as they were.");
 }
 
 } // namespace
@@ -424,14 +442,14 @@ std::shared_ptr<VLXMLParser> VLSocketController::_sendRequest(
         connection->logResponses = false;
     if (!reply) {
         _setLastError(connection->lastErrorString());
-        if (!connection->refusedReply().empty() && !connection->wasAbandoned())
-            return refusal(code, connection->refusedReply());
+        if (connection->refusal() != VLSocketConnection::Refusal::None && !connection->wasAbandoned())
+            return refusalReply(refusalMessage(code, connection->refusal(), connection->refusedReply()));
         return nullptr;
     }
     // An absent identifier says nothing about the server: only another one counts.
     const std::string identifier = acceptedIdentifier(reply->information()->stringForKey("databaseIdentifier"));
     if (identifier.empty())
-        return reply;
+        return checkedRequestId(code, std::move(reply));
     bool changed = false;
     {
         std::lock_guard guard(m_lock);
@@ -448,7 +466,18 @@ std::shared_ptr<VLXMLParser> VLSocketController::_sendRequest(
         }
         return nullptr;
     }
-    return reply;
+    return checkedRequestId(code, std::move(reply));
+}
+
+std::shared_ptr<VLXMLParser> VLSocketController::checkedRequestId(int code, std::shared_ptr<VLXMLParser> reply)
+{
+    // A reply names the request it answers, when it names one: an answer to another request
+    // says nothing about this one.
+    if (!reply || reply->requestId() == 0 || reply->requestId() == code)
+        return reply;
+    return refusalReply(localizedString("The server answered another request (%1) instead of this one (%2).")
+                            .arg(reply->requestId())
+                            .arg(code));
 }
 
 std::shared_ptr<VLXMLParser> VLSocketController::sendRequest(
@@ -465,7 +494,8 @@ std::shared_ptr<VLXMLParser> VLSocketController::applyOutcomeRules(
     if (!connection)
         connection = this->connection();
     if (!connection) {
-        if (m_delegate && !m_abandoned)
+        // A connection the user gave up on says nothing about the server.
+        if (m_delegate && !m_abandoned && !VLRequestCancel::cancelledHere())
             onMainThread([this] { m_delegate->setDisconnectedSelectAndRefresh(); }, true);
         return nullptr;
     }

@@ -150,8 +150,9 @@ public:
     // abandonRequests too. Its outcome changes nothing here.
     std::shared_ptr<VLXMLParser> sendRequestBeforeClosing(const VLXMLCreator &request, double seconds);
 
-    // The error code of a reply the client refused because it held more than it takes: the
-    // request gets a reply of status 0 with this code and a description saying why.
+    // The error code of a reply the client refused (it held more than the client takes, could
+    // not be read, did not end in time or answered another request): the request gets a reply
+    // of status 0 with this code and a description saying why.
     static constexpr int kRefusedReplyErrorCode = -1;
     // The most a reply to a container list (requests 402, 403, 410 and 750) may hold.
     static constexpr size_t kMaxListedContainers = 250'000;
@@ -177,7 +178,9 @@ private:
 
     // Registers a connection made here, so that abandonRequests reaches it.
     std::shared_ptr<VLSocketConnection> track(std::shared_ptr<VLSocketConnection> connection);
-    std::shared_ptr<VLSocketConnection> openConnection(const VLSocketConnection::Timing &timing);
+    std::shared_ptr<VLSocketConnection> openConnection(VLSocketConnection::Timing timing);
+    // A reply that names another request than this one stands for a refusal.
+    static std::shared_ptr<VLXMLParser> checkedRequestId(int code, std::shared_ptr<VLXMLParser> reply);
 
     VLSocketControllerDelegate *m_delegate;
     std::atomic<bool> m_cancelDataTransfer{false};
