@@ -1029,6 +1029,9 @@ public:
     std::vector<Upload> uploaded;
     // The peer whose received file data the uploaded containers take (set by the test).
     const FontServerPeer *peer = nullptr;
+    // Request code (710 or 712) to the file name whose request the server answers only half
+    // of before it closes the connection; it keeps nothing of that request.
+    std::map<int, std::string> cutReplies;
 
     std::vector<FontServerPeer::Op> upload(const FontServerAccounts &accounts, const FontServerPeer::Request &request)
     {
@@ -1037,6 +1040,11 @@ public:
             return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
         if (const auto refused = refuse.find(request.code); refused != refuse.end())
             return {Op::send(accounts.reply(0, {}, refused->second, "The server has no room for these fonts."))};
+        if (const auto cut = cutReplies.find(request.code);
+            cut != cutReplies.end() && FontServerAccounts::valueOf(request.xml, "fileName") == cut->second) {
+            const std::string whole = accounts.reply(1, {});
+            return {Op::send(whole.substr(0, whole.size() / 2)), Op::close()};
+        }
         if (request.code == 700) {
             const std::string md5 = FontServerAccounts::valueOf(request.xml, "md5Hash");
             for (const Container &known : containers)
