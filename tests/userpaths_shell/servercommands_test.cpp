@@ -119,15 +119,6 @@ QString rowValue(InformationPane *pane, const QString &title)
     return QStringLiteral("(none)");
 }
 
-void trigger(MainWindowFrame *frame, const char *command)
-{
-    frame->validateAll();
-    QAction *action = frame->actionNamed(QLatin1String(command));
-    ASSERT_TRUE(action) << command;
-    EXPECT_TRUE(action->isEnabled()) << command;
-    action->trigger();
-}
-
 // An account with the rights to manage users, licences and to delete the server's fonts.
 void addManager(FontServerAccounts &accounts, const char *databaseIdentifier)
 {
@@ -186,7 +177,7 @@ TEST(UserPathsServerCommands, TheServersItemsAreShownAsTheyAreAfterLoggingOutAnd
 
         // Logged out and in again: the view draws what the model holds, without the account
         // management now and with it again after the login.
-        trigger(frame, "server_logOut:");
+        triggerCommand(frame, "server_logOut:");
         ASSERT_TRUE(waitUntil([&] { return window->statusField()->text() == QStringLiteral("Connected but not logged in"); }));
         EXPECT_EQ(drawnRows(sources), modelRows(sources));
         EXPECT_FALSE(drawnRows(sources).contains(QStringLiteral("Account Management")));
@@ -333,7 +324,7 @@ TEST(UserPathsServerCommands, FontsDeletedOnTheServerLeaveUseOnlyOnceItAgreed)
 // Edit > Preferences... as the menu opens it.
 PreferencesWindow *openPreferences(MainWindowFrame *frame)
 {
-    trigger(frame, "showPreferences:");
+    triggerCommand(frame, "showPreferences:");
     PreferencesWindow *window = nullptr;
     waitUntil([&] {
         for (QWidget *top : QApplication::topLevelWidgets())
@@ -443,7 +434,7 @@ TEST(UserPathsServerCommands, ARemovedServerIsForgottenWithItsCache)
 
         // "Cancel" keeps it.
         prompt.answer = 0;
-        trigger(frame, "server_removeServer:");
+        triggerCommand(frame, "server_removeServer:");
         ASSERT_EQ(prompt.asked.size(), 1);
         EXPECT_EQ(prompt.asked.first(), QStringLiteral("Warning: Do you really want to remove \"Studio Server\" from the "
                                                        "list of servers?\nPlease note that you can't undo this operation."));
@@ -459,7 +450,7 @@ TEST(UserPathsServerCommands, ARemovedServerIsForgottenWithItsCache)
         ASSERT_EQ(shownPane(preferences), preferences->paneWidget(Preferences::Pane::Server));
         frame->activateWindow();
         prompt.answer = 1;
-        trigger(frame, "server_removeServer:");
+        triggerCommand(frame, "server_removeServer:");
         EXPECT_EQ(shownPane(preferences), preferences->paneWidget(Preferences::Pane::General));
         EXPECT_EQ(preferences->windowTitle(), QStringLiteral("General"));
         EXPECT_FALSE(server->isEnabled());

@@ -83,18 +83,6 @@ std::string joined(const std::vector<int> &codes)
     return out;
 }
 
-// The font list's row of that face name, in the column of the identifier.
-QModelIndex faceRow(QTreeView *list, const QString &name, const QString &identifier = QStringLiteral("main"))
-{
-    QAbstractItemModel *model = list->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QModelIndex index = model->index(row, columnOf(list, QStringLiteral("main")));
-        if (index.data().toString().startsWith(name))
-            return index.siblingAtColumn(columnOf(list, identifier));
-    }
-    return {};
-}
-
 QModelIndex childTitled(QTreeView *view, const QModelIndex &parent, const QString &title)
 {
     for (int row = 0; row < view->model()->rowCount(parent); ++row)
@@ -113,15 +101,6 @@ void focusIn(MainWindowFrame *frame, QWidget *view)
         QApplication::setActiveWindow(frame);
     EXPECT_TRUE(frame->isActiveWindow());
     view->setFocus();
-}
-
-void trigger(MainWindowFrame *frame, const char *command)
-{
-    frame->validateAll();
-    QAction *action = frame->actionNamed(QLatin1String(command));
-    ASSERT_TRUE(action) << command;
-    EXPECT_TRUE(action->isEnabled()) << command;
-    action->trigger();
 }
 
 bool downloaded(VLServerSession *session, quint64 id)
@@ -194,7 +173,7 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         focusIn(frame, list);
         click(list, faceRow(list, QStringLiteral("Typarium Wide")));
         list->setFocus();
-        trigger(frame, "fontGetInfo:");
+        triggerCommand(frame, "fontGetInfo:");
         QWidget *info = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             for (QWidget *window : QApplication::topLevelWidgets())
@@ -216,7 +195,7 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         auto *preview = frame->findChild<QAbstractItemView *>(QStringLiteral("previewTable"));
         ASSERT_TRUE(preview);
         if (!preview->isVisible())
-            trigger(frame, "togglePreview:");
+            triggerCommand(frame, "togglePreview:");
         ASSERT_TRUE(waitUntil([&] { return preview->isVisible(); }));
         mark = peer.requests().size();
         focusIn(frame, list);
@@ -245,7 +224,7 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         focusIn(frame, list);
         click(list, faceRow(list, QStringLiteral("Typarium Wide Light")));
         list->setFocus();
-        trigger(frame, "server_downloadSelectedFonts:");
+        triggerCommand(frame, "server_downloadSelectedFonts:");
         ASSERT_TRUE(waitUntil([&] { return downloaded(session, 606); }));
         EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "750 701 306");
         EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{606});
@@ -258,7 +237,7 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         click(sources, childTitled(sources, server, QStringLiteral("Fonts")));
         ASSERT_TRUE(waitUntil([&] { return delegate.sources()->selectedSet()->type() == 112; }));
         mark = peer.requests().size();
-        trigger(frame, "server_downloadAllFonts:");
+        triggerCommand(frame, "server_downloadAllFonts:");
         ASSERT_TRUE(waitUntil([&] { return downloaded(session, 604); }));
         EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "750 701 306");
         EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{604});
@@ -271,7 +250,7 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         // Server > Reload Sets: the list first, naming the six fonts here, so that the server
         // answers only what changed; then the sets. Nothing is fetched again.
         mark = peer.requests().size();
-        trigger(frame, "server_reloadSources:");
+        triggerCommand(frame, "server_reloadSources:");
         EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "410 306");
         std::vector<long> named = FontServerSets::namedContainers(lastRequestOf(peer, 410));
         std::sort(named.begin(), named.end());
@@ -448,7 +427,7 @@ TEST(UserPathsServerDownloads, OlderServersLargeDownloadsLostTransfersAndDeleted
         // the server.
         size_t mark = peer.requests().size();
         prompt.answer = 1;
-        trigger(frame, "server_downloadAllFonts:");
+        triggerCommand(frame, "server_downloadAllFonts:");
         ASSERT_EQ(prompt.asked.size(), 1);
         EXPECT_EQ(prompt.asked.first(), QStringLiteral("Warning: Do you really want to download 3 fonts from the server?"));
         EXPECT_TRUE(codesOf(peer, mark, {750, 701}).empty());
@@ -470,7 +449,7 @@ TEST(UserPathsServerDownloads, OlderServersLargeDownloadsLostTransfersAndDeleted
         });
         watch.start(20);
         mark = peer.requests().size();
-        trigger(frame, "server_downloadAllFonts:");
+        triggerCommand(frame, "server_downloadAllFonts:");
         watch.stop();
         EXPECT_EQ(joined(codesOf(peer, mark, {402, 403, 410, 750, 701})), "750 701 701 701");
         EXPECT_TRUE(progress.contains(QStringLiteral("Downloading..."))) << progress.join(u',').toStdString();
@@ -491,7 +470,7 @@ TEST(UserPathsServerDownloads, OlderServersLargeDownloadsLostTransfersAndDeleted
             source.containerIds.erase(source.containerIds.begin());
         prompt.asked.clear();
         mark = peer.requests().size();
-        trigger(frame, "server_reloadSources:");
+        triggerCommand(frame, "server_reloadSources:");
         EXPECT_EQ(joined(codesOf(peer, mark, {306, 402, 403, 410})), "403 402 306");
         const std::vector<long> named = FontServerSets::namedContainers(lastRequestOf(peer, 403));
         EXPECT_NE(std::find(named.begin(), named.end(), 701), named.end());
@@ -553,7 +532,7 @@ TEST(UserPathsServerDownloads, AListTooLongIsRefusedAndTheSessionAndSetsStay)
         // Refused again at Reload Sets: the set and the session stay, nobody logs in again.
         prompt.asked.clear();
         const size_t mark = peer.requests().size();
-        trigger(frame, "server_reloadSources:");
+        triggerCommand(frame, "server_reloadSources:");
         EXPECT_EQ(prompt.asked, QStringList{refusal});
         EXPECT_TRUE(session->isLoggedIn());
         EXPECT_TRUE(rowTitled(sources, QStringLiteral("Display")).isValid());
@@ -564,7 +543,7 @@ TEST(UserPathsServerDownloads, AListTooLongIsRefusedAndTheSessionAndSetsStay)
         sets.hugeContainerList = 0;
         prompt.asked.clear();
         const size_t again = peer.requests().size();
-        trigger(frame, "server_reloadSources:");
+        triggerCommand(frame, "server_reloadSources:");
         EXPECT_EQ(joined(codesOf(peer, again, {2, 306, 410})), "410 306");
         EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
         ASSERT_TRUE(session->controller()->containerController().containerWithID(601));
@@ -658,7 +637,7 @@ TEST(UserPathsServerDownloads, ASetUsersMustDownloadComesActivatedAtTheNextReloa
         // activated.
         const size_t mark = peer.requests().size();
         focusIn(frame, sources);
-        trigger(frame, "server_reloadSources:");
+        triggerCommand(frame, "server_reloadSources:");
         ASSERT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));
         EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "410 306 750 701");
         EXPECT_TRUE(downloaded(session, 601));

@@ -114,12 +114,8 @@ inline std::string fixtureBytes(const char *name)
     return file.readAll().toStdString();
 }
 
-// Server > Connect to Server... with the port typed in, then the login sheet filled in, all by
-// keyboard.
-inline ServerSessionWindow *connectAndLogIn(MainWindowFrame *frame, unsigned short port,
-                                            const QString &user = QStringLiteral("ada"),
-                                            const QString &password = QStringLiteral("s3cret"),
-                                            bool saveInKeychain = true)
+// Server > Connect to Server... with the port typed in, by keyboard: the login sheet that opens.
+inline ServerLoginSheet *connectByAddress(MainWindowFrame *frame, unsigned short port)
 {
     using RunningApp::waitForWidget;
     frame->validateAll();
@@ -132,7 +128,18 @@ inline ServerSessionWindow *connectAndLogIn(MainWindowFrame *frame, unsigned sho
     QTest::keyClick(sheet->portField(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(sheet->portField(), QString::number(port));
     QTest::keyClick(sheet->portField(), Qt::Key_Return);
-    auto *login = waitForWidget<ServerLoginSheet>("ServerLogin");
+    return waitForWidget<ServerLoginSheet>("ServerLogin");
+}
+
+// Server > Connect to Server... with the port typed in, then the login sheet filled in, all by
+// keyboard.
+inline ServerSessionWindow *connectAndLogIn(MainWindowFrame *frame, unsigned short port,
+                                            const QString &user = QStringLiteral("ada"),
+                                            const QString &password = QStringLiteral("s3cret"),
+                                            bool saveInKeychain = true)
+{
+    using RunningApp::waitForWidget;
+    auto *login = connectByAddress(frame, port);
     if (!login)
         return nullptr;
     QTest::keyClick(login->userField(), Qt::Key_A, Qt::ControlModifier);
@@ -180,6 +187,28 @@ inline bool dragRow(QTreeView *view, SourcesController &sources, const QString &
         return false;
     std::unique_ptr<QMimeData> data(ListDrags::sourceItemDragData(sources.itemAt(from)));
     return dropOnRow(view, data.get(), onto, modifiers);
+}
+
+// The main window's command, validated as its menu is, then run; it must be enabled.
+inline void triggerCommand(MainWindowFrame *frame, const char *command)
+{
+    frame->validateAll();
+    QAction *action = frame->actionNamed(QLatin1String(command));
+    ASSERT_TRUE(action) << command;
+    EXPECT_TRUE(action->isEnabled()) << command;
+    action->trigger();
+}
+
+// The font list's row of that face name, in the column of the identifier.
+inline QModelIndex faceRow(QTreeView *list, const QString &name, const QString &identifier = QStringLiteral("main"))
+{
+    QAbstractItemModel *model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, RunningApp::columnOf(list, QStringLiteral("main")));
+        if (index.data().toString().startsWith(name))
+            return index.siblingAtColumn(RunningApp::columnOf(list, identifier));
+    }
+    return {};
 }
 
 inline int requestsOf(const FontServerPeer &peer, int code)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -114,12 +115,12 @@ VLSocketConnection::VLSocketConnection(const SocketAddress *address, bool log)
 {
 }
 
-VLSocketConnection::VLSocketConnection(const SocketAddress *address, bool log, const Timing &timing)
-    : m_address(address), m_timing(timing)
+VLSocketConnection::VLSocketConnection(const SocketAddress *address, bool log, const Timing &timing,
+                                       std::shared_ptr<VLRequestCancel::State> wait)
+    : m_cancelState(std::move(wait)), m_address(address), m_timing(timing)
 {
     logResponses = log;
-    // A connection opened where the user may cancel belongs to that wait.
-    if ((m_cancelState = VLRequestCancel::current())) {
+    if (m_cancelState) {
         std::lock_guard guard(m_cancelState->lock);
         if (m_cancelState->cancelled)
             m_abandoned = true;
@@ -142,11 +143,14 @@ VLSocketConnection::~VLSocketConnection()
 
 // --- requests a user may give up ---
 
-std::shared_ptr<VLRequestCancel::State> &VLRequestCancel::current()
+namespace {
+struct ThreadWait
 {
-    static thread_local std::shared_ptr<State> scope;
-    return scope;
-}
+    std::shared_ptr<VLRequestCancel::State> state;
+    const void *transport = nullptr;
+};
+thread_local ThreadWait t_wait;
+} // namespace
 
 VLRequestCancel::VLRequestCancel() : m_state(std::make_shared<State>()) {}
 
@@ -170,23 +174,31 @@ void VLRequestCancel::reset()
     m_state->cancelled = false;
 }
 
-bool VLRequestCancel::cancelledHere()
+std::shared_ptr<VLRequestCancel::State> VLRequestCancel::stateFor(const void *transport)
 {
-    const std::shared_ptr<State> &state = current();
+    if (!t_wait.state || (t_wait.transport && t_wait.transport != transport))
+        return nullptr;
+    return t_wait.state;
+}
+
+bool VLRequestCancel::cancelledFor(const void *transport)
+{
+    const std::shared_ptr<State> state = stateFor(transport);
     if (!state)
         return false;
     std::lock_guard guard(state->lock);
     return state->cancelled;
 }
 
-VLRequestCancel::Scope::Scope(VLRequestCancel &requests) : m_previous(current())
+VLRequestCancel::Scope::Scope(VLRequestCancel &requests, const void *transport)
+    : m_previous(t_wait.state), m_previousTransport(t_wait.transport)
 {
-    current() = requests.m_state;
+    t_wait = {requests.m_state, transport};
 }
 
 VLRequestCancel::Scope::~Scope()
 {
-    current() = std::move(m_previous);
+    t_wait = {std::move(m_previous), m_previousTransport};
 }
 
 void VLSocketConnection::abandon()
@@ -297,15 +309,18 @@ std::shared_ptr<VLXMLParser> VLSocketConnection::readReply()
     m_refusedReply.clear();
     auto deadline = after(m_timing.replyDeadline);
     int extensions = 0;
-    // The whole message is bounded too: a server that sends a byte now and then renews the
-    // silence deadline for ever. Follow-ups (files, pictures) show their own progress.
-    const auto started = Clock::now();
+    // The whole message is bounded too, from its first byte: a server that sends a byte now
+    // and then renews the silence deadline for ever. Follow-ups (files, pictures) show their
+    // own progress; silence has its own rules above.
+    std::optional<Clock::time_point> started;
     uint64_t messageBytes = 0;
     const auto messageEnd = [&] {
-        return started + std::chrono::microseconds(static_cast<long long>(
+        return *started + std::chrono::microseconds(static_cast<long long>(
                    (m_timing.wholeReply + double(messageBytes) / std::max(1.0, m_timing.bytesPerSecond)) * 1e6));
     };
-    const auto inMessage = [this] { return !m_currentFile && !m_currentMemory && !m_awaitingLength && !noTimeLimit; };
+    const auto inMessage = [&] {
+        return started && !m_currentFile && !m_currentMemory && !m_awaitingLength && !noTimeLimit;
+    };
     unsigned char chunk[16400];
     for (;;) {
         if (inMessage() && Clock::now() >= messageEnd()) {
@@ -355,6 +370,8 @@ std::shared_ptr<VLXMLParser> VLSocketConnection::readReply()
             SetErrorAndReturnFalse("The server closed the connection before its reply was complete");
             return nullptr;
         }
+        if (!started)
+            started = Clock::now();
         if (inMessage())
             messageBytes += uint64_t(received);
         const bool complete = ProcessData(chunk, (unsigned long)received);

@@ -58,13 +58,21 @@ private:
 class VLSocketConnection;
 
 // Requests a user may give up (a sheet's Cancel): while a scope is open on a thread, every
-// connection opened on that thread belongs to it, and cancel() ends their waits at once, from
-// any thread, as though no reply came; connections opened after it fail at once.
+// connection that transport opens on that thread belongs to it, and cancel() ends their waits
+// at once, from any thread, as though no reply came; connections opened after it fail at once.
+// Bound to its transport, so that another server's requests run in a nested event loop meanwhile
+// stay out of it.
 class VLRequestCancel
 {
-    struct State;
-
 public:
+    // What a connection holds of the wait it belongs to.
+    struct State
+    {
+        std::mutex lock;
+        std::set<VLSocketConnection *> open;
+        bool cancelled = false;
+    };
+
     VLRequestCancel();
     void cancel();
     bool isCancelled() const;
@@ -74,26 +82,22 @@ public:
     class Scope
     {
     public:
-        explicit Scope(VLRequestCancel &requests);
+        // transport: the one whose requests belong to the wait; null for any.
+        Scope(VLRequestCancel &requests, const void *transport);
         ~Scope();
         Scope(const Scope &) = delete;
         Scope &operator=(const Scope &) = delete;
 
     private:
         std::shared_ptr<State> m_previous;
+        const void *m_previousTransport;
     };
-    // Whether the requests of this thread's scope were cancelled (false without a scope).
-    static bool cancelledHere();
+    // The wait this thread's requests of that transport belong to; null when none.
+    static std::shared_ptr<State> stateFor(const void *transport);
+    // Whether that wait was cancelled (false without one).
+    static bool cancelledFor(const void *transport);
 
 private:
-    friend class VLSocketConnection;
-    struct State
-    {
-        std::mutex lock;
-        std::set<VLSocketConnection *> open;
-        bool cancelled = false;
-    };
-    static std::shared_ptr<State> &current();
     std::shared_ptr<State> m_state;
 };
 
@@ -119,7 +123,9 @@ public:
     enum class Refusal { None, TooLarge, Unreadable, TooSlow };
 
     VLSocketConnection(const SocketAddress *address, bool logResponses);
-    VLSocketConnection(const SocketAddress *address, bool logResponses, const Timing &timing);
+    // wait: the wait a user may cancel that the connection belongs to, or null.
+    VLSocketConnection(const SocketAddress *address, bool logResponses, const Timing &timing,
+                       std::shared_ptr<VLRequestCancel::State> wait = {});
     VLSocketConnection(const VLSocketConnection &) = delete;
     VLSocketConnection &operator=(const VLSocketConnection &) = delete;
     ~VLSocketConnection();

@@ -47,8 +47,8 @@ namespace {
 struct HeldConnection
 {
     HeldConnection(std::shared_ptr<const SocketAddress> address, bool log,
-                   const VLSocketConnection::Timing &timing)
-        : address(std::move(address)), connection(this->address.get(), log, timing)
+                   const VLSocketConnection::Timing &timing, std::shared_ptr<VLRequestCancel::State> wait)
+        : address(std::move(address)), connection(this->address.get(), log, timing, std::move(wait))
     {
     }
     std::shared_ptr<const SocketAddress> address;
@@ -286,7 +286,8 @@ std::shared_ptr<VLSocketConnection> VLSocketController::openConnection(VLSocketC
     }
     if (!address)
         return nullptr;
-    auto held = std::make_shared<HeldConnection>(address, log, timing);
+    // A connection opened where the user may cancel belongs to that wait.
+    auto held = std::make_shared<HeldConnection>(address, log, timing, VLRequestCancel::stateFor(this));
     if (!held->connection.isConnected()) {
         const std::string error = held->connection.lastErrorString();
         _setLastError(QString::fromUtf8(error).toUtf8().toStdString() == error ? error : std::string());
@@ -495,7 +496,7 @@ std::shared_ptr<VLXMLParser> VLSocketController::applyOutcomeRules(
         connection = this->connection();
     if (!connection) {
         // A connection the user gave up on says nothing about the server.
-        if (m_delegate && !m_abandoned && !VLRequestCancel::cancelledHere())
+        if (m_delegate && !m_abandoned && !VLRequestCancel::cancelledFor(this))
             onMainThread([this] { m_delegate->setDisconnectedSelectAndRefresh(); }, true);
         return nullptr;
     }
@@ -606,7 +607,7 @@ std::shared_ptr<VLXMLParser> VLSocketController::uploadFileWithRequest(const VLX
     return reply;
 }
 
-void VLSocketController::heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer)
+void VLSocketController::heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer, bool watch)
 {
     std::lock_guard guard(m_probeLock);
     // Probes that have ended leave the list.
@@ -621,14 +622,14 @@ void VLSocketController::heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &
     auto done = std::make_shared<std::atomic<bool>>(false);
     // Without a thread this beat goes unchecked; the next one tries again.
     std::thread probe;
-    if (Threads::start(probe, [this, timer, done] {
-            _heartbeatPing(timer);
+    if (Threads::start(probe, [this, timer, done, watch] {
+            _heartbeatPing(timer, watch);
             done->store(true);
         }))
         m_probes.push_back({std::move(probe), done});
 }
 
-void VLSocketController::_heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer)
+void VLSocketController::_heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer, bool watch)
 {
     std::shared_ptr<VLClock> clock;
     std::shared_ptr<const SocketAddress> address;
@@ -650,6 +651,6 @@ void VLSocketController::_heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> 
         return;
     onMainThread([this] { m_delegate->setDisconnectedAndRefresh(); }, false);
     const QString title = m_delegate->heartbeatTitle();
-    std::fprintf(stderr, "FATAL ERROR: Invalid Heartbeat to '%s' (%f ms)\n",
+    std::fprintf(stderr, watch ? "Font server '%s' went away (%f ms)\n" : "FATAL ERROR: Invalid Heartbeat to '%s' (%f ms)\n",
                  (title.isEmpty() ? databaseIdentifier() : title).toUtf8().constData(), milliseconds);
 }

@@ -160,15 +160,16 @@ public:
     static constexpr size_t kMaxContainerListBytes = 160u * 1024 * 1024;
     static VLXMLParser::Limits replyLimitsForRequest(int requestCode);
 
-    // One heartbeat probe on a thread of its own.
-    void heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer);
+    // One heartbeat probe on a thread of its own. A watch (a connected server without a
+    // heartbeat) is the same probe, logged as what it is.
+    void heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer, bool watch = false);
     void setClock(std::shared_ptr<VLClock> clock);
     // The silence rules of the connections opened from now on.
     void setConnectionTiming(const VLSocketConnection::Timing &timing);
 
 private:
     QString _setTitleAndReturnDatabaseIdentifier();
-    void _heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer);
+    void _heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer, bool watch);
     void _setLastError(const std::string &text);
     std::shared_ptr<VLXMLParser> applyOutcomeRules(const VLXMLCreator &request,
                                                    std::shared_ptr<VLSocketConnection> connection,

@@ -305,12 +305,24 @@ void VLServerSessions::serverRemoved(const QString &identifier)
 bool VLServerSessions::connectTo(const QString &host, unsigned short port, QString *error, bool select,
                                  VLServerSession **connected)
 {
+    // The connect sheet's Cancel ends every wait of it, of the probe and of the session alike.
+    m_connecting.reset();
+    const VLRequestCancel::Scope cancellable(m_connecting, nullptr);
+    const auto cancelled = [this, error] {
+        if (!m_connecting.isCancelled())
+            return false;
+        if (error)
+            *error = localizedString("Not connected.");
+        return true;
+    };
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     // A transport of its own asks the address which server answers there.
     VLSocketController probe(nullptr);
     probe.setLogXMLRequest(defaults.boolForKey(QStringLiteral("log_client_request")),
                            defaults.boolForKey(QStringLiteral("log_server_response")));
     const QString identifier = probe.connectWithHostnameOrIP(host, port, true);
+    if (cancelled())
+        return false;
     if (identifier.isEmpty()) {
         if (error)
             *error = probe.lastError().isEmpty() ? localizedString("The Server is not reachable") : probe.lastError();
@@ -339,7 +351,7 @@ bool VLServerSessions::connectTo(const QString &host, unsigned short port, QStri
         session->setAddressConfirmed(confirmed);
     }
     if (!session->isConnected()) {
-        if (session->socketController().connectWithHostnameOrIP(host, port, true).isEmpty()) {
+        if (session->socketController().connectWithHostnameOrIP(host, port, true).isEmpty() && !cancelled()) {
             // Answer what happened instead of a success that shows nothing.
             if (error)
                 *error = session->socketController().lastError().isEmpty()
@@ -347,6 +359,8 @@ bool VLServerSessions::connectTo(const QString &host, unsigned short port, QStri
                              : session->socketController().lastError();
             return false;
         }
+        if (cancelled())
+            return false;
         session->refreshServerInfoAndPerformAutologin(confirmed);
     }
     if (m_hooks.showServerItem)

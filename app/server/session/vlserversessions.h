@@ -5,6 +5,7 @@
 
 #include "server/connection/vldiscovery.h"
 #include "server/connection/vlserverregistry.h"
+#include "server/connection/vlsocketconnection.h"
 #include "sets/specialset.h"
 
 #include <QList>
@@ -53,6 +54,8 @@ public:
     // without its saved password and without automatic login. False with the reason in error.
     bool connectTo(const QString &host, unsigned short port, QString *error, bool select,
                    VLServerSession **connected = nullptr);
+    // Ends the wait of a connectTo that runs (the connect sheet's Cancel): it answers false.
+    void cancelConnecting() { m_connecting.cancel(); }
     // Forgets every session (their items leave the source list).
     void removeAll();
     // The application quits: every request still waiting ends at once (its connection closed,
@@ -119,4 +122,5 @@ private:
     std::unique_ptr<VLDiscovery> m_discovery;
     QList<std::shared_ptr<VLServerSession>> m_sessions;
     VLDownloadProgress *m_downloadProgress = nullptr;
+    VLRequestCancel m_connecting;
 };

@@ -637,6 +637,8 @@ public:
     std::atomic<long> hugeContainerList{0};
     // Requests of these codes are read and never answered (a server gone silent).
     std::set<int> silentCodes;
+    // Requests of these codes are answered with exactly these operations (hostile replies).
+    std::map<int, std::vector<FontServerPeer::Op>> answers;
     // Request 503: the container ids deleted on the client's behalf.
     std::vector<long> deletedByClient;
 
@@ -1125,6 +1127,8 @@ public:
         return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
             if (silentCodes.count(request.code))
                 return {FontServerPeer::Op::hang()};
+            if (const auto answer = answers.find(request.code); answer != answers.end())
+                return answer->second;
             switch (request.code) {
             case 300: case 303: return editSource(accounts, request);
             case 301: case 304: case 310: case 341: case 342: case 343: case 501: case 502: case 504:

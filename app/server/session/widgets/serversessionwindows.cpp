@@ -29,6 +29,20 @@ QLabel *valueLabel(QWidget *parent, const QString &accessibleName)
     return label;
 }
 
+// A line in red that says why the last attempt failed.
+QLabel *errorLabel(QWidget *parent, const char *objectName, const QString &accessibleName)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(objectName));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setAccessibleName(accessibleName);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xb0, 0x1c, 0x1c));
+    label->setPalette(palette);
+    return label;
+}
+
 QLineEdit *field(QWidget *parent, const char *objectName, const QString &accessibleName, bool secret = false)
 {
     auto *edit = new QLineEdit(parent);
@@ -62,13 +76,7 @@ ConnectServerSheet::ConnectServerSheet(QWidget *parent) : QDialog(parent)
     auto *form = new QFormLayout;
     form->addRow(localizedString("&Address:"), m_host);
     form->addRow(localizedString("&Port:"), m_port);
-    m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("connectError"));
-    m_error->setWordWrap(true);
-    m_error->setAccessibleName(localizedString("Connection error"));
-    QPalette palette = m_error->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xb0, 0x1c, 0x1c));
-    m_error->setPalette(palette);
+    m_error = errorLabel(this, "connectError", localizedString("Connection error"));
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
@@ -104,13 +112,18 @@ void ConnectServerSheet::connectToServer()
     m_error->clear();
     m_progress->show();
     m_connect->setEnabled(false);
-    m_cancel->setEnabled(false);
+    m_connecting = true;
+    m_cancelled = false;
     QString error;
     VLServerSession *session = nullptr;
     const bool ok = VLServerSessions::shared().connectTo(host, port, &error, true, &session);
+    m_connecting = false;
     m_progress->hide();
     m_connect->setEnabled(true);
-    m_cancel->setEnabled(true);
+    if (m_cancelled) {
+        QDialog::reject();
+        return;
+    }
     if (!ok) {
         m_error->setText(error);
         m_host->setFocus();
@@ -119,6 +132,17 @@ void ConnectServerSheet::connectToServer()
     accept();
     if (session)
         emit connected(session);
+}
+
+void ConnectServerSheet::reject()
+{
+    if (m_connecting) {
+        // The sheet goes once the wait has ended, which it does at once.
+        m_cancelled = true;
+        VLServerSessions::shared().cancelConnecting();
+        return;
+    }
+    QDialog::reject();
 }
 
 // --- Login sheet ---
@@ -146,6 +170,8 @@ ServerLoginSheet::ServerLoginSheet(VLServerSession *session, QWidget *parent)
     m_save->setObjectName(QStringLiteral("loginSaveInKeychain"));
     m_automatic = new QCheckBox(localizedString("Log in &automatically"), this);
     m_automatic->setObjectName(QStringLiteral("loginAutomatically"));
+    m_error = errorLabel(this, "loginError", localizedString("Login error"));
+    m_error->hide();
     auto *note = new QLabel(localizedString("The server's connection is not encrypted."), this);
     note->setWordWrap(true);
     QFont small = note->font();
@@ -165,6 +191,7 @@ ServerLoginSheet::ServerLoginSheet(VLServerSession *session, QWidget *parent)
     indent->addWidget(m_automatic);
     layout->addLayout(indent);
     layout->addWidget(note);
+    layout->addWidget(m_error);
     layout->addStretch();
     layout->addWidget(buttons);
     setMinimumWidth(420);
@@ -221,10 +248,25 @@ void ServerLoginSheet::logIn()
         m_session->setDomain(m_domain->currentText());
     m_session->setLoginOptions(m_save->isChecked(), m_automatic->isChecked());
     m_login->setEnabled(false);
+    m_error->hide();
     m_session->login();
     m_login->setEnabled(true);
-    if (m_session && m_session->isLoggedIn())
+    if (!m_session)
+        return;
+    if (m_session->isLoggedIn()) {
         accept();
+        return;
+    }
+    const QString why = m_session->loginFields().loginError;
+    m_error->setText(why);
+    m_error->setVisible(!why.isEmpty());
+}
+
+void ServerLoginSheet::reject()
+{
+    if (m_session && m_session->loginProcessIsRunning())
+        m_session->cancelWait();
+    QDialog::reject();
 }
 
 // --- Change password ---
@@ -269,12 +311,22 @@ ChangePasswordSheet::ChangePasswordSheet(VLServerSession *session, QWidget *pare
     (m_current->text().isEmpty() ? m_current : m_new)->setFocus();
 }
 
+void ChangePasswordSheet::reject()
+{
+    if (m_session && m_changing)
+        m_session->cancelWait();
+    QDialog::reject();
+}
+
 void ChangePasswordSheet::change()
 {
     if (!m_session)
         return;
     m_session->setChangePasswordFields(m_current->text(), m_new->text(), m_retyped->text());
-    if (m_session->changePassword())
+    m_changing = true;
+    const bool changed = m_session->changePassword();
+    m_changing = false;
+    if (changed)
         accept();
 }
 
@@ -520,7 +572,12 @@ ConnectServerSheet *ServerSessionWindows::showConnectSheet(QWidget *parent)
 void ServerSessionWindows::closeAll()
 {
     for (const auto &window : std::as_const(m_windows))
-        if (window)
+        if (window) {
+            // Their sheets end as their Cancel ends them: a login that waits stops waiting.
+            for (QDialog *sheet : window->findChildren<QDialog *>())
+                if (sheet->isVisible())
+                    sheet->reject();
             window->close();
+        }
     m_windows.clear();
 }

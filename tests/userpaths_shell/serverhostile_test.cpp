@@ -1,0 +1,284 @@
+// A font server that misbehaves while the user waits on it, driven through the running
+// application: a reply that cannot be read, one that trickles in, one that answers another
+// request, a server that goes silent or away. Every wait ends, at once or within its bound, with
+// the reason where the user looks, and the user's Cancel ends it too.
+#include "serverpaths.h"
+#include "testenv.h"
+
+#include "../peers/fontserver/fontserverpeer.h"
+
+#include "additions/userdefaults.h"
+#include "browser/sourcescontroller.h"
+#include "browser/widgets/progresssheet.h"
+#include "library/fontcontainer.h"
+#include "server/connection/vlservercontroller.h"
+#include "server/session/vlserversession.h"
+#include "server/session/vlserversessions.h"
+#include "server/session/widgets/serversessionwindows.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/mainwindowframe.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Op = FontServerPeer::Op;
+using RunningApp::runApplication;
+using RunningApp::waitForWidget;
+using RunningApp::waitUntil;
+
+// A reply that comes a few bytes at a time, a second apart: far slower than any reply may take.
+std::vector<Op> trickled(const std::string &bytes, size_t step = 16)
+{
+    std::vector<Op> ops;
+    for (size_t at = 0; at < bytes.size(); at += step) {
+        ops.push_back(Op::send(bytes.substr(at, step)));
+        ops.push_back(Op::sleep(1000));
+    }
+    return ops;
+}
+
+bool downloaded(VLServerSession *session, quint64 id)
+{
+    const FontContainerPtr container = session->controller()->containerController().containerWithID(id);
+    return container && !container->isNotDownloadedFromServer();
+}
+
+// Download Selected Fonts while the server's answer to the list of the chosen font (750) is
+// hostile: a whole reply whose file name is not UTF-8 is an error at once, a trickle ends within
+// its bound, and a silent server waits only until the user presses the sheet's Cancel. Each
+// time the sheet goes, the user learns why (or nothing, after Cancel), no file is fetched and
+// the session stays logged in.
+TEST(UserPathsServerHostile, ADownloadsWaitEndsWithItsReasonOrTheUsersCancel)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-hostile-list";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601}, {}}};
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf"), 3,
+                        {{"TypariumSans-Bold", "Typarium Sans", "Bold", "Typarium Sans Bold"}}}};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+    // The bound of a reply that keeps coming, shortened for the test.
+    UserDefaults::standardUserDefaults().setInteger(2, QStringLiteral("serverReplyDeadline"));
+
+    const std::string notText =
+        accounts.reply(1, "<containers><container><containerId>601</containerId><formatType>3</formatType><files><file>"
+                          "<containerId>601</containerId><fileName>TypariumSans-Bold\xff\xfe.otf</fileName></file>"
+                          "</files></container></containers>");
+    struct Case
+    {
+        const char *what;
+        std::vector<Op> answer;
+        QString alert; // the start of what the user is told; empty: nothing
+        bool cancel = false;
+    };
+    const Case cases[] = {
+        {"a whole reply that is not text", {Op::send(notText), Op::hang()},
+         QStringLiteral("Server Error:: The server's reply cannot be read: the text of \u201cfileName\u201d is not "
+                        "valid UTF-8.")},
+        {"a reply that trickles", trickled(accounts.reply(1, "<containers></containers>")),
+         QStringLiteral("Server Error:: The server's reply did not arrive within 2 seconds")},
+        {"a server that stays silent, and Cancel", {Op::hang()}, QString(), true},
+    };
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        ASSERT_TRUE(sources && list);
+        ServerSessionWindow *window = connectAndLogIn(frame, peer.port());
+        ASSERT_TRUE(window);
+        VLServerSession *session = window->session();
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        frame->activateWindow();
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 1; }));
+
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            sets.answers[750] = c.answer;
+            prompt.asked.clear();
+            const int fileRequests = requestsOf(peer, 701);
+            click(list, faceRow(list, QStringLiteral("Typarium Sans")));
+            list->setFocus();
+            QString cancelFault;
+            if (c.cancel) {
+                // The sheet over the question to the server offers a Cancel that works. The
+                // command waits in an event loop of its own: the click comes from there.
+                // It looks each time the events turn, never waiting itself: a wait here would
+                // hold up the command's own.
+                cancelFault = QStringLiteral("no sheet with a Cancel");
+                const int asked = requestsOf(peer, 750);
+                auto *clicker = new QTimer(frame);
+                QObject::connect(clicker, &QTimer::timeout, frame, [&, asked, clicker] {
+                    auto *sheet = qobject_cast<ProgressSheet *>(frame->attachedSheet());
+                    if (!sheet || requestsOf(peer, 750) <= asked || !sheet->cancelButton()->isVisible()
+                        || !sheet->cancelButton()->isEnabled())
+                        return;
+                    clicker->deleteLater();
+                    clicker->stop();
+                    cancelFault.clear();
+                    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+                });
+                clicker->start(20);
+            }
+            QElapsedTimer waited;
+            waited.start();
+            triggerCommand(frame, "server_downloadSelectedFonts:");
+            EXPECT_TRUE(cancelFault.isEmpty()) << cancelFault.toStdString();
+            ASSERT_TRUE(waitUntil([&] { return !frame->attachedSheet(); }, 20000)) << "the sheet stays";
+            EXPECT_LT(waited.elapsed(), 15000);
+            if (c.alert.isEmpty()) {
+                EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+            } else {
+                ASSERT_EQ(prompt.asked.size(), 1) << prompt.asked.join(u'\n').toStdString();
+                EXPECT_TRUE(prompt.asked[0].startsWith(c.alert)) << prompt.asked[0].toStdString();
+            }
+            EXPECT_EQ(requestsOf(peer, 701), fileRequests);
+            EXPECT_FALSE(downloaded(session, 601));
+            EXPECT_TRUE(session->isLoggedIn());
+            EXPECT_EQ(window->statusField()->text(), QStringLiteral("Connected and Logged In"));
+        }
+
+        // Answered well again, the same command brings the font.
+        sets.answers.clear();
+        click(list, faceRow(list, QStringLiteral("Typarium Sans")));
+        list->setFocus();
+        triggerCommand(frame, "server_downloadSelectedFonts:");
+        EXPECT_TRUE(waitUntil([&] { return downloaded(session, 601); }));
+        Prompt::setCurrent(nullptr);
+    });
+    UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("serverReplyDeadline"));
+}
+
+// The login sheet says why a login failed, also when no answer came: the server went away
+// after the sheet opened, or its answer names another request than the login. The state
+// follows what happened, so a server that went away may be removed.
+TEST(UserPathsServerHostile, AFailedLoginSaysWhyInItsSheet)
+{
+    struct Case
+    {
+        const char *what;
+        bool goAway;
+        QString alert;      // what the user is told in an alert too; empty: nothing
+        QString why;        // what the sheet says
+        QString status;
+    };
+    const Case cases[] = {
+        {"the server went away", true, QString(), QStringLiteral("The server did not answer: The Server is not reachable"),
+         QStringLiteral("Not Connected")},
+        {"the answer is another request's", false,
+         QStringLiteral("Server Error:: The server answered another request (701) instead of this one (2)."),
+         QStringLiteral("The server answered another request (701) instead of this one (2)."),
+         QStringLiteral("Connected but not logged in")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestKeyring keyring;
+        AnsweringPrompt prompt;
+        FontServerAccounts accounts;
+        accounts.databaseIdentifier = c.goAway ? "DB-away" : "DB-other-answer";
+        accounts.serverName = c.goAway ? "Leaving Server" : "Confused Server";
+        accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+        const FontServerPeer::Script answers = accounts.script();
+        FontServerPeer peer([&](const FontServerPeer::Request &request) -> std::vector<Op> {
+            if (request.code == 2 && !c.goAway)
+                return {Op::send(FontServerPeer::frame("<?xml version=\"1.0\"?>\n<response><requestId>701</requestId>"
+                                                       "<status><code>0</code></status><information><databaseIdentifier>"
+                                                       "DB-other-answer</databaseIdentifier></information></response>",
+                                                       false))};
+            return answers(request);
+        });
+        peer.setConcurrent(true);
+
+        runApplication([&](ApplicationDelegate &delegate) {
+            Prompt::setCurrent(&prompt);
+            MainWindowFrame *frame = delegate.mainWindow();
+            ServerLoginSheet *login = connectByAddress(frame, peer.port());
+            ASSERT_TRUE(login);
+            auto *window = waitForWidget<ServerSessionWindow>("ServerSession");
+            ASSERT_TRUE(window);
+            EXPECT_FALSE(login->errorField()->isVisible());
+            QTest::keyClick(login->userField(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(login->userField(), QStringLiteral("ada"));
+            QTest::keyClicks(login->passwordField(), QStringLiteral("s3cret"));
+            if (c.goAway)
+                peer.stopListening();
+            QTest::keyClick(login->passwordField(), Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([&] { return login->errorField()->isVisible(); })) << "the sheet says nothing";
+            EXPECT_EQ(login->errorField()->text(), c.why);
+            EXPECT_TRUE(login->isVisible());
+            EXPECT_TRUE(waitUntil([&] { return window->statusField()->text() == c.status; }))
+                << window->statusField()->text().toStdString();
+            if (c.alert.isEmpty())
+                EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+            else
+                EXPECT_EQ(prompt.asked, QStringList{c.alert});
+            if (c.goAway) {
+                // Closed, the sheet leaves the commands to the server's state.
+                QTest::keyClick(login, Qt::Key_Escape);
+                ASSERT_TRUE(waitUntil([&] { return !login->isVisible(); }));
+                delegate.sources()->selectItem(window->session()->serverItem());
+                frame->validateAll();
+                EXPECT_TRUE(frame->actionNamed(QStringLiteral("server_removeServer:"))->isEnabled());
+            }
+            Prompt::setCurrent(nullptr);
+        });
+    }
+}
+
+// A server that goes away while the user only looks at it: within seconds it is shown as not
+// connected, and Remove Server... may take it out of the list.
+TEST(UserPathsServerHostile, AServerThatGoesAwayIsSeenToGo)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-gone";
+    accounts.serverName = "Gone Server";
+    auto peer = std::make_unique<FontServerPeer>(accounts.script());
+    peer->setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        ServerLoginSheet *login = connectByAddress(frame, peer->port());
+        ASSERT_TRUE(login);
+        auto *window = waitForWidget<ServerSessionWindow>("ServerSession");
+        ASSERT_TRUE(window);
+        QTest::keyClick(login, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !login->isVisible(); }));
+        EXPECT_EQ(window->statusField()->text(), QStringLiteral("Connected but not logged in"));
+        VLServerSession *session = window->session();
+        delegate.sources()->selectItem(session->serverItem());
+        frame->validateAll();
+        QAction *remove = frame->actionNamed(QStringLiteral("server_removeServer:"));
+        EXPECT_FALSE(remove->isEnabled());
+
+        QElapsedTimer gone;
+        gone.start();
+        peer.reset();
+        ASSERT_TRUE(waitUntil([&] { return window->statusField()->text() == QStringLiteral("Not Connected"); },
+                              4 * VLServerSession::kWatchSeconds * 1000))
+            << window->statusField()->text().toStdString();
+        EXPECT_LT(gone.elapsed(), 2 * VLServerSession::kWatchSeconds * 1000);
+        frame->validateAll();
+        EXPECT_TRUE(remove->isEnabled());
+        EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+        Prompt::setCurrent(nullptr);
+    });
+}
+
+} // namespace
