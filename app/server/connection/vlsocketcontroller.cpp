@@ -188,11 +188,17 @@ QString VLSocketController::connectWithHostnameOrIP(const QString &host, unsigne
     return _setTitleAndReturnDatabaseIdentifier();
 }
 
-QString VLSocketController::_setTitleAndReturnDatabaseIdentifier()
+std::shared_ptr<VLXMLParser> VLSocketController::identify()
 {
     VLXMLCreator request(3, clientInformation());
-    const std::shared_ptr<VLXMLParser> reply = sendRequest(request);
-    if (!reply || reply->statusCode() != 1)
+    std::shared_ptr<VLXMLParser> reply = sendRequest(request);
+    return reply && reply->statusCode() == 1 ? reply : nullptr;
+}
+
+QString VLSocketController::_setTitleAndReturnDatabaseIdentifier()
+{
+    const std::shared_ptr<VLXMLParser> reply = identify();
+    if (!reply)
         return {};
     if (m_delegate)
         onMainThread([this, reply] { m_delegate->setTitleAndReturnDatabaseIdentifierWithResponse(*reply); },

@@ -101,6 +101,9 @@ public:
     // Socket address records from service discovery: 16-byte IPv4 records are preferred to
     // 28-byte IPv6 ones. With connect, true only when the first request succeeded.
     bool setAddresses(const std::vector<std::string> &records, bool connect);
+    // Request 3 to the address: the reply that names the server and its database (status 1),
+    // or null. Nothing is told to the session: a transport without one may ask from any thread.
+    std::shared_ptr<VLXMLParser> identify();
     // A typed host name or address; with connect, the database identifier of the server
     // there, else a null text (lastError() says why when the address was refused).
     QString connectWithHostnameOrIP(const QString &host, unsigned short port, bool connect);
