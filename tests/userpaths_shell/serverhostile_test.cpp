@@ -20,6 +20,7 @@
 
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -63,7 +64,7 @@ TEST(UserPathsServerHostile, ADownloadsWaitEndsWithItsReasonOrTheUsersCancel)
     accounts.databaseIdentifier = "DB-hostile-list";
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
     FontServerSets sets;
-    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601}, {}}};
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601}, {}, {}, false, false}};
     sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf"), 3,
                         {{"TypariumSans-Bold", "Typarium Sans", "Bold", "Typarium Sans Bold"}}}};
     accounts.others = sets.script(accounts);
@@ -277,6 +278,63 @@ TEST(UserPathsServerHostile, AServerThatGoesAwayIsSeenToGo)
         frame->validateAll();
         EXPECT_TRUE(remove->isEnabled());
         EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+        Prompt::setCurrent(nullptr);
+    });
+}
+
+// The server window where a user put it, in the screen's lower right corner; its login sheet
+// opens over it and, after a refusal, grows by the server's reason: it stays whole on the screen,
+// its buttons where the user can reach them.
+TEST(UserPathsServerHostile, TheLoginSheetStaysOnTheScreenWhenItGrows)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-corner";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    // A server's reason as long as some are: its whole password policy.
+    const std::string reason =
+        "The password is wrong. After three more attempts the account is locked for an hour. Passwords of this "
+        "studio must be at least twelve characters long, hold a capital letter, a digit and a sign, and differ from "
+        "the last five passwords of the account; they expire after ninety days, and the server reminds you a week "
+        "before. If you have forgotten yours, ask the administrator of this server for a new one: they are reached "
+        "on extension 4410 on workdays from nine to five, and by mail at any time. Passwords are never sent by mail "
+        "or told on the telephone; the administrator sets a temporary one that you change at the next login. Fonts "
+        "you downloaded before stay usable offline for as long as the server allows, whatever happens to the login.";
+    const FontServerPeer::Script answers = accounts.script();
+    FontServerPeer peer([&](const FontServerPeer::Request &request) {
+        return request.code == 2 ? std::vector<Op>{Op::send(accounts.reply(0, {}, 100, reason))} : answers(request);
+    });
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        ServerLoginSheet *login = connectByAddress(delegate.mainWindow(), peer.port());
+        ASSERT_TRUE(login);
+        auto *window = waitForWidget<ServerSessionWindow>("ServerSession");
+        ASSERT_TRUE(window);
+        QTest::keyClick(login, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !login->isVisible(); }));
+        const QRect screen = window->screen()->availableGeometry();
+        window->move(screen.right() - window->frameGeometry().width() + 1,
+                     screen.bottom() - window->frameGeometry().height() + 1);
+        QTest::mouseClick(window->loginButton(), Qt::LeftButton);
+        ServerLoginSheet *again = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (again = window->findChild<ServerLoginSheet *>()) && again->isVisible(); }));
+        QTest::keyClick(again->userField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(again->userField(), QStringLiteral("ada"));
+        QTest::keyClicks(again->passwordField(), QStringLiteral("wrong"));
+        const int before = again->height();
+        QTest::keyClick(again->passwordField(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return again->errorField()->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return again->height() > before; })) << "the sheet did not grow";
+        // The whole reason shows.
+        QLabel *why = again->errorField();
+        EXPECT_GE(why->height(), why->heightForWidth(why->width()));
+        EXPECT_TRUE(waitUntil([&] { return screen.contains(again->frameGeometry()); }))
+            << "the sheet lies at " << again->frameGeometry().x() << "," << again->frameGeometry().y() << " "
+            << again->frameGeometry().width() << "x" << again->frameGeometry().height();
+        EXPECT_TRUE(screen.contains(again->loginButton()->mapToGlobal(again->loginButton()->rect().bottomRight())));
         Prompt::setCurrent(nullptr);
     });
 }

@@ -563,7 +563,7 @@ TEST(UserPathsServerUpload, AFontWhoseAnswerIsCutOffIsNamedAndLeftOutOfTheSet)
         FontServerSets sets;
         // Each round's server and set of its own: the first is still listed in the second.
         const QString setTitle = QStringLiteral("Display %1").arg(cutCode);
-        sets.sources = {FontServerSets::Source{30, setTitle.toStdString(), 2, 2, {}, {}}};
+        sets.sources = {FontServerSets::Source{30, setTitle.toStdString(), 2, 2, {}, {}, {}, false, false}};
         sets.cutReplies[cutCode] = "TypariumSans-Bold.otf";
         accounts.others = sets.script(accounts);
         FontServerPeer peer(accounts.script());

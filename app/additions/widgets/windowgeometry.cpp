@@ -105,6 +105,37 @@ void fitToScreen(QWidget *window)
         window->setGeometry(fitted);
 }
 
+void keepOnScreen(QWidget *dialog)
+{
+    if (!dialog || !dialog->isWindow() || !dialog->isVisible() || dialog->isFullScreen() || dialog->isMaximized()
+        || !dialog->parentWidget())
+        return;
+    switch (dialog->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::Desktop:
+        return;
+    default:
+        break;
+    }
+    const QWidget *owner = dialog->parentWidget()->window();
+    QScreen *screen = QGuiApplication::screenAt(owner->frameGeometry().center());
+    if (!screen)
+        screen = owner->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry().marginsRemoved(frameMargins(dialog));
+    const QRect now = dialog->geometry();
+    const QRect fitted = WindowPlacement::fitted(now, area.isValid() ? area : screen->availableGeometry());
+    if (fitted == now)
+        return;
+    // Moved onto the screen, it is still the window manager's (or Qt's) to place next time.
+    const bool placedByUs = dialog->testAttribute(Qt::WA_Moved);
+    dialog->setGeometry(fitted);
+    if (!placedByUs)
+        dialog->setAttribute(Qt::WA_Moved, false);
+}
+
 namespace {
 
 class ScreenFitting : public QObject
@@ -115,9 +146,18 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType())
-            if (auto *window = static_cast<QWidget *>(watched); window->isWindow())
-                fitToScreen(window);
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Show && type != QEvent::Resize) || !watched->isWidgetType())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        if (!window->isWindow())
+            return false;
+        if (type == QEvent::Show)
+            fitToScreen(window);
+        // A dialog is placed after it is told it shows, and it may grow once shown (an error
+        // text appears): it is looked at once that is done.
+        if (window->parentWidget() && (type == QEvent::Show || window->isVisible()))
+            QMetaObject::invokeMethod(window, [window] { keepOnScreen(window); }, Qt::QueuedConnection);
         return false;
     }
 };

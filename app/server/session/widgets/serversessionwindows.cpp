@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QLabel *valueLabel(QWidget *parent, const QString &accessibleName)
@@ -260,6 +262,8 @@ void ServerLoginSheet::logIn()
     const QString why = m_session->loginFields().loginError;
     m_error->setText(why);
     m_error->setVisible(!why.isEmpty());
+    // The sheet takes the height the whole reason needs at its width.
+    adjustSize();
 }
 
 void ServerLoginSheet::reject()
@@ -407,10 +411,13 @@ ServerSessionWindow::ServerSessionWindow(VLServerSession *session, QWidget *pare
     m_administration->setObjectName(QStringLiteral("serverAdministration"));
     m_licenses = new QPushButton(localizedString("Font &Licences..."), this);
     m_licenses->setObjectName(QStringLiteral("serverLicenses"));
+    // Two rows: the server's commands, then the user's own; each button as wide as its text.
+    auto *serverButtons = new QHBoxLayout;
+    serverButtons->addWidget(m_tryToConnect);
+    serverButtons->addWidget(m_administration);
+    serverButtons->addWidget(m_licenses);
+    serverButtons->addStretch();
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_tryToConnect);
-    buttons->addWidget(m_administration);
-    buttons->addWidget(m_licenses);
     buttons->addStretch();
     buttons->addWidget(m_changePassword);
     buttons->addWidget(m_logout);
@@ -426,8 +433,11 @@ ServerSessionWindow::ServerSessionWindow(VLServerSession *session, QWidget *pare
     m_violations->setTextFormat(Qt::PlainText);
     layout->addWidget(m_violations);
     layout->addStretch();
+    layout->addLayout(serverButtons);
     layout->addLayout(buttons);
-    setMinimumWidth(480);
+    // The layout keeps the window as wide as its buttons need (an explicit minimum would take
+    // its place and let them be cut); it opens a little wider than that.
+    resize(std::max(480, sizeHint().width()), sizeHint().height());
 
     connect(m_login, &QPushButton::clicked, this, [this] { openLoginSheet(); });
     connect(m_logout, &QPushButton::clicked, this, [this] {
@@ -504,7 +514,8 @@ ServerLoginSheet *ServerSessionWindow::openLoginSheet()
 {
     if (!m_session || m_session->isLoggedIn())
         return nullptr;
-    if (!m_loginSheet) {
+    // A sheet that was closed goes once the events turn: a new one takes its place.
+    if (!m_loginSheet || !m_loginSheet->isVisible()) {
         m_loginSheet = new ServerLoginSheet(m_session, this);
         m_loginSheet->setAttribute(Qt::WA_DeleteOnClose);
     }
@@ -516,7 +527,7 @@ ChangePasswordSheet *ServerSessionWindow::openChangePasswordSheet()
 {
     if (!m_session || !m_session->isLoggedIn() || m_session->hidesPasswordManagement())
         return nullptr;
-    if (!m_passwordSheet) {
+    if (!m_passwordSheet || !m_passwordSheet->isVisible()) {
         m_passwordSheet = new ChangePasswordSheet(m_session, this);
         m_passwordSheet->setAttribute(Qt::WA_DeleteOnClose);
     }
