@@ -18,6 +18,7 @@
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +27,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -337,6 +340,88 @@ TEST(UserPathsServerHostile, TheLoginSheetStaysOnTheScreenWhenItGrows)
         EXPECT_TRUE(screen.contains(again->loginButton()->mapToGlobal(again->loginButton()->rect().bottomRight())));
         Prompt::setCurrent(nullptr);
     });
+}
+
+// The connect sheet and the login sheet over a server that does not answer: their Cancel ends
+// the wait at once, the sheet goes, nothing is asked of the user, and nothing says the server is
+// gone (it may only be slow).
+TEST(UserPathsServerHostile, TheCancelOfASheetEndsItsWaitForTheServer)
+{
+    for (const int silent : {3, 2}) {
+        const bool connecting = silent == 3;
+        SCOPED_TRACE(connecting ? "the connect sheet" : "the login sheet");
+        TestKeyring keyring;
+        AnsweringPrompt prompt;
+        FontServerAccounts accounts;
+        accounts.databaseIdentifier = connecting ? "DB-slow-name" : "DB-slow-login";
+        accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+        const FontServerPeer::Script answers = accounts.script();
+        std::atomic<int> silentCode{connecting ? 3 : 0};
+        FontServerPeer peer([&](const FontServerPeer::Request &request) {
+            return request.code == silentCode ? std::vector<Op>{Op::hang()} : answers(request);
+        });
+        peer.setConcurrent(true);
+
+        runApplication([&](ApplicationDelegate &delegate) {
+            Prompt::setCurrent(&prompt);
+            MainWindowFrame *frame = delegate.mainWindow();
+            QDialog *sheet = nullptr;
+            if (connecting) {
+                frame->validateAll();
+                frame->actionNamed(QStringLiteral("server_manuallyConnect:"))->trigger();
+                auto *connect = waitForWidget<ConnectServerSheet>("ConnectToServer");
+                ASSERT_TRUE(connect);
+                connect->hostField()->clear();
+                QTest::keyClicks(connect->hostField(), QStringLiteral("127.0.0.1"));
+                QTest::keyClicks(connect->portField(), QString::number(peer.port()));
+                sheet = connect;
+            } else {
+                ServerLoginSheet *login = connectByAddress(frame, peer.port());
+                ASSERT_TRUE(login);
+                silentCode = 2;
+                QTest::keyClick(login->userField(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(login->userField(), QStringLiteral("ada"));
+                QTest::keyClicks(login->passwordField(), QStringLiteral("s3cret"));
+                sheet = login;
+            }
+            QPushButton *cancel = nullptr;
+            for (QPushButton *button : sheet->findChildren<QPushButton *>())
+                if (button->text() == QStringLiteral("Cancel"))
+                    cancel = button;
+            ASSERT_TRUE(cancel);
+            // The sheet waits in an event loop of its own: Cancel is pressed from there, once
+            // the server has the request.
+            QElapsedTimer waited;
+            bool pressed = false;
+            auto *watch = new QTimer(frame);
+            QObject::connect(watch, &QTimer::timeout, frame, [&, watch] {
+                if (requestsOf(peer, silent) == 0 || !cancel->isEnabled())
+                    return;
+                watch->stop();
+                pressed = true;
+                waited.start();
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            });
+            watch->start(20);
+            QTest::keyClick(connecting ? static_cast<QWidget *>(static_cast<ConnectServerSheet *>(sheet)->portField())
+                                       : static_cast<QWidget *>(static_cast<ServerLoginSheet *>(sheet)->passwordField()),
+                            Qt::Key_Return);
+            ASSERT_TRUE(pressed) << "the wait ended before Cancel could be pressed";
+            EXPECT_LT(waited.elapsed(), 3000);
+            EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+            EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+            VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(
+                QString::fromStdString(accounts.databaseIdentifier));
+            if (connecting) {
+                EXPECT_FALSE(session && session->isConnected()) << "a cancelled connect connected";
+            } else {
+                ASSERT_TRUE(session);
+                EXPECT_FALSE(session->isLoggedIn());
+                EXPECT_TRUE(session->isConnected()) << "a cancelled login disconnected the server";
+            }
+            Prompt::setCurrent(nullptr);
+        });
+    }
 }
 
 } // namespace

@@ -251,8 +251,19 @@ void ServerLoginSheet::logIn()
     m_session->setLoginOptions(m_save->isChecked(), m_automatic->isChecked());
     m_login->setEnabled(false);
     m_error->hide();
+    m_loggingIn = true;
+    m_cancelled = false;
+    // The login waits in an event loop of its own, where the sheet may be closed with its window.
+    const QPointer<ServerLoginSheet> self(this);
     m_session->login();
+    if (!self)
+        return;
+    m_loggingIn = false;
     m_login->setEnabled(true);
+    if (m_cancelled) {
+        QDialog::reject();
+        return;
+    }
     if (!m_session)
         return;
     if (m_session->isLoggedIn()) {
@@ -268,8 +279,14 @@ void ServerLoginSheet::logIn()
 
 void ServerLoginSheet::reject()
 {
-    if (m_session && m_session->loginProcessIsRunning())
-        m_session->cancelWait();
+    if (m_loggingIn) {
+        // The sheet goes at once; it closes once the login has stopped waiting.
+        m_cancelled = true;
+        hide();
+        if (m_session)
+            m_session->cancelWait();
+        return;
+    }
     QDialog::reject();
 }
 
@@ -317,8 +334,13 @@ ChangePasswordSheet::ChangePasswordSheet(VLServerSession *session, QWidget *pare
 
 void ChangePasswordSheet::reject()
 {
-    if (m_session && m_changing)
-        m_session->cancelWait();
+    if (m_changing) {
+        m_cancelled = true;
+        hide();
+        if (m_session)
+            m_session->cancelWait();
+        return;
+    }
     QDialog::reject();
 }
 
@@ -328,9 +350,15 @@ void ChangePasswordSheet::change()
         return;
     m_session->setChangePasswordFields(m_current->text(), m_new->text(), m_retyped->text());
     m_changing = true;
+    m_cancelled = false;
+    const QPointer<ChangePasswordSheet> self(this);
     const bool changed = m_session->changePassword();
+    if (!self)
+        return;
     m_changing = false;
-    if (changed)
+    if (m_cancelled)
+        QDialog::reject();
+    else if (changed)
         accept();
 }
 

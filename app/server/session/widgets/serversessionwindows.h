@@ -82,6 +82,8 @@ private:
     QLabel *m_error;
     QPushButton *m_login;
     bool m_passwordEdited = false;
+    bool m_loggingIn = false;
+    bool m_cancelled = false;
 };
 
 class ChangePasswordSheet : public QDialog
@@ -106,6 +108,7 @@ private:
     QLineEdit *m_retyped;
     QPushButton *m_change;
     bool m_changing = false;
+    bool m_cancelled = false;
 };
 
 // The server window: name, address, version, platform, type, space and the login state, with
