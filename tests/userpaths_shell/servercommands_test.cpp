@@ -9,6 +9,7 @@
 #include "additions/userdefaults.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
+#include "browser/widgets/progresssheet.h"
 #include "inspect/widgets/informationpane.h"
 #include "inspect/widgets/informationpanel.h"
 #include "library/dbcontroller.h"
@@ -293,9 +294,35 @@ TEST(UserPathsServerCommands, FontsDeletedOnTheServerLeaveUseOnlyOnceItAgreed)
         waitForEngine();
         EXPECT_TRUE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
 
+        // The server stays silent: the sheet's Cancel ends the wait at once, and the font stays,
+        // in the list and in use, with nothing else said.
+        sets.refuse.erase(503);
+        sets.silentCodes = {503};
+        prompt.asked.clear();
+        QString cancelFault = QStringLiteral("no sheet with a Cancel");
+        auto *clicker = new QTimer(frame);
+        QObject::connect(clicker, &QTimer::timeout, frame, [&, clicker] {
+            auto *sheet = qobject_cast<ProgressSheet *>(frame->attachedSheet());
+            if (!sheet || requestsOf(peer, 503) < 2 || !sheet->cancelButton()->isVisible()
+                || !sheet->cancelButton()->isEnabled())
+                return;
+            clicker->stop();
+            cancelFault.clear();
+            QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        });
+        clicker->start(20);
+        const bool chosen = chooseFromContextMenu(list, sans, QStringLiteral("Remove from Server"));
+        delete clicker; // it reads this test's state, which ends with it
+        ASSERT_TRUE(chosen);
+        ASSERT_TRUE(waitUntil([&] { return !frame->attachedSheet(); }));
+        EXPECT_TRUE(cancelFault.isEmpty()) << cancelFault.toStdString();
+        EXPECT_EQ(prompt.asked.size(), 1) << prompt.asked.join(u'\n').toStdString();
+        EXPECT_EQ(list->model()->rowCount(), 2);
+        EXPECT_TRUE(session->isLoggedIn());
+        sets.silentCodes.clear();
+
         // Agreed: out of the list, the server's fonts and other programs' sight. While the
         // server works the window says so.
-        sets.refuse.erase(503);
         prompt.asked.clear();
         QStringList shown;
         QTimer watch;
@@ -308,7 +335,7 @@ TEST(UserPathsServerCommands, FontsDeletedOnTheServerLeaveUseOnlyOnceItAgreed)
         watch.start(10);
         slowDeletion = true;
         ASSERT_TRUE(chooseFromContextMenu(list, sans, QStringLiteral("Remove from Server")));
-        ASSERT_TRUE(waitUntil([&] { return requestsOf(peer, 503) == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return requestsOf(peer, 503) == 3; }));
         watch.stop();
         EXPECT_TRUE(shown.contains(QStringLiteral("Removing fonts from the server..."))) << shown.join(u',').toStdString();
         EXPECT_EQ(sets.deletedByClient, std::vector<long>{601});

@@ -118,6 +118,7 @@ TEST(UserPathsServerHostile, ADownloadsWaitEndsWithItsReasonOrTheUsersCancel)
             click(list, faceRow(list, QStringLiteral("Typarium Sans")));
             list->setFocus();
             QString cancelFault;
+            QTimer *clicker = nullptr;
             if (c.cancel) {
                 // The sheet over the question to the server offers a Cancel that works. The
                 // command waits in an event loop of its own: the click comes from there.
@@ -125,13 +126,12 @@ TEST(UserPathsServerHostile, ADownloadsWaitEndsWithItsReasonOrTheUsersCancel)
                 // hold up the command's own.
                 cancelFault = QStringLiteral("no sheet with a Cancel");
                 const int asked = requestsOf(peer, 750);
-                auto *clicker = new QTimer(frame);
-                QObject::connect(clicker, &QTimer::timeout, frame, [&, asked, clicker] {
+                clicker = new QTimer(frame);
+                QObject::connect(clicker, &QTimer::timeout, frame, [&, asked] {
                     auto *sheet = qobject_cast<ProgressSheet *>(frame->attachedSheet());
                     if (!sheet || requestsOf(peer, 750) <= asked || !sheet->cancelButton()->isVisible()
                         || !sheet->cancelButton()->isEnabled())
                         return;
-                    clicker->deleteLater();
                     clicker->stop();
                     cancelFault.clear();
                     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
@@ -141,6 +141,7 @@ TEST(UserPathsServerHostile, ADownloadsWaitEndsWithItsReasonOrTheUsersCancel)
             QElapsedTimer waited;
             waited.start();
             triggerCommand(frame, "server_downloadSelectedFonts:");
+            delete clicker; // it reads this round's state
             EXPECT_TRUE(cancelFault.isEmpty()) << cancelFault.toStdString();
             ASSERT_TRUE(waitUntil([&] { return !frame->attachedSheet(); }, 20000)) << "the sheet stays";
             EXPECT_LT(waited.elapsed(), 15000);
@@ -406,6 +407,7 @@ TEST(UserPathsServerHostile, TheCancelOfASheetEndsItsWaitForTheServer)
             QTest::keyClick(connecting ? static_cast<QWidget *>(static_cast<ConnectServerSheet *>(sheet)->portField())
                                        : static_cast<QWidget *>(static_cast<ServerLoginSheet *>(sheet)->passwordField()),
                             Qt::Key_Return);
+            delete watch; // it reads this round's state
             ASSERT_TRUE(pressed) << "the wait ended before Cancel could be pressed";
             EXPECT_LT(waited.elapsed(), 3000);
             EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -178,8 +179,8 @@ TEST(UserPathsServerQuit, FileQuitWorksWhileTheLoginSheetIsOpen)
             } else {
                 // The login waits in an event loop of its own: the quit comes from there, once
                 // the server has the request.
-                auto *watch = new QTimer(frame);
-                QObject::connect(watch, &QTimer::timeout, frame, [&, watch] {
+                const QPointer<QTimer> watch = new QTimer(frame);
+                QObject::connect(watch, &QTimer::timeout, frame, [&] {
                     if (requestsOf(peer, 2) == 0)
                         return;
                     watch->stop();
@@ -190,6 +191,7 @@ TEST(UserPathsServerQuit, FileQuitWorksWhileTheLoginSheetIsOpen)
                 QTest::keyClicks(login->userField(), QStringLiteral("ada"));
                 QTest::keyClicks(login->passwordField(), QStringLiteral("s3cret"));
                 QTest::keyClick(login->passwordField(), Qt::Key_Return);
+                delete watch.data(); // it reads this round's state
             }
             EXPECT_TRUE(delegate.isQuitting());
             if (clock.isValid())

@@ -1216,7 +1216,6 @@ bool VLServerSession::autodownloadContainer(const FontContainerPtr &container, b
 void VLServerSession::cancelDataTransfer()
 {
     m_containerLoader->cancelDataTransfer();
-    m_userWait.cancel();
 }
 
 bool VLServerSession::cancellable(const std::function<bool()> &work)

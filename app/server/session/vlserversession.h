@@ -186,8 +186,7 @@ public:
     // their own; without waiting, after the caller has returned. True when a fetch ran (or
     // was started) for it.
     bool autodownloadContainer(const FontContainerPtr &container, bool waitUntilDone);
-    // Stops the running download or upload before its next container, and ends what the user
-    // waits for in a sheet at once.
+    // Stops the running download at once and an upload before its next container.
     void cancelDataTransfer();
     // Runs work as a wait the user may end (a sheet's or the login's Cancel): cancelWait()
     // ends its requests at once without a reply, and the server still counts as connected.

@@ -83,8 +83,11 @@ bool underCancellableSheet(MainWindowFrame *window, VLServerSession &session, co
         made->cancelButton()->setVisible(true);
         const QPointer<VLServerSession> guarded(&session);
         QObject::connect(made, &ProgressSheet::cancelRequested, made, [guarded] {
-            if (guarded)
+            // A removal of fonts waits as downloads do, a removal of a set as the user's requests do.
+            if (guarded) {
                 guarded->cancelDataTransfer();
+                guarded->cancelWait();
+            }
         });
         if (window->beginSheet(made))
             sheet = made;

@@ -15,6 +15,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -118,7 +119,10 @@ void ConnectServerSheet::connectToServer()
     m_cancelled = false;
     QString error;
     VLServerSession *session = nullptr;
+    const QPointer<ConnectServerSheet> self(this);
     const bool ok = VLServerSessions::shared().connectTo(host, port, &error, true, &session);
+    if (!self)
+        return;
     m_connecting = false;
     m_progress->hide();
     m_connect->setEnabled(true);
@@ -252,19 +256,15 @@ void ServerLoginSheet::logIn()
     m_login->setEnabled(false);
     m_error->hide();
     m_loggingIn = true;
-    m_cancelled = false;
-    // The login waits in an event loop of its own, where the sheet may be closed with its window.
+    // The login waits in an event loop of its own, where the sheet may be cancelled or closed
+    // with its window (and deleted).
     const QPointer<ServerLoginSheet> self(this);
     m_session->login();
     if (!self)
         return;
     m_loggingIn = false;
     m_login->setEnabled(true);
-    if (m_cancelled) {
-        QDialog::reject();
-        return;
-    }
-    if (!m_session)
+    if (!m_session || !isVisible())
         return;
     if (m_session->isLoggedIn()) {
         accept();
@@ -279,14 +279,8 @@ void ServerLoginSheet::logIn()
 
 void ServerLoginSheet::reject()
 {
-    if (m_loggingIn) {
-        // The sheet goes at once; it closes once the login has stopped waiting.
-        m_cancelled = true;
-        hide();
-        if (m_session)
-            m_session->cancelWait();
-        return;
-    }
+    if (m_loggingIn && m_session)
+        m_session->cancelWait();
     QDialog::reject();
 }
 
@@ -334,13 +328,8 @@ ChangePasswordSheet::ChangePasswordSheet(VLServerSession *session, QWidget *pare
 
 void ChangePasswordSheet::reject()
 {
-    if (m_changing) {
-        m_cancelled = true;
-        hide();
-        if (m_session)
-            m_session->cancelWait();
-        return;
-    }
+    if (m_changing && m_session)
+        m_session->cancelWait();
     QDialog::reject();
 }
 
@@ -350,15 +339,12 @@ void ChangePasswordSheet::change()
         return;
     m_session->setChangePasswordFields(m_current->text(), m_new->text(), m_retyped->text());
     m_changing = true;
-    m_cancelled = false;
     const QPointer<ChangePasswordSheet> self(this);
     const bool changed = m_session->changePassword();
     if (!self)
         return;
     m_changing = false;
-    if (m_cancelled)
-        QDialog::reject();
-    else if (changed)
+    if (changed && isVisible())
         accept();
 }
 

@@ -83,7 +83,6 @@ private:
     QPushButton *m_login;
     bool m_passwordEdited = false;
     bool m_loggingIn = false;
-    bool m_cancelled = false;
 };
 
 class ChangePasswordSheet : public QDialog
@@ -108,7 +107,6 @@ private:
     QLineEdit *m_retyped;
     QPushButton *m_change;
     bool m_changing = false;
-    bool m_cancelled = false;
 };
 
 // The server window: name, address, version, platform, type, space and the login state, with
