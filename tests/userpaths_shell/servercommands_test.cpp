@@ -9,7 +9,6 @@
 #include "additions/userdefaults.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
-#include "browser/widgets/progresssheet.h"
 #include "inspect/widgets/informationpane.h"
 #include "inspect/widgets/informationpanel.h"
 #include "library/dbcontroller.h"
@@ -299,18 +298,8 @@ TEST(UserPathsServerCommands, FontsDeletedOnTheServerLeaveUseOnlyOnceItAgreed)
         sets.refuse.erase(503);
         sets.silentCodes = {503};
         prompt.asked.clear();
-        QString cancelFault = QStringLiteral("no sheet with a Cancel");
-        auto *clicker = new QTimer(frame);
-        QObject::connect(clicker, &QTimer::timeout, frame, [&, clicker] {
-            auto *sheet = qobject_cast<ProgressSheet *>(frame->attachedSheet());
-            if (!sheet || requestsOf(peer, 503) < 2 || !sheet->cancelButton()->isVisible()
-                || !sheet->cancelButton()->isEnabled())
-                return;
-            clicker->stop();
-            cancelFault.clear();
-            QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-        });
-        clicker->start(20);
+        QString cancelFault;
+        QTimer *clicker = pressSheetCancelWhen(frame, [&] { return requestsOf(peer, 503) >= 2; }, &cancelFault);
         const bool chosen = chooseFromContextMenu(list, sans, QStringLiteral("Remove from Server"));
         delete clicker; // it reads this test's state, which ends with it
         ASSERT_TRUE(chosen);

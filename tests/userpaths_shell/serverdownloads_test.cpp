@@ -103,12 +103,6 @@ void focusIn(MainWindowFrame *frame, QWidget *view)
     view->setFocus();
 }
 
-bool downloaded(VLServerSession *session, quint64 id)
-{
-    const FontContainerPtr container = session->controller()->containerController().containerWithID(id);
-    return container && !container->isNotDownloadedFromServer();
-}
-
 TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedAsTheUserChose)
 {
     TestKeyring keyring;
@@ -225,7 +219,7 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         click(list, faceRow(list, QStringLiteral("Typarium Wide Light")));
         list->setFocus();
         triggerCommand(frame, "server_downloadSelectedFonts:");
-        ASSERT_TRUE(waitUntil([&] { return downloaded(session, 606); }));
+        ASSERT_TRUE(waitUntil([&] { return serverFontIsHere(session, 606); }));
         EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "750 701 306");
         EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{606});
 
@@ -238,7 +232,7 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         ASSERT_TRUE(waitUntil([&] { return delegate.sources()->selectedSet()->type() == 112; }));
         mark = peer.requests().size();
         triggerCommand(frame, "server_downloadAllFonts:");
-        ASSERT_TRUE(waitUntil([&] { return downloaded(session, 604); }));
+        ASSERT_TRUE(waitUntil([&] { return serverFontIsHere(session, 604); }));
         EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "750 701 306");
         EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{604});
         waitForEngine();
@@ -257,7 +251,7 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         EXPECT_EQ(named, (std::vector<long>{601, 602, 603, 604, 605, 606}));
         EXPECT_EQ(session->controller()->containerController().containers().size(), 6);
         for (const quint64 id : {601u, 602u, 603u, 604u, 605u, 606u})
-            EXPECT_TRUE(downloaded(session, id)) << id;
+            EXPECT_TRUE(serverFontIsHere(session, id)) << id;
         click(sources, rowTitled(sources, QStringLiteral("Display")));
         EXPECT_TRUE(waitUntil([&] { return list->model()->rowCount() == 6; }));
         EXPECT_TRUE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
@@ -312,10 +306,10 @@ TEST(UserPathsServerDownloads, TheToolbarsDownloadAndTheListsDownloadFromServerB
         ASSERT_TRUE(button && button->isVisible());
         ASSERT_TRUE(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return downloaded(session, 601); }));
+        ASSERT_TRUE(waitUntil([&] { return serverFontIsHere(session, 601); }));
         EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{601});
         EXPECT_EQ(joined(codesOf(peer, mark, {750, 701})), "750 701");
-        EXPECT_FALSE(downloaded(session, 602));
+        EXPECT_FALSE(serverFontIsHere(session, 602));
         // Here now, and so no longer offered.
         frame->validateAll();
         EXPECT_FALSE(button->isEnabled());
@@ -336,10 +330,10 @@ TEST(UserPathsServerDownloads, TheToolbarsDownloadAndTheListsDownloadFromServerB
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
         }));
         ASSERT_TRUE(clicked) << "the list offers to download the font";
-        ASSERT_TRUE(waitUntil([&] { return downloaded(session, 602); }));
+        ASSERT_TRUE(waitUntil([&] { return serverFontIsHere(session, 602); }));
         EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{602});
         EXPECT_EQ(joined(codesOf(peer, mark, {750, 701})), "750 701");
-        EXPECT_FALSE(downloaded(session, 603));
+        EXPECT_FALSE(serverFontIsHere(session, 603));
         waitForEngine();
         EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
         EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumTest-Regular")));
@@ -458,9 +452,9 @@ TEST(UserPathsServerDownloads, OlderServersLargeDownloadsLostTransfersAndDeleted
         ASSERT_EQ(prompt.asked.size(), 2) << prompt.asked.join(u'\n').toStdString();
         EXPECT_EQ(prompt.asked.at(1), QStringLiteral("Error: A connection error occurred during data transfer. Please "
                                                      "check your network connection and try again."));
-        EXPECT_TRUE(downloaded(session, 701));
-        EXPECT_TRUE(downloaded(session, 702));
-        EXPECT_FALSE(downloaded(session, 703));
+        EXPECT_TRUE(serverFontIsHere(session, 701));
+        EXPECT_TRUE(serverFontIsHere(session, 702));
+        EXPECT_FALSE(serverFontIsHere(session, 703));
         breakTransfer = false;
 
         // The server deleted one of the fonts here: Reload Sets names it, the server says it is
@@ -594,7 +588,7 @@ TEST(UserPathsServerDownloads, ASetUsersMustDownloadComesActivatedAtTheNextReloa
         ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
         VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-forced"));
         ASSERT_TRUE(session && session->controller());
-        EXPECT_FALSE(downloaded(session, 601));
+        EXPECT_FALSE(serverFontIsHere(session, 601));
         focusIn(frame, sources);
         click(sources, rowTitled(sources, QStringLiteral("Display")));
         ASSERT_TRUE(waitUntil([&] { return delegate.sources()->selectedSet()->title() == QStringLiteral("Display"); }));
@@ -640,7 +634,7 @@ TEST(UserPathsServerDownloads, ASetUsersMustDownloadComesActivatedAtTheNextReloa
         triggerCommand(frame, "server_reloadSources:");
         ASSERT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));
         EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "410 306 750 701");
-        EXPECT_TRUE(downloaded(session, 601));
+        EXPECT_TRUE(serverFontIsHere(session, 601));
         EXPECT_TRUE(session->controller()->containerController().containerWithID(601)->isActive());
         EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
         Prompt::setCurrent(nullptr);

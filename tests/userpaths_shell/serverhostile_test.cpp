@@ -9,7 +9,6 @@
 
 #include "additions/userdefaults.h"
 #include "browser/sourcescontroller.h"
-#include "browser/widgets/progresssheet.h"
 #include "library/fontcontainer.h"
 #include "server/connection/vlservercontroller.h"
 #include "server/session/vlserversession.h"
@@ -46,12 +45,6 @@ std::vector<Op> trickled(const std::string &bytes, size_t step = 16)
         ops.push_back(Op::sleep(1000));
     }
     return ops;
-}
-
-bool downloaded(VLServerSession *session, quint64 id)
-{
-    const FontContainerPtr container = session->controller()->containerController().containerWithID(id);
-    return container && !container->isNotDownloadedFromServer();
 }
 
 // Download Selected Fonts while the server's answer to the list of the chosen font (750) is
@@ -120,23 +113,9 @@ TEST(UserPathsServerHostile, ADownloadsWaitEndsWithItsReasonOrTheUsersCancel)
             QString cancelFault;
             QTimer *clicker = nullptr;
             if (c.cancel) {
-                // The sheet over the question to the server offers a Cancel that works. The
-                // command waits in an event loop of its own: the click comes from there.
-                // It looks each time the events turn, never waiting itself: a wait here would
-                // hold up the command's own.
-                cancelFault = QStringLiteral("no sheet with a Cancel");
+                // The sheet over the question to the server offers a Cancel that works.
                 const int asked = requestsOf(peer, 750);
-                clicker = new QTimer(frame);
-                QObject::connect(clicker, &QTimer::timeout, frame, [&, asked] {
-                    auto *sheet = qobject_cast<ProgressSheet *>(frame->attachedSheet());
-                    if (!sheet || requestsOf(peer, 750) <= asked || !sheet->cancelButton()->isVisible()
-                        || !sheet->cancelButton()->isEnabled())
-                        return;
-                    clicker->stop();
-                    cancelFault.clear();
-                    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-                });
-                clicker->start(20);
+                clicker = pressSheetCancelWhen(frame, [&, asked] { return requestsOf(peer, 750) > asked; }, &cancelFault);
             }
             QElapsedTimer waited;
             waited.start();
@@ -152,7 +131,7 @@ TEST(UserPathsServerHostile, ADownloadsWaitEndsWithItsReasonOrTheUsersCancel)
                 EXPECT_TRUE(prompt.asked[0].startsWith(c.alert)) << prompt.asked[0].toStdString();
             }
             EXPECT_EQ(requestsOf(peer, 701), fileRequests);
-            EXPECT_FALSE(downloaded(session, 601));
+            EXPECT_FALSE(serverFontIsHere(session, 601));
             EXPECT_TRUE(session->isLoggedIn());
             EXPECT_EQ(window->statusField()->text(), QStringLiteral("Connected and Logged In"));
         }
@@ -162,7 +141,7 @@ TEST(UserPathsServerHostile, ADownloadsWaitEndsWithItsReasonOrTheUsersCancel)
         click(list, faceRow(list, QStringLiteral("Typarium Sans")));
         list->setFocus();
         triggerCommand(frame, "server_downloadSelectedFonts:");
-        EXPECT_TRUE(waitUntil([&] { return downloaded(session, 601); }));
+        EXPECT_TRUE(waitUntil([&] { return serverFontIsHere(session, 601); }));
         Prompt::setCurrent(nullptr);
     });
     UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("serverReplyDeadline"));

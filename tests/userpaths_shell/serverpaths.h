@@ -11,6 +11,10 @@
 #include "additions/keychainstores.h"
 #include "browser/dragexport.h"
 #include "browser/sourcescontroller.h"
+#include "browser/widgets/progresssheet.h"
+#include "library/fontcontainer.h"
+#include "server/connection/vlservercontroller.h"
+#include "server/session/vlserversession.h"
 #include "library/prompt.h"
 #include "server/session/widgets/serversessionwindows.h"
 #include "shell/widgets/mainwindowframe.h"
@@ -24,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -209,6 +214,33 @@ inline QModelIndex faceRow(QTreeView *list, const QString &name, const QString &
             return index.siblingAtColumn(RunningApp::columnOf(list, identifier));
     }
     return {};
+}
+
+// Whether the server's font of that id has its files here.
+inline bool serverFontIsHere(VLServerSession *session, quint64 id)
+{
+    const FontContainerPtr container = session->controller()->containerController().containerWithID(id);
+    return container && !container->isNotDownloadedFromServer();
+}
+
+// Presses the Cancel of the main window's progress sheet once it shows and `ready` holds. It
+// looks each time the events turn and never waits itself: a command waiting for its server runs
+// an event loop of its own, which a wait here would hold up. `fault` says what it found missing
+// until it pressed. Delete the timer when the step is over: it reads the test's state.
+inline QTimer *pressSheetCancelWhen(MainWindowFrame *frame, std::function<bool()> ready, QString *fault)
+{
+    *fault = QStringLiteral("no sheet with a Cancel");
+    auto *timer = new QTimer(frame);
+    QObject::connect(timer, &QTimer::timeout, frame, [frame, ready = std::move(ready), fault, timer] {
+        auto *sheet = qobject_cast<ProgressSheet *>(frame->attachedSheet());
+        if (!sheet || !ready() || !sheet->cancelButton()->isVisible() || !sheet->cancelButton()->isEnabled())
+            return;
+        timer->stop();
+        fault->clear();
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    });
+    timer->start(20);
+    return timer;
 }
 
 inline int requestsOf(const FontServerPeer &peer, int code)

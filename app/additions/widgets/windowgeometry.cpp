@@ -75,18 +75,24 @@ void place(QWidget *window, const QRect &frame, const QSize &size, const QWidget
     window->setGeometry(WindowPlacement::fitted(centred, available, margins));
 }
 
-void fitToScreen(QWidget *window)
+namespace {
+
+// A window of its own that a frame or a place on the screen applies to (not a menu, a tip or
+// a window the user made fill the screen).
+bool isPlaceable(const QWidget *window)
 {
     if (!window || !window->isWindow() || window->isFullScreen() || window->isMaximized())
+        return false;
+    const Qt::WindowType type = window->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
+}
+
+} // namespace
+
+void fitToScreen(QWidget *window)
+{
+    if (!isPlaceable(window))
         return;
-    switch (window->windowType()) {
-    case Qt::Popup:
-    case Qt::ToolTip:
-    case Qt::Desktop:
-        return;
-    default:
-        break;
-    }
     const QRect area = usableArea(window, window->testAttribute(Qt::WA_Moved) ? window->geometry() : QRect(),
                                   window->parentWidget());
     if (!area.isValid())
@@ -107,17 +113,8 @@ void fitToScreen(QWidget *window)
 
 void keepOnScreen(QWidget *dialog)
 {
-    if (!dialog || !dialog->isWindow() || !dialog->isVisible() || dialog->isFullScreen() || dialog->isMaximized()
-        || !dialog->parentWidget())
+    if (!isPlaceable(dialog) || !dialog->isVisible() || !dialog->parentWidget())
         return;
-    switch (dialog->windowType()) {
-    case Qt::Popup:
-    case Qt::ToolTip:
-    case Qt::Desktop:
-        return;
-    default:
-        break;
-    }
     const QWidget *owner = dialog->parentWidget()->window();
     QScreen *screen = QGuiApplication::screenAt(owner->frameGeometry().center());
     if (!screen)
