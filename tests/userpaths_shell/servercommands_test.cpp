@@ -518,7 +518,7 @@ TEST(UserPathsServerCommands, TheMiniWindowFollowsLogInAndLogOut)
     runApplication([&](ApplicationDelegate &delegate) {
         Prompt::setCurrent(&prompt);
         MainWindowFrame *frame = delegate.mainWindow();
-        trigger(frame, "toggleMainOrMiniWindow:");
+        triggerCommand(frame, "toggleMainOrMiniWindow:");
         MiniWindow *mini = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             for (QWidget *window : QApplication::topLevelWidgets())

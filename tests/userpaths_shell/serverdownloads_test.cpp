@@ -691,7 +691,7 @@ TEST(UserPathsServerDownloads, TheCharacterToolboxAsksBeforeAnalysingFontsThatAr
 
         // Cancel.
         prompt.answer = 1;
-        trigger(frame, "checkCharacterCoverageAndInkUsage:");
+        triggerCommand(frame, "checkCharacterCoverageAndInkUsage:");
         ASSERT_EQ(prompt.asked.size(), 1);
         EXPECT_EQ(prompt.asked.first(), QStringLiteral("Warning: Server fonts must be downloaded in order to analyze "
                                                        "them in the Character Toolbox. Do you want to download the "
@@ -699,13 +699,13 @@ TEST(UserPathsServerDownloads, TheCharacterToolboxAsksBeforeAnalysingFontsThatAr
         EXPECT_EQ(prompt.buttons.first(), (QStringList{QStringLiteral("Download and Continue"), QStringLiteral("Cancel")}));
         QTest::qWait(100);
         EXPECT_FALSE(toolbox());
-        EXPECT_FALSE(downloaded(session, 601));
+        EXPECT_FALSE(serverFontIsHere(session, 601));
 
         // Download and Continue.
         prompt.answer = 0;
         focusIn(frame, list);
-        trigger(frame, "checkCharacterCoverageAndInkUsage:");
-        EXPECT_TRUE(downloaded(session, 601));
+        triggerCommand(frame, "checkCharacterCoverageAndInkUsage:");
+        EXPECT_TRUE(serverFontIsHere(session, 601));
         CharacterToolbox *shown = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (shown = toolbox()); }));
         ASSERT_TRUE(waitUntil([&] { return !shown->isScanning() && shown->table()->rowCount() == 1; }));
