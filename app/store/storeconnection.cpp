@@ -251,9 +251,23 @@ void StoreConnection::complete()
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
-        m_reply->deleteLater();
         m_reply = nullptr;
     }
+    // The outcome may open a modal alert that waits for the user, and Qt passes an abort to its
+    // network thread only once the reply's own signals have returned: the outcome is handed
+    // over from the next turn of the events, after the connection is gone.
+    QMetaObject::invokeMethod(this, &StoreConnection::handOver, Qt::QueuedConnection);
+}
+
+void StoreConnection::handOver()
+{
+    // Cancelled or abandoned in the meantime.
+    if (m_over)
+        return;
+    m_over = true;
+    // With the manager go its reply, its network thread and the connection it kept open.
+    delete m_manager;
+    m_manager = nullptr;
     emit finished(m_result);
     deleteLater();
 }
@@ -274,9 +288,9 @@ void StoreConnection::dropTransfer()
 
 void StoreConnection::cancel()
 {
-    if (m_done)
+    if (m_over)
         return;
-    m_done = true;
+    m_done = m_over = true;
     dropTransfer();
     emit cancelled();
     deleteLater();
@@ -284,7 +298,7 @@ void StoreConnection::cancel()
 
 void StoreConnection::abandon()
 {
-    m_done = true;
+    m_done = m_over = true;
     dropTransfer();
     deleteLater();
 }
