@@ -279,11 +279,18 @@ void StoreConnection::dropTransfer()
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
-        m_reply->deleteLater();
         m_reply = nullptr;
     }
     if (m_file)
         m_file->close();
+    // An aborted HTTP/2 stream leaves its connection open in the manager. The manager goes from
+    // the next turn of the events (never inside one of its reply's signals), also when that turn
+    // is a dialog's own loop, which would hold back a deferred delete.
+    if (m_manager)
+        QMetaObject::invokeMethod(this, [this] {
+            delete m_manager;
+            m_manager = nullptr;
+        }, Qt::QueuedConnection);
 }
 
 void StoreConnection::cancel()

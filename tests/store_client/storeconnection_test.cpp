@@ -307,7 +307,7 @@ bool turnOwnLoopUntil(const std::function<bool()> &condition, int boundMs)
 // A store in a process of its own that reads the request and never answers, over each
 // protocol a secure store may choose: the request fails at its time-out, and the store sees
 // the connection closed while the receiver of the failure is still busy with it (an alert
-// the user has not answered yet).
+// the user has not answered yet); a request the user cancels closes its connection as well.
 TEST(StoreConnectionSilence, TheConnectionClosesBeforeTheFailureIsHandedOn)
 {
     const StoreTestCertificate &certificate = StoreTestCertificate::shared(); // trusted here
@@ -358,6 +358,24 @@ TEST(StoreConnectionSilence, TheConnectionClosesBeforeTheFailureIsHandedOn)
         EXPECT_TRUE(reports.contains(QLatin1String("request")));
         EXPECT_TRUE(result->timedOut);
         EXPECT_TRUE(closedMeanwhile) << "the store saw the request dropped only after the failure was dealt with";
+
+        // The user cancels the next silent request and a dialog of the application follows.
+        const auto closedCount = [&] { return reports.count(QLatin1String("closed")); };
+        const qsizetype closedBefore = closedCount();
+        const qsizetype requestsBefore = reports.count(QLatin1String("request"));
+        bool cancelled = false;
+        closedMeanwhile = false;
+        StoreConnection *silent = StoreConnection::start(
+            QUrl(QStringLiteral("https://127.0.0.1:%1/typarium/").arg(port())), QByteArray("request=100"), QString(),
+            &context, StoreConnection::Options{});
+        QObject::connect(silent, &StoreConnection::cancelled, &context, [&] {
+            cancelled = true;
+            closedMeanwhile = turnOwnLoopUntil([&] { return closedCount() > closedBefore; }, 5000);
+        });
+        ASSERT_TRUE(turnEventLoopUntil([&] { return reports.count(QLatin1String("request")) > requestsBefore; }));
+        silent->cancel();
+        EXPECT_TRUE(cancelled);
+        EXPECT_TRUE(closedMeanwhile) << "the store saw the cancelled request's connection closed only later";
         store.closeWriteChannel();
         if (!store.waitForFinished(5000)) {
             store.kill();
