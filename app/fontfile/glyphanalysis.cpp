@@ -124,6 +124,14 @@ void CharactersAndGlyphsInfo::markDrawn(uint32_t glyph)
     hasDrawnGlyphs = true;
 }
 
+bool CharactersAndGlyphsInfo::isSpaceSeparator(uint32_t character)
+{
+    // Unicode's category Zs: their glyphs draw nothing, and a face that maps them has them.
+    return character == 0x20 || character == 0xA0 || character == 0x1680
+           || (character >= 0x2000 && character <= 0x200A) || character == 0x202F
+           || character == 0x205F || character == 0x3000;
+}
+
 void CharactersAndGlyphsInfo::recordCharacter(uint32_t character, uint32_t glyph)
 {
     if (character < 0x20 || character == 0x2028 || character == 0x2029 || character == 0x7F)
@@ -132,7 +140,7 @@ void CharactersAndGlyphsInfo::recordCharacter(uint32_t character, uint32_t glyph
         return;
     if (character > kLastCharacter)
         return;
-    if (character != 0x20 && character != 0xA0 && !isDrawn(glyph))
+    if (!isSpaceSeparator(character) && !isDrawn(glyph))
         return;
     setBit(usedGlyphs, glyph);
     highestValidCharacter = std::max(highestValidCharacter, character);

@@ -123,6 +123,8 @@ struct CharactersAndGlyphsInfo
     void markDrawn(uint32_t glyph);
     bool isDrawn(uint32_t glyph) const { return testBit(drawnGlyphs, glyph); }
     bool isUsed(uint32_t glyph) const { return testBit(usedGlyphs, glyph); }
+    // A space character (category Zs), accepted whatever its glyph draws.
+    static bool isSpaceSeparator(uint32_t character);
     // The common step that accepts or refuses one mapping of a character to a glyph.
     void recordCharacter(uint32_t character, uint32_t glyph);
     // Drawn glyphs that no accepted character reaches; frees the glyph fields.
