@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <functional>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,8 +36,10 @@ class Typarium
 public:
     // `inChild` runs in the new process before the program does (limits of the process);
     // `extra` adds to its environment.
+    // `program` starts it in place of the executable itself (a shell that hands it bytes).
     explicit Typarium(const QStringList &arguments = {}, std::function<void()> inChild = {},
-                      const QProcessEnvironment &extra = {})
+                      const QProcessEnvironment &extra = {},
+                      const QString &program = QStringLiteral(TYPARIUM_EXECUTABLE))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -46,7 +49,7 @@ public:
         if (inChild)
             m_process.setChildProcessModifier(inChild);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral(TYPARIUM_EXECUTABLE), arguments);
+        m_process.start(program, arguments);
     }
     ~Typarium()
     {
@@ -185,6 +188,37 @@ TEST(Application, FirstStartShowsTheLibraryAndASecondStartHandsOverItsFile)
     first.signal(SIGTERM);
     EXPECT_EQ(first.waitForExit(), 0) << first.errors().toStdString();
     EXPECT_TRUE(first.saw(QStringLiteral("quit")));
+}
+
+// A font file whose name is not UTF-8 (Latin 1, as archives of older systems hold it), handed
+// over on the command line as its bytes: the import says what is wrong with it, not that it
+// held no compatible font.
+TEST(Application, AFileNamedInLatin1OnTheCommandLineIsRefusedWithWhatIsWrong)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    const QByteArray folder = QFile::encodeName(QDir::homePath());
+    QFile font(QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")));
+    ASSERT_TRUE(font.open(QIODevice::ReadOnly));
+    const QByteArray bytes = font.readAll();
+    const int fd = ::open((folder + "/Caf\xe9.ttf").constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+    // The shell writes the name's byte 0xE9 (octal 351) into the argument.
+    Typarium typarium({QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '%b' \"$1\")\""),
+                       QStringLiteral(TYPARIUM_EXECUTABLE),
+                       QDir::homePath() + QStringLiteral("/Caf\\0351.ttf")},
+                      {}, {}, QStringLiteral("/bin/sh"));
+    ASSERT_TRUE(typarium.waitForMarker(QStringLiteral("ready"))) << typarium.errors().toStdString();
+    EXPECT_TRUE(typarium.waitForText(QStringLiteral("No Fonts Imported: No font of the selected "
+                                                    "files or folders could be imported"), 120000))
+        << typarium.errors().toStdString();
+    EXPECT_TRUE(typarium.waitForText(QStringLiteral("Caf\uFFFD.ttf: The name is not valid UTF-8 "
+                                                    "text, so the file cannot be found by it")))
+        << typarium.errors().toStdString();
+    typarium.signal(SIGTERM);
+    EXPECT_EQ(typarium.waitForExit(), 0) << typarium.errors().toStdString();
 }
 
 // A folder handed over on the command line that holds FIFOs named as fonts and as metadata
