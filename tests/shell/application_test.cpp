@@ -3,7 +3,9 @@
 #include "privatebus.h"
 #include "testenv.h"
 
+#include "additions/fileadditions.h"
 #include "platform/paths.h"
+#include "shell/documentopener.h"
 #include "shell/applicationinstance.h"
 #include "shell/errorreports.h"
 #include "additions/userdefaults.h"
@@ -13,11 +15,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <fcntl.h>
@@ -429,6 +434,36 @@ TEST(Application, UnderAnAddressSpaceLimitItStartsAndAnImportWithoutAThreadIsAnE
     app.signal(SIGTERM);
     EXPECT_EQ(app.waitForExit(), 0) << app.errors().toStdString();
     EXPECT_FALSE(app.crashed());
+}
+
+// The desktop entry offers the application for what it opens: font files it imports, the
+// documents whose fonts it finds, its own addresses; never a kind it would only refuse
+// (WOFF2, X11 bitmap fonts, TTX).
+TEST(Application, TheDesktopEntryClaimsOnlyWhatTheApplicationOpens)
+{
+    QFile entry(QStringLiteral(TYPARIUM_DESKTOP_DIR) + QStringLiteral("/com.velmora.Typarium.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    QStringList types;
+    for (const QString &line : QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("MimeType=")))
+            types = line.mid(9).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    ASSERT_GE(types.size(), 5);
+    // Types Debian's shared MIME database does not know, by the extension they stand for.
+    const QHash<QString, QString> unknownToTheDatabase{
+        {QStringLiteral("application/vnd.ms-fontobject"), QStringLiteral("eot")},
+        {QStringLiteral("application/x-font-dfont"), QStringLiteral("dfont")}};
+    const QMimeDatabase database;
+    for (const QString &type : std::as_const(types)) {
+        SCOPED_TRACE(type.toStdString());
+        if (type == QLatin1String("x-scheme-handler/tpx"))
+            continue;
+        const QMimeType known = database.mimeTypeForName(type);
+        const QStringList suffixes = known.isValid() ? known.suffixes()
+                                                     : QStringList{unknownToTheDatabase.value(type)};
+        EXPECT_TRUE(std::any_of(suffixes.cbegin(), suffixes.cend(), [](const QString &suffix) {
+            return FileManager::fontFileExtensions().contains(suffix) || isDocumentExtension(suffix);
+        })) << suffixes.join(u' ').toStdString();
+    }
 }
 
 TEST(Application, DesktopEntryAndMetainfoValidate)

@@ -8,6 +8,8 @@
 
 #include "activation/fontcontroller.h"
 #include "library/dbcontroller.h"
+#include "library/prompt.h"
+#include "platform/paths.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -27,6 +29,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ImportPaths {
 
@@ -203,6 +207,78 @@ inline QString sqlite(const QString &sql)
                   {DBController::sharedController().databasePath(), sql});
     process.waitForFinished(30000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Remembers the alerts the application shows and answers them with the default button.
+struct RecordingPrompt : Prompt
+{
+    QStringList messages;
+    RecordingPrompt() { Prompt::setCurrent(this); }
+    ~RecordingPrompt() override { Prompt::setCurrent(nullptr); }
+    int alert(const QString &title, const QString &message, const QStringList &, Style) override
+    {
+        messages.append(title + QLatin1Char('\n') + message);
+        return 0;
+    }
+};
+
+// What other programs see of the fonts the application activated: PostScript name to the
+// file fontconfig lists in the activation folders.
+inline QMap<QString, QString> activatedForOtherPrograms()
+{
+    QProcess process;
+    process.start(QStringLiteral("fc-list"), {QStringLiteral(":"), QStringLiteral("--format"),
+                                              QStringLiteral("%{postscriptname}\\t%{file}\\n")});
+    EXPECT_TRUE(process.waitForFinished(120000));
+    const QString ours = Paths::dataHome() + QStringLiteral("/fonts/Typarium/");
+    QMap<QString, QString> faces;
+    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput())
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() == 2 && fields[1].startsWith(ours))
+            faces.insert(fields[0], fields[1]);
+    }
+    return faces;
+}
+
+// Every row of the list selected, then the key of Font > Activate or Deactivate.
+inline void switchAllShown(MainWindowFrame *frame, bool on)
+{
+    QAbstractItemView *view = frame->fontView();
+    ASSERT_GT(view->model()->rowCount(), 0);
+    activate(frame);
+    view->setFocus();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(0, 0)).center());
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Return,
+                    on ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+    waitForEngine();
+}
+
+// The language ids stored for each face of a file, once the analysis after the import has
+// stored them.
+inline QList<QSet<int>> storedLanguages(const QString &path)
+{
+    QStringList rows;
+    EXPECT_TRUE(waitUntil([&] {
+        rows = sqlite(QStringLiteral("SELECT hasLanguageSupportInfo || '|' || supportedLanguages "
+                                     "FROM containers JOIN fonts USING (containerID) WHERE "
+                                     "path = '%1';")
+                          .arg(QString(path).replace(QLatin1Char('\''), QStringLiteral("''"))))
+                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return !rows.isEmpty() && std::all_of(rows.cbegin(), rows.cend(), [](const QString &row) {
+            return row.startsWith(QLatin1String("3|"));
+        });
+    }, 120000)) << path.toStdString() << ": " << rows.join(u' ').toStdString();
+    QList<QSet<int>> faces;
+    for (const QString &row : std::as_const(rows)) {
+        QSet<int> ids;
+        for (const QString &id : row.mid(2).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            ids.insert(id.toInt());
+        faces << ids;
+    }
+    return faces;
 }
 
 } // namespace ImportPaths

@@ -8,7 +8,6 @@
 #include "inspect/widgets/infowindow.h"
 #include "inspect/widgets/informationpanel.h"
 #include "library/languagedatabase.h"
-#include "library/prompt.h"
 #include "browser/sourcescontroller.h"
 #include "platform/paths.h"
 #include "sets/widgets/smartseteditor.h"
@@ -30,38 +29,6 @@ namespace {
 using namespace ImportPaths;
 using RunningApp::runApplication;
 
-// Remembers the alerts the application shows and answers them with the default button.
-struct RecordingPrompt : Prompt
-{
-    QStringList messages;
-    RecordingPrompt() { Prompt::setCurrent(this); }
-    ~RecordingPrompt() override { Prompt::setCurrent(nullptr); }
-    int alert(const QString &title, const QString &message, const QStringList &, Style) override
-    {
-        messages.append(title + QLatin1Char('\n') + message);
-        return 0;
-    }
-};
-
-// What other programs see of the fonts the application activated: PostScript name to the
-// file fontconfig lists in the activation folders.
-QMap<QString, QString> activatedForOtherPrograms()
-{
-    QProcess process;
-    process.start(QStringLiteral("fc-list"), {QStringLiteral(":"), QStringLiteral("--format"),
-                                              QStringLiteral("%{postscriptname}\\t%{file}\\n")});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    const QString ours = Paths::dataHome() + QStringLiteral("/fonts/Typarium/");
-    QMap<QString, QString> faces;
-    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput())
-                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() == 2 && fields[1].startsWith(ours))
-            faces.insert(fields[0], fields[1]);
-    }
-    return faces;
-}
-
 // The metrics files linked beside a font's link.
 QStringList metricsBeside(const QString &link)
 {
@@ -74,21 +41,6 @@ QStringList metricsBeside(const QString &link)
             found << QFileInfo(companion).suffix();
     }
     return found;
-}
-
-// Every row of the list selected, then the key of Font > Activate or Deactivate.
-void switchAllShown(MainWindowFrame *frame, bool on)
-{
-    QAbstractItemView *view = frame->fontView();
-    ASSERT_GT(view->model()->rowCount(), 0);
-    activate(frame);
-    view->setFocus();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      view->visualRect(view->model()->index(0, 0)).center());
-    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(view, Qt::Key_Return,
-                    on ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
-    waitForEngine();
 }
 
 QString quotedNames(const QStringList &names)
@@ -142,24 +94,6 @@ int fontToolsCharacterCount(const QString &path)
     EXPECT_TRUE(process.waitForFinished(300000));
     const QString lines = QString::fromUtf8(process.readAllStandardOutput());
     return int(lines.count(QStringLiteral("char ")) + lines.count(QStringLiteral("variant ")));
-}
-
-// The language ids stored for the faces of a file, once the analysis after the import stored
-// them.
-QSet<int> storedLanguages(const QString &path)
-{
-    QString stored;
-    EXPECT_TRUE(waitUntil([&] {
-        stored = sqlite(QStringLiteral("SELECT hasLanguageSupportInfo || '|' || supportedLanguages "
-                                       "FROM containers JOIN fonts USING (containerID) WHERE "
-                                       "path = '%1';")
-                            .arg(path));
-        return stored.startsWith(QLatin1String("3|"));
-    }, 60000)) << stored.toStdString();
-    QSet<int> ids;
-    for (const QString &id : stored.mid(2).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        ids.insert(id.toInt());
-    return ids;
 }
 
 QString packageFonts(const std::string &package)
@@ -229,7 +163,7 @@ TEST(UserPathsLinuxFonts, AJapaneseFaceSupportsJapaneseInItsWindowAndInASmartSet
                          quotedNames({QStringLiteral("ipag.ttf"), QStringLiteral("ipagp.ttf")}));
         importReport();
         const int japanese = LanguageDatabase::languageIdForCode(QStringLiteral("ja"));
-        EXPECT_TRUE(storedLanguages(folder + QStringLiteral("/ipag.ttf")).contains(japanese));
+        EXPECT_TRUE(storedLanguages(folder + QStringLiteral("/ipag.ttf")).value(0).contains(japanese));
 
         // The Languages box of its information window.
         auto *info = qobject_cast<InfoWindow *>(openInformation(frame, QStringLiteral("IPAGothic")));
@@ -304,7 +238,7 @@ TEST(UserPathsLinuxFonts, AColourEmojiFaceIsStoredAndShownWithTheCharactersItDra
         importReport();
         // The import's analysis finds the emoji: the face supports fontconfig's emoji
         // "language", whose characters lie in the Basic Multilingual Plane.
-        EXPECT_TRUE(storedLanguages(file).contains(
+        EXPECT_TRUE(storedLanguages(file).value(0).contains(
             LanguageDatabase::languageIdForCode(QStringLiteral("und-zsye"))));
         // The window's analysis, of the same file, counts as the import's did.
         auto *info = qobject_cast<InfoWindow *>(openInformation(frame, QStringLiteral("Noto Color Emoji")));
