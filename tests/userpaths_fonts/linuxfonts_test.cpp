@@ -64,10 +64,10 @@ void clickTab(QWidget *info, const QString &title)
     ADD_FAILURE() << "no tab " << title.toStdString();
 }
 
-QString summaryValue(InfoWindow *info, const QString &title)
+std::string summaryValue(InfoWindow *info, const QString &title)
 {
     const InformationRow *row = info->summaryPanel()->itemWithTitle(title);
-    return row ? row->text() : QString();
+    return row ? row->text().toStdString() : std::string();
 }
 
 // The characters the characters tab counts, once the analysis has counted them.
@@ -298,11 +298,12 @@ TEST(UserPathsLinuxFonts, BitmapAndCompressedFontsAreNamedInTheReportAndBitmapSf
         RecordingPrompt prompt;
         importChosenInPanel(frame, QDir::homePath(), {QStringLiteral("Only Compressed")});
         ASSERT_TRUE(waitUntil([&] { return !prompt.messages.isEmpty(); }));
-        EXPECT_EQ(prompt.messages.last(),
+        EXPECT_EQ(prompt.messages.last().toStdString(),
                   QStringLiteral("No Fonts Imported\nNo font of the selected files or folders could be "
                                  "imported:\n\n%1/TypariumBitmap-Medium.pcf.gz: Compressed bitmap "
                                  "fonts of this kind (PCF.GZ) are not read.")
-                      .arg(compressed));
+                      .arg(compressed)
+                      .toStdString());
     });
 }
 
@@ -334,8 +335,8 @@ TEST(UserPathsLinuxFonts, TypeOneTextsShowAsPostScriptReadsTheirStrings)
             SCOPED_TRACE(c.title.toStdString());
             auto *info = qobject_cast<InfoWindow *>(openInformation(frame, c.title));
             ASSERT_TRUE(info);
-            EXPECT_EQ(summaryValue(info, QStringLiteral("Trademark")), c.trademark);
-            EXPECT_EQ(summaryValue(info, QStringLiteral("Copyright")), c.copyright);
+            EXPECT_EQ(summaryValue(info, QStringLiteral("Trademark")), c.trademark.toStdString());
+            EXPECT_EQ(summaryValue(info, QStringLiteral("Copyright")), c.copyright.toStdString());
             info->close();
             QTest::qWait(50);
         }
@@ -354,7 +355,7 @@ TEST(UserPathsLinuxFonts, AnItalicTrueTypeFaceKeepsTheStyleItsNamesGive)
         importReport();
         auto *info = qobject_cast<InfoWindow *>(openInformation(frame, QStringLiteral("TypariumSlant")));
         ASSERT_TRUE(info);
-        EXPECT_EQ(summaryValue(info, QStringLiteral("Style")), QStringLiteral("Italic"));
+        EXPECT_EQ(summaryValue(info, QStringLiteral("Style")), "Italic");
         info->close();
     });
 }
