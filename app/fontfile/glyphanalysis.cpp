@@ -140,7 +140,7 @@ void CharactersAndGlyphsInfo::recordCharacter(uint32_t character, uint32_t glyph
         return;
     if (character > kLastCharacter)
         return;
-    if (!isSpaceSeparator(character) && !isDrawn(glyph))
+    if (!isDrawn(glyph) && !isSpaceSeparator(character))
         return;
     setBit(usedGlyphs, glyph);
     highestValidCharacter = std::max(highestValidCharacter, character);
