@@ -70,8 +70,9 @@ std::string decodedString(std::string_view text, size_t at)
         if (c == '\\' && i + 1 < text.size()) {
             const char next = text[++i];
             switch (next) {
-            case 'n': value += '\n'; break;
-            case 'r': value += '\r'; break;
+            // Ends of line are line feeds, as in the rest of the header.
+            case 'n':
+            case 'r': value += '\n'; break;
             case 't': case 'b': case 'f': break; // control characters: dropped
             case '\r': // a line break escaped continues the string
                 if (i + 1 < text.size() && text[i + 1] == '\n')
