@@ -141,6 +141,7 @@ int runChild(const QString &mode, int count)
     engine._importFontsInThreadWithArgs(args);
     const double seconds = clock.nsecsElapsed() / 1e9;
     std::printf("%.6f %ld %lld\n", seconds, statusKb("VmHWM"), qlonglong(engine.allContainers().size()));
+    std::fflush(stdout);
     return 0;
 }
 
@@ -158,11 +159,22 @@ ChildResult importInChild(const char *mode, int count)
     child.start(selfPath, {QStringLiteral("--child=%1:%2").arg(QLatin1String(mode)).arg(count)});
     child.waitForFinished(-1);
     ChildResult result;
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    if (fields.size() == 3) {
-        result.seconds = fields[0].toDouble();
-        result.peakKb = fields[1].toLong();
-        result.containers = fields[2].toLong();
+    // The result line, whatever follows it: the languages' worker the import started may still
+    // write when the child ends (a statement the closing library refuses is printed).
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        bool numbers = fields.size() == 3;
+        for (const QByteArray &field : fields) {
+            bool ok = false;
+            field.toDouble(&ok);
+            numbers = numbers && ok;
+        }
+        if (numbers) {
+            result.seconds = fields[0].toDouble();
+            result.peakKb = fields[1].toLong();
+            result.containers = fields[2].toLong();
+            break;
+        }
     }
     return result;
 }

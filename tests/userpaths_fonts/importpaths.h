@@ -2,6 +2,7 @@
 // How the tests of real fonts import and look at them in the running application: File >
 // Import Fonts with its report, the information window by a double click, what the library
 // database holds.
+#include "filepanel.h"
 #include "fontpaths.h"
 #include "runningapp.h"
 #include "testenv.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace ImportPaths {
 
@@ -57,53 +59,12 @@ inline void waitForEngine()
     QTest::qWait(50);
 }
 
-// File > Import Fonts with the report asked for, the files (or folders) chosen in the panel
-// by name.
-inline void importWithReport(MainWindowFrame *frame, const QString &folder, const QString &names)
+// File > Import Fonts with the report asked for; `choose` picks what to import in the open
+// panel and accepts it. A panel that stays open fails the test and is closed.
+inline void importThroughPanel(MainWindowFrame *frame,
+                               const std::function<void(QFileDialog *)> &choose)
 {
     // First, since it turns the event loop: the panel is answered once it is open.
-    activate(frame);
-    bool answered = false;
-    QTimer::singleShot(0, frame, [&] {
-        QFileDialog *panel = nullptr;
-        const auto closeOnFailure = qScopeGuard([&] {
-            if (!answered && panel)
-                panel->reject();
-        });
-        ASSERT_TRUE(waitUntil([&] {
-            return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
-        }));
-        for (QCheckBox *box : panel->findChildren<QCheckBox *>())
-            if (box->text() == QLatin1String("Show the import report") && !box->isChecked())
-                QTest::mouseClick(box, Qt::LeftButton);
-        panel->setDirectory(folder);
-        auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_TRUE(name);
-        name->clear();
-        QTest::keyClicks(name, names);
-        QTest::qWait(300);
-        if (QWidget *popup = QApplication::activePopupWidget())
-            QTest::keyClick(popup, Qt::Key_Escape);
-        QTest::keyClick(name, Qt::Key_Return);
-        answered = true;
-        // A panel that stays (it entered a folder, or refused the name) would hold the test.
-        if (!waitUntil([&] { return !panel->isVisible(); }, 10000)) {
-            ADD_FAILURE() << "the import panel stayed open in " << panel->directory().path().toStdString()
-                          << " with \"" << name->text().toStdString() << "\"";
-            panel->reject();
-        }
-    });
-    QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+O")));
-    ASSERT_TRUE(waitUntil([&] { return answered; }));
-    waitForEngine();
-}
-
-// File > Import Fonts with the report asked for, the entries of the folder (files or
-// folders) chosen by clicks in the panel's list, as they show there, and imported with its
-// button.
-inline void importChosenInPanel(MainWindowFrame *frame, const QString &folder,
-                                const QStringList &entries)
-{
     activate(frame);
     bool answered = false;
     QTimer::singleShot(0, frame, [&] {
@@ -118,6 +79,28 @@ inline void importChosenInPanel(MainWindowFrame *frame, const QString &folder,
         for (QCheckBox *box : panel->findChildren<QCheckBox *>())
             if (box->text() == QLatin1String("Show the import report") && !box->isChecked())
                 QTest::mouseClick(box, Qt::LeftButton);
+        choose(panel);
+        answered = true;
+        EXPECT_TRUE(waitUntil([&] { return !panel->isVisible(); }, 10000))
+            << "the import panel stayed open in " << panel->directory().path().toStdString();
+    });
+    QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+O")));
+    ASSERT_TRUE(answered);
+    waitForEngine();
+}
+
+// The files of the folder typed into the panel by name.
+inline void importWithReport(MainWindowFrame *frame, const QString &folder, const QString &names)
+{
+    importThroughPanel(frame, [&](QFileDialog *panel) { chooseInPanel(panel, folder, names); });
+}
+
+// The entries of the folder (files or folders) chosen by clicks in the panel's list, as they
+// show there, and imported with its button.
+inline void importChosenInPanel(MainWindowFrame *frame, const QString &folder,
+                                const QStringList &entries)
+{
+    importThroughPanel(frame, [&](QFileDialog *panel) {
         panel->setDirectory(folder);
         auto *list = panel->findChild<QAbstractItemView *>(QStringLiteral("listView"));
         ASSERT_TRUE(list);
@@ -141,13 +124,7 @@ inline void importChosenInPanel(MainWindowFrame *frame, const QString &folder,
         auto *buttons = panel->findChild<QDialogButtonBox *>();
         ASSERT_TRUE(buttons && buttons->button(QDialogButtonBox::Open));
         QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
-        answered = true;
-        EXPECT_TRUE(waitUntil([&] { return !panel->isVisible(); }, 10000))
-            << "the import panel stayed open in " << panel->directory().path().toStdString();
     });
-    QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+O")));
-    ASSERT_TRUE(answered);
-    waitForEngine();
 }
 
 inline QWidget *visibleWindowOfClass(const char *className)
