@@ -38,6 +38,8 @@ PACKAGES=(
   desktop-file-utils appstream librsvg2-bin
   # the global hot key test: a private X server and key presses sent to it
   xvfb xdotool
+  # the accessibility tree as a screen reader reads it (the bus launcher and its registry)
+  at-spi2-core python3-pyatspi
   # the window benchmarks: a window manager on their X server, input through XTest and the
   # first frame of a window seen through the Damage extension
   openbox libxtst-dev libxdamage-dev

@@ -61,17 +61,31 @@ void guard(QNetworkReply *reply, bool carriesSecret, std::function<void(const QU
                      });
 }
 
-QString refusalText(const QUrl &target, bool carriesSecret)
+QString refusalText(const QUrl &original, const QUrl &target, bool carriesSecret)
 {
-    const QString where = target.host().isEmpty() ? target.toDisplayString() : target.host();
+    QStringList differences;
+    const bool sameScheme = target.scheme() == original.scheme();
+    if (!sameScheme)
+        differences.append(QStringLiteral("%1 \u2192 %2").arg(original.scheme(), target.scheme()));
+    // Another scheme brings its own default port: only a port written out is news then.
+    const bool otherPort = sameScheme ? portOf(target) != portOf(original)
+                                      : target.port() != -1 && target.port() != original.port();
+    if (!target.host().isEmpty() && target.host().compare(original.host(), Qt::CaseInsensitive) != 0)
+        differences.append(fillPlaceholders(localizedString("another host, %@"), {target.host()}));
+    else if (!target.host().isEmpty() && otherPort)
+        differences.append(
+            fillPlaceholders(localizedString("another port, %@"), {QString::number(target.port(portOf(target)))}));
+    if (differences.isEmpty())
+        differences.append(target.toDisplayString());
+    const QString what = differences.join(QStringLiteral("; "));
     if (carriesSecret)
         return fillPlaceholders(localizedString("The server redirected a request carrying your password or "
                                                 "sign-in key to another address (%@). It was not followed: "
                                                 "nothing was sent there."),
-                                {where});
+                                {what});
     return fillPlaceholders(localizedString("The server redirected a secure request to an insecure address (%@). "
                                             "It was not followed."),
-                            {where});
+                            {what});
 }
 
 } // namespace RedirectRule

@@ -22,7 +22,8 @@ void prepare(QNetworkRequest &request);
 // after `refused` was told the address.
 void guard(QNetworkReply *reply, bool carriesSecret, std::function<void(const QUrl &target)> refused = {});
 
-// What the user is told about a refused redirect.
-QString refusalText(const QUrl &target, bool carriesSecret);
+// What the user is told about a refused redirect: what differs from where the request was sent
+// (the scheme, the host, the port), not the address it was sent to.
+QString refusalText(const QUrl &original, const QUrl &target, bool carriesSecret);
 
 } // namespace RedirectRule

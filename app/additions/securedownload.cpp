@@ -70,7 +70,9 @@ bool Fetcher::fetch(const QUrl &url, QByteArray *data, qint64 limit, bool report
     // A report's body goes to no other server than the one asked.
     QString refused;
     RedirectRule::guard(reply, post != nullptr,
-                        [&refused, post](const QUrl &target) { refused = RedirectRule::refusalText(target, post != nullptr); });
+                        [&refused, post, url](const QUrl &target) {
+                            refused = RedirectRule::refusalText(url, target, post != nullptr);
+                        });
     m_reply = reply;
     QEventLoop loop;
     connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 received, qint64 total) {

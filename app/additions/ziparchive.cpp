@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -258,6 +259,17 @@ bool unpackArchive(const QString &archivePath, const QString &folder, UnpackBudg
         ok = false;
         reason = fillPlaceholders(localizedString("the entry \"%@\" could not be written"), {relative});
     };
+    // Files and links by name: a second entry of a name would overwrite or shadow the first.
+    QSet<QString> named;
+    const auto namedTwice = [&](const QString &relative) {
+        if (!named.contains(relative)) {
+            named.insert(relative);
+            return false;
+        }
+        ok = false;
+        reason = fillPlaceholders(localizedString("the archive holds \"%@\" twice"), {relative});
+        return true;
+    };
     for (;;) {
         const int status = archive_read_next_header(reader, &entry);
         if (status == ARCHIVE_EOF)
@@ -310,6 +322,10 @@ bool unpackArchive(const QString &archivePath, const QString &folder, UnpackBudg
         }
         const mode_t type = archive_entry_filetype(entry);
         if (type == AE_IFDIR) {
+            if (named.contains(relative)) {
+                namedTwice(relative);
+                break;
+            }
             parts.append(QStringLiteral("."));
             if (!parentFolder(root.get(), parts, true).isValid()) {
                 cannotWrite(relative);
@@ -319,7 +335,9 @@ bool unpackArchive(const QString &archivePath, const QString &folder, UnpackBudg
         }
         if (type == AE_IFLNK) {
             const char *target = archive_entry_symlink(entry);
-            if (!limits.allowLinksInside || !target || links.contains(relative)) {
+            if (namedTwice(relative))
+                break;
+            if (!limits.allowLinksInside || !target) {
                 ok = false;
                 reason = fillPlaceholders(localizedString("the entry \"%@\" is a link"), {relative});
                 break;
@@ -333,6 +351,8 @@ bool unpackArchive(const QString &archivePath, const QString &folder, UnpackBudg
             reason = fillPlaceholders(localizedString("the entry \"%@\" is no file"), {relative});
             break;
         }
+        if (namedTwice(relative))
+            break;
         // An entry that says it is larger than what is left is refused before it is begun.
         if (archive_entry_size_is_set(entry)
             && archive_entry_size(entry) > limits.maxUnpackedBytes - budget.unpackedBytes) {

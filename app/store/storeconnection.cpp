@@ -97,9 +97,9 @@ void StoreConnection::begin(const QUrl &url, const std::optional<QByteArray> &bo
     } else {
         m_reply = m_manager->get(request);
     }
-    RedirectRule::guard(m_reply, m_options.carriesSecret, [this](const QUrl &target) {
+    RedirectRule::guard(m_reply, m_options.carriesSecret, [this, url](const QUrl &target) {
         m_result.redirectRefused = true;
-        m_result.error = RedirectRule::refusalText(target, m_options.carriesSecret);
+        m_result.error = RedirectRule::refusalText(url, target, m_options.carriesSecret);
     });
     // Read as it arrives, so a large download never piles up in memory.
     m_reply->setReadBufferSize(256 * 1024);

@@ -59,6 +59,7 @@
 #include "store/storecartcontroller.h"
 #include "store/widgets/storeaccountassistantwindow.h"
 #include "store/widgets/storecartwindow.h"
+#include "store/widgets/storecommands.h"
 #include "store/widgets/storedownloadswindow.h"
 #include "store/widgets/storefontinfowindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
@@ -73,6 +74,8 @@
 #include "webpreview/widgets/webpreviewcontroller.h"
 #include "webpreview/widgets/webpreviewinstall.h"
 #include "updaterwindow.h"
+
+#include "additions/keychainstores.h"
 
 #include <QCheckBox>
 #include <QAction>
@@ -119,6 +122,8 @@
 #include "server/session/widgets/serversessionwindows.h"
 #include "server/session/widgets/uploadsheets.h"
 #include "../../tests/peers/fontserver/fontserverpeer.h"
+#include "../../tests/peers/store/storeresources.h"
+#include "../../tests/peers/store/storeservice.h"
 #include "../../tests/peers/fontserver/adminhandlers.h"
 #include "server/admin/vladmintransport.h"
 #include "server/admin/widgets/adminconsolewindow.h"
@@ -362,9 +367,20 @@ void saveSetsWindows(MainWindowFrame *frame, const QString &output)
     requests->forward();
 }
 
-// The inspection windows, the shell's own windows, the mini window and the application-set
-// The shopping cart, its checkout sheet on each of its views, the voucher window and the
-// account assistant's pages, with a made-up cart and customer.
+// Waits, with the events turning, until the condition holds or ten seconds have gone.
+bool turnUntil(const std::function<bool()> &condition)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return condition();
+}
+
+// The shopping cart where the user sees it, in the main window with its source item chosen:
+// the fonts a loopback store holds for a customer who signed in before. Then its checkout
+// sheet on each of its views, the voucher window and the account assistant's pages, with a
+// made-up customer.
 void saveStoreCartWindows(MainWindowFrame *main, const QString &output)
 {
     StoreCartController &cart = StoreCartController::sharedController();
@@ -374,21 +390,50 @@ void saveStoreCartWindows(MainWindowFrame *main, const QString &output)
                                                                   {"format", "OpenType"}, {"license", "D"},
                                                                   {"licensecount", "1"}}}}};
     };
-    cart.applyCartReply(
-        {{"status", QVariantMap{{"code", "0"}, {"currency", "EUR"}, {"vatfactor", "1.19"}}},
-         {"families", QVariantList{QVariantMap{{"name", "Vellum Serif"},
-                                               {"weights", QVariantList{weight("Vellum Serif Regular", "101", "39.00"),
-                                                                        weight("Vellum Serif Italic", "102", "39.00")}}},
-                                   QVariantMap{{"name", "Quarry Sans"},
-                                               {"weights", QVariantList{weight("Quarry Sans Bold", "230", "49.50")}}}}},
-         {"licenses", QVariantList{QVariantMap{{"id", "D"}, {"name", "Desktop Licence"},
-                                               {"content", "Install on up to five computers of one studio."}}}},
-         {"voucherused", true}, {"vouchercode", "SPRING26"}, {"vouchermsg", "10% off every family"}});
-    StoreCartWindow window(cart, main);
-    window.show();
-    window.cartList()->setCurrentIndex(window.cartList()->model()->index(1, 0));
+    const QVariantMap status{{"code", "0"}, {"currency", "EUR"}, {"vatfactor", "1.19"}, {"cartcount", "3"}};
+    StoreService store;
+    StoreResources resources(store.url());
+    store.setReply(0, {{"status", status}});
+    store.setReply(2, {{"status", status}, {"login", QVariantMap{{"key", "K3Y"}}}});
+    store.setReply(
+        10, {{"status", status},
+             {"families", QVariantList{QVariantMap{{"name", "Vellum Serif"},
+                                                   {"weights", QVariantList{weight("Vellum Serif Regular", "101", "39.00"),
+                                                                            weight("Vellum Serif Italic", "102", "39.00")}}},
+                                       QVariantMap{{"name", "Quarry Sans"},
+                                                   {"weights", QVariantList{weight("Quarry Sans Bold", "230", "49.50")}}}}},
+             {"licenses", QVariantList{QVariantMap{{"id", "D"}, {"name", "Desktop Licence"},
+                                                   {"content", "Install on up to five computers of one studio."}}}},
+             {"voucherused", true}, {"vouchercode", "SPRING26"}, {"vouchermsg", "10% off every family"}});
+    InMemoryKeychainStore keychain;
+    Keychain::setStore(&keychain);
+    UserDefaults::standardUserDefaults().setString(QStringLiteral("ada@example.com"),
+                                                   StoreSignInController::emailPreference());
+    Keychain::putPasswordInKeychainForEmail(QStringLiteral("ada@example.com"), QStringLiteral("made-up"));
+    // The mini window had taken the main window's place.
+    main->show();
+    main->activateWindow();
     QApplication::processEvents();
-    save(&window, output, QStringLiteral("store-cart"));
+    main->validateAll();
+    QAction *showCart = main->actionNamed(QStringLiteral("storeCartShow:"));
+    showCart->trigger();
+    StoreCartWindow *window = nullptr;
+    if (!turnUntil([&] {
+            window = StoreCommands::cartWindow();
+            return window && window->isVisible() && window->cartList()->model()->rowCount() > 1
+                   && !cart.loading();
+        })) {
+        QStringList asked;
+        for (const StoreService::Request &request : store.requests())
+            asked << QString::number(request.code()) + QString::fromLatin1(request.method);
+        std::fprintf(stderr, "the cart did not show in the main window (%s; %d %d %d)\n", qPrintable(asked.join(' ')),
+                     window != nullptr, window && window->isVisible(), window ? window->cartList()->model()->rowCount() : -1);
+        Keychain::setStore(nullptr);
+        return;
+    }
+    window->cartList()->setCurrentIndex(window->cartList()->model()->index(1, 0));
+    QApplication::processEvents();
+    save(main, output, QStringLiteral("store-cart"));
 
     cart.applyCheckOutReplies(
         QStringLiteral("Terms of business."), {{"276", "Germany"}},
@@ -396,7 +441,7 @@ void saveStoreCartWindows(MainWindowFrame *main, const QString &output)
          {"adresse", QVariantMap{{"strasse1", "Hauptstrasse 1"}, {"zip", "10115"}, {"ort", "Berlin"},
                                  {"nationcode", "276"}}}});
     QApplication::processEvents();
-    if (StoreCheckOutSheet *sheet = window.checkOutSheet()) {
+    if (StoreCheckOutSheet *sheet = window->checkOutSheet()) {
         save(sheet, output, QStringLiteral("store-checkout-overview"));
         cart.continueClicked();
         sheet->firstNameField()->setText(QStringLiteral("A"));
@@ -458,6 +503,12 @@ void saveStoreCartWindows(MainWindowFrame *main, const QString &output)
     QApplication::processEvents();
     save(assistant, output, QStringLiteral("store-account-login"));
     delete assistant;
+    // The library again, and nobody signed in, before the loopback store goes.
+    if (auto *sources = qobject_cast<SourcesController *>(main->sourceView()->model()))
+        main->sourceView()->setCurrentIndex(sources->indexForItem(sources->fontsSet().get()));
+    StoreSignInController::sharedController().signOff();
+    QApplication::processEvents();
+    Keychain::setStore(nullptr);
 }
 
 // The store's sign-in sheet, order history and downloads, with made-up orders.
@@ -468,6 +519,7 @@ void saveStoreWindows(MainWindowFrame *main, const QString &output)
     StoreSignInSheet sheet(signIn, main);
     sheet.show();
     save(&sheet, output, QStringLiteral("store-signin"));
+    sheet.hide();
 
     StoreOrderHistoryController &history = StoreOrderHistoryController::sharedController();
     StoreOrderHistoryWindow orders(history, main);

@@ -37,6 +37,29 @@ TEST(RedirectRule, SecretsStayWithTheirServerAndNothingLeavesHttps)
             << c.from << " -> " << c.to << (c.secret ? " (secret)" : "");
 }
 
+// A refusal names what differs from where the request went, never that address itself.
+TEST(RedirectRule, ARefusalNamesWhatDiffers)
+{
+    const struct
+    {
+        const char *to;
+        bool secret;
+        const char *named;
+    } cases[] = {
+        {"http://127.0.0.1:8443/b", true, "(https \u2192 http)"},
+        {"https://127.0.0.1:9443/b", true, "(another port, 9443)"},
+        {"https://127.0.0.2:8443/b", true, "(another host, 127.0.0.2)"},
+        {"http://127.0.0.1:9/b", false, "(https \u2192 http; another port, 9)"},
+        {"http://127.0.0.1/b", false, "(https \u2192 http)"},
+        {"file:///etc/passwd", false, "(https \u2192 file)"},
+    };
+    const QUrl from(QStringLiteral("https://127.0.0.1:8443/a"));
+    for (const auto &c : cases) {
+        const QString text = RedirectRule::refusalText(from, QUrl(QLatin1String(c.to)), c.secret);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.named))) << c.to << ": " << text.toStdString();
+    }
+}
+
 // The updater's report (a form) redirected to another server is not sent there; its feed,
 // which carries nothing of the user's, follows the same redirect.
 TEST(RedirectRule, TheUpdatersReportGoesToNoOtherServer)

@@ -328,26 +328,35 @@ TEST(GlyphReaders, KernClassFormatsAndCap)
     const KerningPairs none = appleKern(cut.bytes());
     EXPECT_EQ(none.size(), 0u);
 
+    // One class pair whose two classes each hold glyphs 1 to last: last * last pairs.
+    const auto classPairGpos = [](uint16_t last) {
+        TableBytes gpos;
+        gpos.u32(0x00010000).u16(0).u16(0).u16(10);
+        gpos.u16(1).u16(4);                         // LookupList at 10
+        gpos.u16(2).u16(0).u16(1).u16(8);           // lookup at 14, subtable at 22
+        gpos.u16(2).u16(24).u16(4).u16(0)           // PairPos format 2 at 22
+            .u16(34).u16(34).u16(2).u16(2);
+        gpos.i16(0).i16(0).i16(0).i16(-5);          // class records at 38 (size 2)
+        gpos.u16(2).u16(1).u16(1).u16(last).u16(0); // coverage at 46
+        gpos.u16(2).u16(1).u16(1).u16(last).u16(1); // class definitions at 56
+        return gpos.bytes();
+    };
+    // Real faces reach millions of class pairs (Junicode's 4.8 million): 2,300 glyphs against
+    // 2,300 are all kept.
+    KerningCollector whole;
+    GlyphReaders::GPOS_GetKerningPairs(reader(classPairGpos(2300)), whole);
+    EXPECT_FALSE(whole.full());
+    const KerningPairs all = whole.finish();
+    EXPECT_EQ(all.size(), 2300u * 2300u);
+    EXPECT_FALSE(all.isCapped());
+    EXPECT_EQ(all.valueFor(2300, 1), -5);
+
     // A class pair spanning every glyph id stops at the cap instead of making 4 billion.
-    TableBytes gpos;
-    gpos.u32(0x00010000).u16(0).u16(0).u16(10);
-    gpos.u16(1).u16(4);                         // LookupList at 10
-    gpos.u16(2).u16(0).u16(1).u16(8);           // lookup at 14, subtable at 22
-    gpos.u16(2).u16(24).u16(4).u16(0)           // PairPos format 2 at 22
-        .u16(34).u16(34).u16(2).u16(2);
-    gpos.i16(0).i16(0).i16(0).i16(-5);          // class records at 38 (size 2)
-    gpos.u16(2).u16(1).u16(1).u16(0xFFFF).u16(0); // coverage at 46
-    // class definitions at 56: every glyph in class 1
-    ByteVector bytes = gpos.bytes();
-    bytes[22 + 2] = 0; bytes[22 + 3] = 24; // coverage offset 24 -> 46
-    bytes[22 + 8] = 0; bytes[22 + 9] = 34; // class defs at 56
-    bytes[22 + 10] = 0; bytes[22 + 11] = 34;
-    const ByteVector classDef = TableBytes().u16(2).u16(1).u16(1).u16(0xFFFF).u16(1);
-    bytes.insert(bytes.end(), classDef.begin(), classDef.end());
     KerningCollector capped;
-    GlyphReaders::GPOS_GetKerningPairs(reader(bytes), capped);
+    GlyphReaders::GPOS_GetKerningPairs(reader(classPairGpos(0xFFFF)), capped);
     EXPECT_TRUE(capped.full());
     const KerningPairs kept = capped.finish();
+    EXPECT_LT(kept.size(), size_t(0xFFFF) * 0xFFFF);
     EXPECT_LE(kept.size(), KerningCollector::kMaxEntries);
     // The face says that pairs were left out, and a face under the cap does not.
     EXPECT_TRUE(kept.isCapped());

@@ -118,6 +118,9 @@ TEST(LibraryDatabaseSchema, TriggersAndViewsBroughtInFromOutsideAreDroppedAtOpen
     ASSERT_TRUE(db.isOpen());
     EXPECT_EQ(DBTest::rows(path, "SELECT name FROM sqlite_master WHERE type IN ('trigger', 'view');"),
               SqlRows{});
+    // Rows to delete, so that a trigger left behind would have fired.
+    ASSERT_TRUE(DBTest::exec(path, "INSERT INTO fonts (containerID, psName) VALUES (1, 'A'), (2, 'B');"));
+    ASSERT_EQ(DBTest::rows(path, "SELECT count(*) FROM fonts;"), (SqlRows{{"2"}}));
     ASSERT_TRUE(DBTest::exec(path, "DELETE FROM fonts;"));
     EXPECT_EQ(DBTest::rows(path, "SELECT count(*) FROM filler;"), (SqlRows{{"0"}}));
 }

@@ -4,6 +4,7 @@
 #include "menuwalk.h"
 #include "runningapp.h"
 #include "shellpaths.h"
+#include "platform/paths.h"
 #include "testenv.h"
 
 #include "activation/appleeventscontroller.h"
@@ -84,23 +85,6 @@ namespace {
 using RunningApp::runApplication;
 using RunningApp::waitUntil;
 using namespace ShellPaths;
-
-// A one-page PDF set in the TrueType font of the file, embedded as a layout program does.
-QString writePdf(const QString &path, const QString &fontFile)
-{
-    const int id = QFontDatabase::addApplicationFont(fontFile);
-    EXPECT_GE(id, 0);
-    {
-        QPdfWriter writer(path);
-        QPainter painter(&writer);
-        QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-        font.setPointSize(24);
-        painter.setFont(font);
-        painter.drawText(QPointF(200, 400), QStringLiteral("AB ab"));
-    }
-    QFontDatabase::removeApplicationFont(id);
-    return path;
-}
 
 // Answers, from the event loop it turns, the import panel Ctrl+O is about to open: the report
 // asked for and `names` chosen in `folder`; `*answered` once done. A failed step closes the
@@ -447,6 +431,12 @@ public:
         ++told;
         return int(buttons.size()) - 1;
     }
+    // A folder panel the user leaves without choosing.
+    QString chooseFolder(const QString &, const QString &, const QString &, const QString &) override
+    {
+        ++told;
+        return {};
+    }
     void beep() override
     {
         ++told;
@@ -480,7 +470,7 @@ public slots:
 // Everything a command can do that a user notices: a window that opens or closes or changes
 // its state, a question or a message (also one in a window of its own), a preference, the
 // lists' contents, selection and open rows, the focus, the clipboard, a page or folder opened,
-// work of the library engine, the quit.
+// a file on the desktop, work of the library engine, the quit.
 class Effects : public QObject
 {
 public:
@@ -527,11 +517,13 @@ public:
         m_windowsBefore = windows();
         m_logBefore = QFileInfo(m_openedLog).size();
         m_drawnBefore = drawn();
+        m_desktopBefore = desktop();
     }
     bool seen() const
     {
         return m_signals > 0 || prompt.told != m_toldBefore || addresses.opened != m_openedBefore
                || windows() != m_windowsBefore || QFileInfo(m_openedLog).size() != m_logBefore
+               || desktop() != m_desktopBefore
                || FontController::sharedController().isWorking()
                || FontController::sharedController().isActivatingOrDeactivatingFonts() || m_delegate.isQuitting()
                || drawn() != m_drawnBefore;
@@ -548,6 +540,10 @@ public:
         if (QWidget *pane = m_frame->informationPane(); pane && pane->isVisible())
             images << pane->grab().toImage();
         return images;
+    }
+    static QStringList desktop()
+    {
+        return QDir(Paths::desktopDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     }
     // The visible windows with their states and titles.
     QStringList windows() const
@@ -576,6 +572,7 @@ private:
     qint64 m_logBefore = 0;
     QStringList m_windowsBefore;
     QList<QImage> m_drawnBefore;
+    QStringList m_desktopBefore;
 };
 
 // Whether the signal has a receiver: asked of the object as it stands in the application.

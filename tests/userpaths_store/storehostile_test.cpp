@@ -230,11 +230,63 @@ TEST(StoreHostile, ASignInSentElsewhereReachesNoOtherServer)
     Keychain::setStore(nullptr);
 }
 
-// Archives that climb out of their folder, hold links out of it or explode are refused, each
-// with its reason, while a good download beside them lands in the library. The questions are
-// the application's own message boxes, all made on the main thread; Typarium keeps running,
-// and the folder of store downloads holds only the good one: no staging folder, nothing
-// outside.
+// A sign-in sent on to the same host over plain HTTP, or to another port of it, is refused
+// too; the message names what differs, not the store's own host.
+TEST(StoreHostile, ARefusedRedirectNamesWhatDiffers)
+{
+    StoreService service;
+    StoreService otherPort;
+    ASSERT_TRUE(otherPort.isListening());
+    StoreResources resources(service.url());
+    InMemoryKeychainStore keychain;
+    Keychain::setStore(&keychain);
+    UserDefaults::standardUserDefaults().removeObjectForKey(StoreSignInController::emailPreference());
+    const QString plain = QStringLiteral("http://127.0.0.1:%1/typarium/").arg(service.serverPort());
+    const struct
+    {
+        QString target;
+        QString named;
+    } cases[] = {
+        {plain, QStringLiteral("(https \u2192 http)")},
+        {otherPort.url(), QStringLiteral("(another port, %1)").arg(otherPort.serverPort())},
+    };
+
+    runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
+        ScriptedPrompt prompt;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.target.toStdString());
+            service.setRedirect(2, QUrl(c.target), 307);
+            const int before = int(prompt.alerts.count(QStringLiteral("Sign in failed")));
+            activate(&main);
+            main.validateAll();
+            main.actionNamed(QStringLiteral("storeSignInOrOut:"))->trigger();
+            ASSERT_TRUE(waitFor([] { return signInSheet() != nullptr; }));
+            activate(signInSheet());
+            press(Qt::Key_A, Qt::ControlModifier);
+            type(kEmail);
+            press(Qt::Key_Tab);
+            type(kPassword);
+            press(Qt::Key_Return);
+            ASSERT_TRUE(waitFor([&] { return prompt.alerts.count(QStringLiteral("Sign in failed")) == before + 1; }));
+            const QString message = prompt.askedAlerts().last().message;
+            EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
+            EXPECT_FALSE(message.contains(QStringLiteral("(127.0.0.1)"))) << message.toStdString();
+            EXPECT_FALSE(StoreSignInController::sharedController().signedIn());
+            if (StoreSignInSheet *sheet = signInSheet())
+                sheet->close();
+        }
+        QTest::qWait(300);
+        EXPECT_TRUE(otherPort.requests().isEmpty());
+    });
+    Keychain::setStore(nullptr);
+}
+
+// Archives that climb out of their folder, hold links out of it, name a file twice or explode
+// are refused, each with its reason, while a good download beside them lands in the library.
+// The questions are the application's own message boxes, all made on the main thread;
+// Typarium keeps running, and the folder of store downloads holds only the good one: no
+// staging folder, nothing outside.
 TEST(StoreHostile, RefusedDownloadsLeaveTypariumRunningAndTheFolderUntouched)
 {
     StoreService service;
@@ -253,6 +305,7 @@ TEST(StoreHostile, RefusedDownloadsLeaveTypariumRunningAndTheFolderUntouched)
         {"83", craftedZip({{"a.ttf", "a", kGiB}, {"b.ttf", "b", kGiB}, {"c.ttf", "c", kGiB}, {"d.ttf", "d", kGiB}})},
         {"84", craftedZip({{"nested.zip", innerBomb, quint64(innerBomb.size())}, {"t.ttf", font, quint64(font.size())}})},
         {"85", zipBytes({{"Order 85/Test-Regular.ttf", font, {}}})},
+        {"86", zipBytes({{"Family/Dup.ttf", font, {}}, {"Family/Dup.ttf", font, {}}})},
     };
     QVariantList orders;
     for (auto it = archives.cbegin(); it != archives.cend(); ++it)
@@ -283,7 +336,7 @@ TEST(StoreHostile, RefusedDownloadsLeaveTypariumRunningAndTheFolderUntouched)
         StoreOrderHistoryWindow *history = nullptr;
         ASSERT_TRUE(waitFor([&] {
             history = StoreCommands::orderHistoryWindow();
-            return history && history->isVisible() && history->orderList()->model()->rowCount() == 5;
+            return history && history->isVisible() && history->orderList()->model()->rowCount() == 6;
         }));
         QTreeView *list = history->orderList();
         list->setFocus();
@@ -294,7 +347,7 @@ TEST(StoreHostile, RefusedDownloadsLeaveTypariumRunningAndTheFolderUntouched)
         QTest::mouseClick(history->downloadButton(), Qt::LeftButton);
         StoreDownloadViewController &downloads = StoreDownloadsController::sharedController().downloads();
         ASSERT_TRUE(waitFor([&] {
-            return downloads.items().size() == 5
+            return downloads.items().size() == 6
                    && std::all_of(downloads.items().cbegin(), downloads.items().cend(),
                                   [](StoreDownloadObject *d) { return d->downloadFinished(); });
         }));
@@ -305,11 +358,13 @@ TEST(StoreHostile, RefusedDownloadsLeaveTypariumRunningAndTheFolderUntouched)
         int failed = 0;
         for (StoreDownloadObject *download : downloads.items())
             failed += download->downloadFailed();
-        EXPECT_EQ(failed, 4);
+        EXPECT_EQ(failed, 5);
         const QString refusals = boxes.texts.join(QLatin1Char('\n'));
         EXPECT_TRUE(refusals.contains(QStringLiteral("lies outside its folder"))) << refusals.toStdString();
         EXPECT_TRUE(refusals.contains(QStringLiteral("leads outside its folder"))) << refusals.toStdString();
         EXPECT_GE(refusals.count(QStringLiteral("far more data")), 2) << refusals.toStdString();
+        EXPECT_TRUE(refusals.contains(QStringLiteral("the archive holds \"Family/Dup.ttf\" twice")))
+            << refusals.toStdString();
         EXPECT_TRUE(boxes.allOnMainThread);
         // Only the good download is there, imported; nothing climbed out, no staging is left.
         EXPECT_EQ(filesBelow(downloadsFolder),

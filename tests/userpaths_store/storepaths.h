@@ -6,20 +6,29 @@
 
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "../peers/store/storeservice.h"
+#include "additions/keychainstores.h"
+#include "store/storecartcontroller.h"
 #include "store/storedownload.h"
 #include "store/storedownloadscontroller.h"
 #include "store/storefontinfo.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storeresultmodel.h"
 #include "store/storesignincontroller.h"
+#include "store/widgets/storecartwindow.h"
+#include "store/widgets/storecommands.h"
 #include "store/widgets/storefontinfowindow.h"
 #include "store/widgets/storesigninsheet.h"
+#include "store/widgets/storewindow.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTreeView>
@@ -143,6 +152,17 @@ inline QAction *menuEntry(QMenu *menu, const QString &title)
     return nullptr;
 }
 
+// Store > Show Store from the main window brought forward; the store window once it shows.
+inline StoreWindow *showStore(MainWindowFrame &main)
+{
+    activate(&main);
+    main.validateAll();
+    main.actionNamed(QStringLiteral("storeShow:"))->trigger();
+    StoreWindow *store = nullptr;
+    waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); });
+    return store && store->isVisible() ? store : nullptr;
+}
+
 // What a test leaves of the store's lasting state (the customer, the downloads, the open
 // information windows, the order list's period) goes when the returned guard does, however
 // the test ends.
@@ -156,6 +176,56 @@ inline auto leaveTheStoreAsFound()
         if (StoreSignInController::sharedController().signedIn())
             StoreSignInController::sharedController().signOff();
     });
+}
+
+// The customer signed in before: the keyring keeps the password, so the store signs in silently.
+struct RememberedCustomer
+{
+    InMemoryKeychainStore keychain;
+    RememberedCustomer()
+    {
+        Keychain::setStore(&keychain);
+        UserDefaults::standardUserDefaults().setString(kEmail, StoreSignInController::emailPreference());
+        Keychain::putPasswordInKeychainForEmail(kEmail, kPassword);
+        if (StoreSignInController::sharedController().signedIn())
+            StoreSignInController::sharedController().signOff();
+    }
+    ~RememberedCustomer()
+    {
+        if (StoreSignInController::sharedController().signedIn())
+            StoreSignInController::sharedController().signOff();
+        Keychain::setStore(nullptr);
+    }
+};
+
+inline QVariantMap signedInReply()
+{
+    return {{"status", StoreService::status(0)}, {"login", QVariantMap{{"key", "K3Y"}}}};
+}
+
+// The overview, the card data and the summary of the checkout, paid with "Buy".
+inline void payByCard(StoreCheckOutSheet *sheet)
+{
+    activate(sheet);
+    sheet->continueButton()->setFocus();
+    press(Qt::Key_Space);
+    ASSERT_EQ(focused(), sheet->firstNameField());
+    type(QStringLiteral("Ada"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("Lovelace"));
+    sheet->numberField()->setFocus();
+    type(QStringLiteral("4929000000006"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("917"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(StoreCartController::sharedController().currentView(), StoreCartController::SummaryView);
+    sheet->termsBox()->setFocus();
+    press(Qt::Key_Space);
+    sheet->licencesBox()->setFocus();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(sheet->continueButton()->isEnabled());
+    sheet->continueButton()->setFocus();
+    press(Qt::Key_Space);
 }
 
 } // namespace StorePaths

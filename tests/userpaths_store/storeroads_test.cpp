@@ -77,56 +77,6 @@ auto get(const QByteArray &path)
     return [path](const StoreService::Request &r) { return r.method == "GET" && r.path.startsWith(path); };
 }
 
-// The customer signed in before: the keyring keeps the password, so the store signs in silently.
-struct RememberedCustomer
-{
-    InMemoryKeychainStore keychain;
-    RememberedCustomer()
-    {
-        Keychain::setStore(&keychain);
-        UserDefaults::standardUserDefaults().setString(kEmail, StoreSignInController::emailPreference());
-        Keychain::putPasswordInKeychainForEmail(kEmail, kPassword);
-        if (StoreSignInController::sharedController().signedIn())
-            StoreSignInController::sharedController().signOff();
-    }
-    ~RememberedCustomer()
-    {
-        if (StoreSignInController::sharedController().signedIn())
-            StoreSignInController::sharedController().signOff();
-        Keychain::setStore(nullptr);
-    }
-};
-
-QVariantMap signedInReply()
-{
-    return {{"status", StoreService::status(0)}, {"login", QVariantMap{{"key", "K3Y"}}}};
-}
-
-// The overview, the card data and the summary of the checkout, paid with "Buy".
-void payByCard(StoreCheckOutSheet *sheet)
-{
-    activate(sheet);
-    sheet->continueButton()->setFocus();
-    press(Qt::Key_Space);
-    ASSERT_EQ(focused(), sheet->firstNameField());
-    type(QStringLiteral("Ada"));
-    press(Qt::Key_Tab);
-    type(QStringLiteral("Lovelace"));
-    sheet->numberField()->setFocus();
-    type(QStringLiteral("4929000000006"));
-    press(Qt::Key_Tab);
-    type(QStringLiteral("917"));
-    press(Qt::Key_Return);
-    ASSERT_EQ(StoreCartController::sharedController().currentView(), StoreCartController::SummaryView);
-    sheet->termsBox()->setFocus();
-    press(Qt::Key_Space);
-    sheet->licencesBox()->setFocus();
-    press(Qt::Key_Space);
-    ASSERT_TRUE(sheet->continueButton()->isEnabled());
-    sheet->continueButton()->setFocus();
-    press(Qt::Key_Space);
-}
-
 } // namespace
 
 // Store items of the source list: the store is asked first; a store that does not answer is

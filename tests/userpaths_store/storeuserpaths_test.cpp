@@ -317,6 +317,18 @@ TEST(StoreUserPaths, SearchTheStoreThenBrowseToAFamilyAndSeeItsPreviews)
                    && std::none_of(tiles.begin(), tiles.end(), [](StorePreviewTile *t) { return t->loading(); });
         }));
         EXPECT_EQ(store->tiles().first()->accessibleName(), QStringLiteral("Aurelia Regular (OpenType)"));
+        // Before the user types, the pictures show the default text, and the text field says it.
+        const QString sample = QStringLiteral("The quick brown fox jumps over a lazy dog.");
+        EXPECT_EQ(store->previewTextField()->text(), sample);
+        const QString sent = QString(sample).replace(QLatin1Char(' '), QStringLiteral("%26%2332;"))
+                                 .replace(QLatin1Char('.'), QStringLiteral("%26%2346;"));
+        int pictures = 0;
+        for (const StoreService::Request &request : service.requests())
+            if (request.method == "GET" && request.path.startsWith("/typarium/preview")) {
+                ++pictures;
+                EXPECT_TRUE(request.path.contains(("&text=" + sent + "&").toLatin1())) << request.path.toStdString();
+            }
+        EXPECT_GE(pictures, 4);
         // Ctrl+C copies the weights selected with the family's row and the next one.
         press(Qt::Key_Down, Qt::ShiftModifier);
         press(Qt::Key_C, Qt::ControlModifier);

@@ -7,6 +7,7 @@
 #include "additions/corecontroller.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
+#include "library/fontcommandtarget.h"
 #include "library/prompt.h"
 #include "browser/librarycontroller.h"
 #include "browser/librarylayout.h"
@@ -71,6 +72,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWindow>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <QStatusBar>
@@ -352,6 +355,9 @@ MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *
     adjustMinimumWindowWidth();
     m_fontView->setFocus();
     connect(qApp, &QApplication::focusChanged, this, [this] { validateAll(); });
+    // A window that takes no focus of its own (the slideshow) may still become the commands'
+    // target when it comes to the front.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { validateAll(); });
     // A list's column widths, saved as the list is laid out, change no command.
     connect(&UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this, [this](const QString &key) {
         if (!key.startsWith(QLatin1String("NSOutlineView Widths ")))
@@ -604,6 +610,18 @@ void MainWindowFrame::buildViews()
                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
                 m_syncing = false;
             });
+    // Each source keeps where its list was scrolled to, and is shown there again.
+    connect(m_fontView->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_restoringScroll)
+            m_library->setScrollerPosition(m_fontView->scrollerPosition());
+    });
+    connect(m_sources, &SourcesController::scrollFontListTo, m_fontView, [this](double position) {
+        m_restoringScroll = true;
+        // The new rows' height first: the bar's range follows them only at the next layout.
+        m_fontView->doItemsLayout();
+        m_fontView->setScrollerPosition(position);
+        m_restoringScroll = false;
+    });
     connect(m_fontView, &LibraryOutlineView::infoRequested, this,
             [this] { runHandler(QStringLiteral("fontGetInfo:")); });
     connect(m_fontView, &LibraryOutlineView::doubleClickedColumn, this,
@@ -902,6 +920,10 @@ void MainWindowFrame::buildMenus()
                 m_actionsByTag.insert(command.tag, action);
             m_actionsByName.insert(command.action, action);
             connect(action, &QAction::triggered, this, [this, name = command.action] {
+                if (runOnFrontTarget(name)) {
+                    validateAll();
+                    return;
+                }
                 if (const auto handler = m_handlers.value(name))
                     handler();
                 validateAll();
@@ -1133,13 +1155,26 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
             });
         }
     state.serversShowLibrary = ServerListener::sharedController().showLibrary();
-    // The target: the font list when it has the focus (toolbar items always ask it).
+    // The target: a window in front with faces of its own, else the font list when it has the
+    // focus (toolbar items always ask it).
     const QWidget *target = commandTarget();
-    const bool listIsTarget = toolbarItem || target == m_fontView;
+    FontCommandTarget *front = toolbarItem ? nullptr : frontCommandTarget();
+    const bool listIsTarget = !front && (toolbarItem || target == m_fontView);
     // Walked, not gathered: a whole library selected makes no lists for the menus.
     bool hasContainers = false;
     bool sourcePrintable = false;
-    if (listIsTarget) {
+    if (front) {
+        state.frontWindowHasFonts = true;
+        state.targetActivates = true;
+        state.targetSelects = true;
+        state.targetReveals = true;
+        state.targetAddsToTemporarySet = true;
+        state.someFontsAreSelected = front->someFontsAreSelected();
+        state.someNonServerFontsAreSelected = front->someNonServerFontsAreSelected();
+        state.canActivateFonts = front->canActivateFonts();
+        state.canDeactivateFonts = front->canDeactivateFonts();
+        state.canRevealFiles = front->canRevealFilesInFinder();
+    } else if (listIsTarget) {
         state.targetIsFontList = true;
         state.targetActivates = true;
         state.targetSelects = true;
@@ -1185,7 +1220,8 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
     }
     // The list's own check skips damaged faces and server faces that can only be previewed.
     state.somePrintableFontsAreSelected =
-        listIsTarget ? m_library->somePrintableFontsAreSelected()
+        front ? false
+        : listIsTarget ? m_library->somePrintableFontsAreSelected()
         : commandTarget() == m_sourceView ? sourcePrintable
                                                        : state.someFontsAreSelected;
     state.fontListHasSelectedContainers =

@@ -78,6 +78,9 @@ public:
     QWidget *windowWidget() override { return this; }
     QTreeView *sourceView() const override;
     QTreeView *fontView() const override;
+    void addFrontCommandTarget(FontCommandTarget *target, QObject *owner) override;
+    // The window in front that the font commands act on, when it is one of those targets.
+    FontCommandTarget *frontCommandTarget() const;
     QToolBar *toolBar() const;
     MainToolbar *mainToolbar() const { return m_toolBar; }
     ExtendedSplitView *splitView() const { return m_splitter; }
@@ -281,6 +284,14 @@ private:
     void showInfoForSelectedRows();
     int m_pendingLibraryDivider = 0;
     QHash<QWidget *, std::function<ExportController::ExportSelection()>> m_exportSelectionProviders;
+    struct FrontTarget
+    {
+        FontCommandTarget *target;
+        QPointer<QObject> owner;
+    };
+    QList<FrontTarget> m_frontTargets;
+    // Carries out a font command on the window in front that stands for its own faces.
+    bool runOnFrontTarget(const QString &action);
     ExtendedSplitView *m_splitter = nullptr;
     QWidget *m_sourcesContainer = nullptr;
     QWidget *m_contentContainer = nullptr;
@@ -322,5 +333,6 @@ private:
     std::optional<Validated> m_validated;
     void validateWith(const MenuState &menuState);
     bool m_syncing = false;
+    bool m_restoringScroll = false; // the list goes back to a source's place
     bool m_otGroupingActive = false;
 };

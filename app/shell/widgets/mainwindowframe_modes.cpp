@@ -6,6 +6,7 @@
 #include "additions/corecontroller.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
+#include "library/fontcommandtarget.h"
 #include "library/prompt.h"
 #include "additions/widgets/windowgeometry.h"
 #include "browser/librarycontroller.h"
@@ -218,4 +219,40 @@ void MainWindowFrame::bringForward()
         show();
     raise();
     activateWindow();
+}
+
+// --- Windows in front with faces of their own ---
+
+void MainWindowFrame::addFrontCommandTarget(FontCommandTarget *target, QObject *owner)
+{
+    if (target && owner)
+        m_frontTargets.append({target, owner});
+}
+
+FontCommandTarget *MainWindowFrame::frontCommandTarget() const
+{
+    for (const FrontTarget &front : m_frontTargets)
+        if (front.owner && front.target->hasKeyWindow())
+            return front.target;
+    return nullptr;
+}
+
+bool MainWindowFrame::runOnFrontTarget(const QString &action)
+{
+    FontCommandTarget *front = frontCommandTarget();
+    if (!front)
+        return false;
+    if (action == QLatin1String("activateSelection:"))
+        front->activateSelectedFonts();
+    else if (action == QLatin1String("deactivateSelection:"))
+        front->deactivateSelectedFonts();
+    else if (action == QLatin1String("fontGetInfo:"))
+        front->showInfoWindow();
+    else if (action == QLatin1String("revealInFinder:"))
+        front->revealInFinder();
+    else if (action == QLatin1String("addToTemporarySet:"))
+        front->addToTemporarySet();
+    else
+        return false;
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "shell/widgets/tpxapplication.h"
 
 #include "additions/widgets/focusframestyle.h"
+#include "additions/widgets/popupmenuaccess.h"
 
 #include <cxxabi.h>
 #include <typeinfo>
@@ -13,6 +14,7 @@ TPXApplication::TPXApplication(int &argc, char **argv) : QApplication(argc, argv
     setDesktopFileName(QStringLiteral("com.velmora.Typarium"));
     // Every window's scroll bars and tab frames draw on this thread (see BandedStyle).
     setStyle(new BandedStyle);
+    PopupMenuAccess::install(*this);
 }
 
 bool TPXApplication::notify(QObject *receiver, QEvent *event)

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -102,7 +103,8 @@ StorePreviewTile::StorePreviewTile(const StorePreview::Entry &entry, QWidget *pa
     : QFrame(parent), m_entry(entry)
 {
     setAccessibleName(entry.format.isEmpty() ? entry.title : QStringLiteral("%1 (%2)").arg(entry.title, entry.format));
-    setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches every tile; the menu key or Shift+F10 opens its menu there.
+    setFocusPolicy(Qt::StrongFocus);
     m_picture = new QLabel(localizedString("Loading..."), this);
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setFixedHeight(40);
@@ -167,7 +169,7 @@ void StorePreviewTile::paintEvent(QPaintEvent *event)
     const int right = m_add->isVisible() ? m_add->width() + 6 : 6;
     painter.drawText(bar.adjusted(6, 0, -right, 0), Qt::AlignVCenter | Qt::AlignLeft,
                      painter.fontMetrics().elidedText(accessibleName(), Qt::ElideRight, bar.width() - 6 - right));
-    if (m_highlighted) {
+    if (m_highlighted || hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.drawRect(rect().adjusted(1, 1, -1, -1));
     }
@@ -237,6 +239,28 @@ void StorePreviewTile::contextMenuEvent(QContextMenuEvent *event)
     QMenu *menu = makeMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+void StorePreviewTile::keyPressEvent(QKeyEvent *event)
+{
+    // Return shows the information, as a double click does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        showInfo();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void StorePreviewTile::focusInEvent(QFocusEvent *event)
+{
+    QFrame::focusInEvent(event);
+    update();
+}
+
+void StorePreviewTile::focusOutEvent(QFocusEvent *event)
+{
+    QFrame::focusOutEvent(event);
+    update();
 }
 
 void StorePreviewTile::mouseDoubleClickEvent(QMouseEvent *event)

@@ -143,23 +143,33 @@ inline QByteArray previewPng()
     return bytes;
 }
 
-// Every handler above on one service; the status names the service's preview address.
-inline void serve(StoreService &service)
+// The reply of the handler above for the request, set on the service before it answers.
+inline void answer(StoreService &service, const StoreService::Request &request)
+{
+    switch (request.code()) {
+    // The status probe names the currency like every other status of this store.
+    case 0: service.setReply(0, {{"status", status(0)}}); break;
+    case 100: service.setReply(100, search(request)); break;
+    case 400: service.setReply(400, postScriptLookup(request)); break;
+    case 312: service.setReply(312, browserRoot()); break;
+    case 313: service.setReply(313, browserGroup(request)); break;
+    case 202: service.setReply(202, familiesWithIds(request)); break;
+    default: break;
+    }
+}
+
+// The preview pictures on the service, which every status names.
+inline void servePictures(StoreService &service)
 {
     imageAddress() = service.url() + "preview?";
     service.setPathAnswer("/typarium/preview", {previewPng(), 200, {{"Content-Type", "image/png"}}});
-    service.setRequestObserver([&service](const StoreService::Request &request) {
-        switch (request.code()) {
-        // The status probe names the currency like every other status of this store.
-        case 0: service.setReply(0, {{"status", status(0)}}); break;
-        case 100: service.setReply(100, search(request)); break;
-        case 400: service.setReply(400, postScriptLookup(request)); break;
-        case 312: service.setReply(312, browserRoot()); break;
-        case 313: service.setReply(313, browserGroup(request)); break;
-        case 202: service.setReply(202, familiesWithIds(request)); break;
-        default: break;
-        }
-    });
+}
+
+// Every handler above on one service.
+inline void serve(StoreService &service)
+{
+    servePictures(service);
+    service.setRequestObserver([&service](const StoreService::Request &request) { answer(service, request); });
 }
 
 } // namespace StoreCatalogue

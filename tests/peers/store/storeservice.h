@@ -199,6 +199,8 @@ public:
     }
     // Bytes the huge and trickling replies got out before the client hung up.
     qint64 bytesStreamed() const { return m_streamed; }
+    // Requests never answered (Failure::Hold) whose client has hung up since.
+    int heldRequestsClosed() const { return m_heldClosed; }
 
     // The answer to a request code; without one a reply with status code 0 only.
     void setAnswer(int code, const QByteArray &body, int status = 200,
@@ -334,6 +336,7 @@ private:
             send(socket, {"", 302, {{"Location", "http://127.0.0.1:9/typarium/"}}}, 0);
             return;
         case Failure::Hold:
+            QObject::connect(socket, &QSslSocket::disconnected, this, [this] { ++m_heldClosed; });
             return;
         case Failure::BadGateway: {
             const Answer page{"<html><head><title>502 Bad Gateway</title></head><body><h1>Bad Gateway</h1>"
@@ -395,6 +398,7 @@ private:
     QHash<int, Failure> m_failures;
     QHash<int, QPair<QUrl, int>> m_redirects;
     qint64 m_streamed = 0;
+    int m_heldClosed = 0;
     std::function<void(const Request &)> m_observer;
     QList<std::function<void(const Request &)>> m_moreObservers;
 };
