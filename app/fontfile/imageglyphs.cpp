@@ -26,8 +26,9 @@ void markImageGlyph(CharactersAndGlyphsInfo &info, uint32_t glyph)
         info.markDrawn(glyph);
 }
 
-// Marks a run of glyphs, within the glyph count and a budget of visits that holds the work
-// of crafted strikes (many subtables of constant image size over the same range) in bounds.
+// Marks the glyphs of a strike within the glyph count, and holds the work of crafted strikes
+// (many subtables over the same range, images or not) in bounds: every glyph looked at is
+// taken from a budget in proportion to the table.
 class StrikeMarker
 {
 public:
@@ -36,17 +37,19 @@ public:
     {
     }
     bool spent() const { return m_budget == 0; }
-    void mark(uint32_t glyph)
+    // One glyph looked at; marked when it has an image.
+    void look(uint32_t glyph, bool hasImage)
     {
         if (m_budget == 0)
             return;
         --m_budget;
-        markImageGlyph(m_info, glyph);
+        if (hasImage)
+            markImageGlyph(m_info, glyph);
     }
     void markRun(uint32_t first, uint32_t last)
     {
         for (uint32_t glyph = first; glyph <= last && !spent(); ++glyph)
-            mark(glyph);
+            look(glyph, true);
     }
 
 private:
@@ -73,8 +76,7 @@ void markIndexSubtable(ByteReader table, uint64_t at, uint32_t first, uint32_t l
             const uint64_t i = glyph - first;
             if (!table.has(body + size * (i + 1), size))
                 return;
-            if (offset(i + 1) > offset(i))
-                marker.mark(glyph);
+            marker.look(glyph, offset(i + 1) > offset(i));
         }
         break;
     }
@@ -88,8 +90,7 @@ void markIndexSubtable(ByteReader table, uint64_t at, uint32_t first, uint32_t l
             const uint64_t pair = body + 4 + 4 * i;
             if (!table.has(pair, 8))
                 return;
-            if (table.u16(pair + 6) > table.u16(pair + 2))
-                marker.mark(table.u16(pair));
+            marker.look(table.u16(pair), table.u16(pair + 6) > table.u16(pair + 2));
         }
         break;
     }
@@ -101,7 +102,7 @@ void markIndexSubtable(ByteReader table, uint64_t at, uint32_t first, uint32_t l
             const uint64_t id = body + 16 + 2 * i;
             if (!table.has(id, 2))
                 return;
-            marker.mark(table.u16(id));
+            marker.look(table.u16(id), true);
         }
         break;
     }
