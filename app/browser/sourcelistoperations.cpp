@@ -289,7 +289,7 @@ bool SourceListOperations::confirm(Prompt &prompt, const QString &message, const
     if (message.isEmpty() || !defaultsBool("confirmDelete"))
         return true;
     return prompt.alert(localizedString("Proceed?"), message, {button, localizedString("Cancel")},
-                        Prompt::Style::Critical) == 0;
+                        Prompt::Style::Question) == 0;
 }
 
 QString SourceListOperations::deleteQuestion(const SourceItemPtr &item) const

@@ -432,7 +432,7 @@ bool ConflictController::removeDuplicates(bool replaceInSets, bool moveToTrash)
             message += QStringLiteral("\n\n") + makeListingForStrings(cappedLines(going));
         if (Prompt::current().alert(localizedString("Proceed?"), message,
                                     {localizedString("Remove"), localizedString("Cancel")},
-                                    Prompt::Style::Critical)
+                                    Prompt::Style::Question)
             != 0)
             return false;
     }
@@ -713,7 +713,7 @@ void ConflictController::removeSelectedFonts()
                                    localizedString("Do you really want to remove the selected "
                                                    "fonts from all sets and from Typarium?"),
                                    {localizedString("Remove"), localizedString("Cancel")},
-                                   Prompt::Style::Critical)
+                                   Prompt::Style::Question)
                != 0)
         return;
     removeContainersFromRootItem(containers);
@@ -766,7 +766,7 @@ void ConflictController::deleteSelectedFiles(bool immediately)
                                           : localizedString("Move to Trash"),
                               localizedString("Cancel")};
     if (Prompt::current().alert(localizedString("Proceed?"), message, buttons,
-                                Prompt::Style::Critical)
+                                immediately ? Prompt::Style::Destructive : Prompt::Style::Question)
         != 0)
         return;
     const TrashOutcome outcome = trashFilesOfContainers(toDelete, immediately);

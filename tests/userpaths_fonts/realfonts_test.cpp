@@ -6,6 +6,7 @@
 #include "importpaths.h"
 
 #include "activation/fontcontroller.h"
+#include "fontfile/purefont.h"
 #include "library/dbcontroller.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
@@ -73,7 +74,7 @@ TEST(UserPathsFonts, AFolderOfRealFontsIsImportedShownAndReportedAsOtherPrograms
         EXPECT_TRUE(report.contains(folder + QStringLiteral("/TypariumCut-Bold.otf: The file ends "
                                                             "before the tables it lists")))
             << report.toStdString();
-        EXPECT_TRUE(report.contains(QStringLiteral("0 Printer font files were missing")))
+        EXPECT_TRUE(report.contains(QStringLiteral("0 fonts are damaged or miss their printer-font files")))
             << report.toStdString();
 
         // The face named only by Windows records has its family in its own row, which the
@@ -87,9 +88,11 @@ TEST(UserPathsFonts, AFolderOfRealFontsIsImportedShownAndReportedAsOtherPrograms
             folder + QStringLiteral("/TypariumCut-Bold.otf"));
         ASSERT_TRUE(cut);
         EXPECT_TRUE(cut->fonts().first()->_isBroken());
+        // The broken flag holds the reader's reason: 2, cut short.
         EXPECT_EQ(sqlite(QStringLiteral("SELECT isBroken FROM containers WHERE path LIKE "
                                         "'%TypariumCut-Bold.otf';")),
-                  QStringLiteral("1"));
+                  QStringLiteral("2"));
+        EXPECT_EQ(cut->brokenReason(), quint8(BrokenReason::TablesPastEnd));
 
         // The languages of imported faces are found after the import, without a restart, and
         // stored.

@@ -245,6 +245,17 @@ TEST(UserPathsDuplicates, AnActiveDuplicateRemovedInTheConflictsViewStaysGone)
         EXPECT_EQ(view->model()->index(0, ConflictModel::StatusColumn).data(Qt::CheckStateRole).toInt(), Qt::Checked);
         ASSERT_TRUE(view->removeDuplicatesButton()->isEnabled());
 
+        // Remove Duplicates asks with a question sign too; Cancel keeps everything.
+        prompt = new WidgetPrompt;
+        Prompt::setCurrent(prompt);
+        icon = QMessageBox::NoIcon;
+        answerMessageBox("Cancel", [&](QMessageBox *box) { icon = box->icon(); });
+        QTest::mouseClick(view->removeDuplicatesButton(), Qt::LeftButton);
+        EXPECT_EQ(icon, QMessageBox::Question);
+        EXPECT_EQ(view->model()->rowCount(), 1);
+        Prompt::setCurrent(nullptr);
+        delete prompt;
+
         ScriptedPrompt asked;
         QTest::mouseClick(view->removeDuplicatesButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return view->model()->rowCount() == 0; }));

@@ -106,6 +106,7 @@ TEST(UserPathsShell, TheFontMenuActsOnTheSelectedRowAlsoAfterTheSlideshow)
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(selectInFontList(frame, QStringLiteral("Typarium Sans")));
 
+        // No file manager answers on the test's bus: the folder is opened with xdg-open.
         OpenedUrls opened;
         ASSERT_TRUE(enabled(frame, "revealInFinder:"));
         QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+Shift+R")));
@@ -184,8 +185,13 @@ TEST(UserPathsShell, TheKeyboardViewerShowsWhatTheLayoutTypes)
         frame->actionNamed(QStringLiteral("showKeyboardViewer:"))->trigger();
         KeyboardViewerWindow *viewer = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (viewer = qobject_cast<KeyboardViewerWindow *>(visibleWindowOf("KeyboardViewerWindow"))); }));
-        EXPECT_TRUE(viewer->windowTitle().startsWith(QStringLiteral("Keyboard Viewer")));
         KeyboardLayoutController &layout = KeyboardLayoutController::sharedController();
+        // The title names the layout as its XKB data do ("English (US)"), not the names that
+        // select it, which are mostly empty ("////").
+        const QString name = layout.keyboardLayoutDisplayName();
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_FALSE(name.contains(QLatin1Char('/'))) << name.toStdString();
+        EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Keyboard Viewer \u2013 ") + name);
         const uint16_t q = 24;
         QToolButton *key = viewer->keyButton(q);
         ASSERT_TRUE(key && key->isVisible());
@@ -216,7 +222,7 @@ TEST(UserPathsShell, TheKeyboardViewerShowsWhatTheLayoutTypes)
 
 // The Tools menu: Optimize Database and Remove Application Font Caches work behind a sheet and
 // say what they did (the caches only after the user has seen the list); Relocate Moved Fonts
-// says what it found; Clean System Font Folders is called as the sheet it opens.
+// says what it found; Clean System Fonts Folders is called as the sheet it opens.
 TEST(UserPathsShell, TheToolsCommandsAskWhereTheyShouldAndTellWhatTheyDid)
 {
     const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumWide-Bold.ttf");
@@ -264,7 +270,7 @@ TEST(UserPathsShell, TheToolsCommandsAskWhereTheyShouldAndTellWhatTheyDid)
         ASSERT_TRUE(container);
 
         QAction *clean = frame->actionNamed(QStringLiteral("retoreFontsAfterCleanInstall:"));
-        EXPECT_EQ(clean->text(), QStringLiteral("Clean System Font Folders..."));
+        EXPECT_EQ(clean->text(), QStringLiteral("Clean System Fonts Folders..."));
         ASSERT_TRUE(enabled(frame, "retoreFontsAfterCleanInstall:"));
         // The sheet waits for its answer in a loop of its own.
         QString sheetTitle;

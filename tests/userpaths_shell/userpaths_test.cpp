@@ -1002,7 +1002,7 @@ TEST(UserPathsShell, TheImportReportShowsWhenAskedForAndNamesUnreadableFiles)
         ASSERT_TRUE(sheet);
         auto *text = sheet->findChild<QTextBrowser *>();
         ASSERT_TRUE(text);
-        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("1 files could not be read")))
+        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("1 file could not be read")))
             << text->toPlainText().toStdString();
         EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Broken.ttf")));
         EXPECT_TRUE(libraryShows(frame, QStringLiteral("Typarium Sans")));
@@ -1048,7 +1048,7 @@ TEST(UserPathsShell, AnImportAmongFifosEndsAndTheReportSaysWhatTheyAre)
         auto *text = sheet->findChild<QTextBrowser *>();
         ASSERT_TRUE(text);
         const QString report = text->toPlainText();
-        EXPECT_TRUE(report.contains(QStringLiteral("1 fonts were imported regularly"))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("1 font was imported regularly"))) << report.toStdString();
         EXPECT_TRUE(report.contains(QStringLiteral("4 files could not be read"))) << report.toStdString();
         // Names typed into the panel are imported once, not counted again as already imported.
         EXPECT_TRUE(report.contains(QStringLiteral("0 fonts were already imported"))) << report.toStdString();
@@ -1479,6 +1479,10 @@ TEST(UserPathsShell, TheFirstStartUsesTheScreenAndASavedFrameFitsIt)
         EXPECT_TRUE(wholeOnScreen(frame));
         EXPECT_TRUE(frame->previewArea()->isVisible());
         EXPECT_TRUE(frame->informationPane()->isVisible());
+        // The pane under the source list has room for a font's rows, not three of them.
+        const int column = frame->informationPane()->parentWidget()->height();
+        EXPECT_GE(frame->informationPane()->height(), column * 3 / 10)
+            << frame->informationPane()->height() << " of " << column;
 
         QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
         QTreeView *list = findIn<QTreeView>(frame, "fontList");
@@ -1509,6 +1513,23 @@ TEST(UserPathsShell, TheFirstStartUsesTheScreenAndASavedFrameFitsIt)
         // As large as the screen holds it (not the first start's size again).
         EXPECT_GE(frame->width(), frame->screen()->availableGeometry().width() * 95 / 100);
     });
+    // Only fitted, not chosen by the user: the frame stays as it was saved.
+    const QString key = QStringLiteral("NSWindow Frame Typarium Main Window");
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(key), QStringLiteral("100 80 3360 2100 0 0 3360 2100"));
+
+    // A frame that fits is kept in units of no scale: at scale 1 the window stands there, at
+    // any scale the next normal start finds it as it was.
+    const QString fits = QStringLiteral("60 40 1421 916 0 0 1680 1050");
+    UserDefaults::standardUserDefaults().setString(fits, key);
+    runApplication({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(waitUntil([&] { return frame->isVisible(); }));
+        EXPECT_TRUE(wholeOnScreen(frame)) << frame->width() << "x" << frame->height();
+        if (WindowGeometry::applicationScale() == 1.0)
+            EXPECT_EQ(frame->geometry().size(), QSize(1421, 916));
+    });
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(key), fits);
 }
 
 // An information window opens whole on the screen, its title bar on it too, whatever frame it

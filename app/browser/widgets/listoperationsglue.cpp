@@ -90,6 +90,16 @@ ListOperationsGlue::ListOperationsGlue(SourcesController &sources, LibraryContro
                         row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
                 m_fontOps.toggle(rowState, QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
             });
+    // The box of a damaged or missing font says why it does not switch.
+    connect(fontView, &LibraryOutlineView::unswitchableBoxClicked, this, [this](const QModelIndex &index) {
+        const QModelIndex row = index.siblingAtColumn(0);
+        const QVariant value = row.data(LibraryController::ObjectRole);
+        std::shared_ptr<LibraryObject> object = Browser::rowFromVariant(value);
+        if (!object)
+            object = Browser::faceFromVariant(value);
+        if (object)
+            m_fontOps.explainUnswitchable(Prompt::current(), {object});
+    });
     fontView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(fontView, &QWidget::customContextMenuRequested, this, &ListOperationsGlue::showFontMenu);
     connect(fontView, &LibraryOutlineView::dragExportFailed, this, &showExportFailure);

@@ -26,6 +26,7 @@
 #include "additions/widgets/windowgeometry.h"
 
 #include <QScreen>
+#include <QApplication>
 #include <QTimer>
 #include <QTreeView>
 #include <QWidget>
@@ -169,8 +170,15 @@ void InspectWindows::toggleQuickLook()
 {
     // The selection's files are gathered only for showing.
     QuickPreviewController &preview = QuickPreviewController::shared();
-    if (preview.isVisible())
+    if (preview.isVisible()) {
         preview.hide();
-    else
-        preview.showForPaths(selectedPaths());
+        return;
+    }
+    // A row that has the focus but is not selected is nothing to show: no empty window.
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    preview.showForPaths(paths);
 }

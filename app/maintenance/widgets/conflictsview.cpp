@@ -1,4 +1,5 @@
 #include "maintenance/widgets/conflictsview.h"
+#include "library/filemanager.h"
 
 #include "activation/fontcontroller.h"
 #include "additions/widgets/droptextfield.h"
@@ -677,7 +678,7 @@ QMenu *ConflictsView::makeContextMenu(QWidget *parent)
             QStringList paths;
             for (const FontContainerPtr &container : selected)
                 paths.append(container->path());
-            Workspace::showItemsInFileManager(paths);
+            showInFileManager(paths);
         })->setEnabled(!selected.isEmpty());
         menu.addAction(localizedString("Copy Paths to Clipboard"), this, [selected] {
             QStringList lines;

@@ -217,6 +217,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -300,6 +301,16 @@ private:
     QHash<int, std::function<QWidget *()>> m_contentProviders;
     MainToolbar *m_toolBar = nullptr;
     StatusLine *m_status = nullptr;
+    // The frame read at start (as saved) and where the window stood for it when it first
+    // showed (after its minimum size and the screen had their say).
+    struct RestoredFrame {
+        QString saved;
+        QRect placed;
+        bool shown = false;
+    };
+    std::optional<RestoredFrame> m_restoredFrame;
+    // No saved height of the information pane: it is sized when the window first shows.
+    bool m_paneSizePending = false;
     StatusLine *m_backgroundStatus = nullptr;
     int m_lastSourceWidth = 0;
     QPointer<QDialog> m_sheet;
