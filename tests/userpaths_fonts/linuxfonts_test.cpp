@@ -384,6 +384,6 @@ TEST(UserPathsLinuxFonts, NamesThatAreNotUtf8InAnImportedFolderAreReportedWithWh
                                                             "valid UTF-8 text, so its fonts cannot "
                                                             "be imported")))
             << report.toStdString();
-        EXPECT_TRUE(report.contains(QStringLiteral("1 TrueType fonts"))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("1 TrueType font\n"))) << report.toStdString();
     });
 }
