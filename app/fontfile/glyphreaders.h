@@ -36,7 +36,6 @@ void GetValidGlyphsFrom_COLR(fontfile::ByteReader colr, CharactersAndGlyphsInfo 
 // What of an 'sbix' table is read: its header with up to 256 strike offsets and the first
 // strike's glyph offsets. The images behind them, often most of the file, are not needed.
 constexpr uint32_t kSbixBytesRead = 8 + 4 * 256 + 4 + 4 * (65536 + 1);
-void GetValidGlyphsFrom_COLR(fontfile::ByteReader colr, CharactersAndGlyphsInfo &info);
 
 // Glyphs whose CFF charstrings draw something.
 void GetValidGlyphsFromCFF(fontfile::ByteReader cff, CharactersAndGlyphsInfo &info);
