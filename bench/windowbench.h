@@ -179,9 +179,9 @@ inline Peer &peer()
 
 // One action's figures, ours beside the peer's, for the summary at the end.
 struct Figures {
-    std::string name;
-    QList<double> ours, peer; // seconds
-    QList<double> oursCpu, peerCpu; // CPU seconds of the main thread in them
+    std::string name{};
+    QList<double> ours{}, peer{}; // seconds
+    QList<double> oursCpu{}, peerCpu{}; // CPU seconds of the main thread in them
     bool hasPeer = true;
     double goal = 0.1;
     // False for a figure shown without a goal of its own, beside another peer.

@@ -1278,7 +1278,7 @@ std::function<FontList(qsizetype)> LibraryController::selectedFacesInRuns() cons
         quint64 stamp = 0; // the runs walked
         bool withoutBroken = false;
         // Runs of rows and runs of faces of rows not selected, in row order.
-        std::vector<SelectedRun> segments;
+        std::vector<SelectedRun> segments{};
         size_t next = 0; // the segment to go on from
         int done = 0; // its rows or faces given
         qsizetype nextChild = 0; // within a row, its face to go on from
