@@ -212,8 +212,9 @@ TEST(PreviewTable, SettingsChangeTheRows)
     view.selectionModel()->select(model.index(0), QItemSelectionModel::ClearAndSelect);
     image = settledRender(view, 1);
     const QRect selected = view.visualRect(model.index(0));
-    if (view.hasFocus())
+    if (view.hasFocus()) {
         EXPECT_EQ(image.pixelColor(selected.right() - 3, selected.bottom() - 3), QColor(Qt::black));
+    }
     config.setBackgroundColor(Qt::white);
 }
 
