@@ -1027,14 +1027,12 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
     // Every file of the source selected again, in another grouping or order: what its files
     // allow is known, and the walk needs only the first files for the rest.
     const bool wholeList = !m_selectionCollected && wholeListIsTheSource();
-    const std::optional<WholeListFiles> known =
-        wholeList && m_wholeListFiles && m_wholeListFiles->carried
-                && m_wholeListFiles->contentsGeneration == m_contentsGeneration
-                && m_wholeListFiles->files == m_backup.size()
-            ? m_wholeListFiles
-            : std::nullopt;
+    const bool answered = wholeList && m_wholeListFiles && m_wholeListFiles->carried
+                          && m_wholeListFiles->contentsGeneration == m_contentsGeneration
+                          && m_wholeListFiles->files == m_backup.size();
+    const bool knownCanDeactivate = answered && m_wholeListFiles->canDeactivate;
+    const bool knownCanActivate = answered && m_wholeListFiles->canActivate;
     m_wholeListFiles.reset();
-    const bool answered = known.has_value();
     const auto note = [revealable, answered](SelectedFilesState &state, const FontContainer &container) {
         state.any = true;
         // The system's own folders stay active: there is nothing to deactivate there.
@@ -1105,9 +1103,9 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
             if (merged.revealable.size() < revealable)
                 merged.revealable.append(path);
     }
-    if (known) {
-        merged.canDeactivate = known->canDeactivate;
-        merged.canActivate = known->canActivate;
+    if (answered) {
+        merged.canDeactivate = knownCanDeactivate;
+        merged.canActivate = knownCanActivate;
     } else if (wholeList) {
         m_wholeListFiles = WholeListFiles{m_contentsGeneration, m_resetStamp, m_backup.size(),
                                           merged.canDeactivate, merged.canActivate, false};
