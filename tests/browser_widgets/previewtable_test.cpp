@@ -380,7 +380,7 @@ TEST(PreviewTable, ContextMenuFollowsTheClickAndTheSource)
 
     // From the keyboard (menu key): the current row's menu.
     view.setCurrentIndex(model.index(1));
-    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), view.viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(view.viewport(), &key);
     auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     ASSERT_TRUE(popup);
