@@ -117,7 +117,9 @@ public:
 
     // --- Sorting ---
     static SortMode sortModeForSelector(const QString &selector);
+    // Sorts the rows by the list's own sort; the model's column sort stays beside it.
     void sort();
+    using QAbstractItemModel::sort;
     // With a selector it and the direction become the sort; then sort, reload and restore
     // the selection.
     void sortEntriesWithSelector(const QString &selector, bool descending);
