@@ -282,6 +282,11 @@ bool KeyboardLayoutController::checkLayout(bool force)
         return bool(m_keymap);
     }
     m_keyboardLayoutName = identifier;
+    // The identifier joins the names XKB was given, most of them empty by default: what people
+    // read is the name the keymap's layout carries.
+    const char *own = xkb_keymap_num_layouts(keymap->keymap) > 0 ? xkb_keymap_layout_get_name(keymap->keymap, 0)
+                                                                 : nullptr;
+    m_displayName = own && *own ? QString::fromUtf8(own) : names.layout;
     m_keymap = std::move(keymap);
     rebuildTables();
     return true;

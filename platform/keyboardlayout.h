@@ -59,6 +59,9 @@ public:
     // The desktop reported a new layout: the next question reads it again.
     void keyboardLayoutChanged() { m_shouldRefreshLayout = true; }
     QString keyboardLayoutName() const { return m_keyboardLayoutName; }
+    // The layout as people read it, the name XKB's layout data give it ("English (US)"); its
+    // code when it has none, empty until the first question.
+    QString keyboardLayoutDisplayName() const { return m_displayName; }
 
     // One stroke: the modifier prefixes, then the character; appended after ", " when a text
     // is given.
@@ -74,6 +77,7 @@ private:
     QString m_composeLocale;
     std::mutex m_lock;
     QString m_keyboardLayoutName;
+    QString m_displayName;
     bool m_shouldRefreshLayout = false;
     bool m_checked = false;
     std::unique_ptr<Keymap> m_keymap;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QFileInfo>
 
 #include <fontconfig/fontconfig.h>
@@ -30,6 +31,13 @@ QString configHome() { return envOr("XDG_CONFIG_HOME", homeDirectory() + QString
 QString cacheHome() { return envOr("XDG_CACHE_HOME", homeDirectory() + QStringLiteral("/.cache")); }
 QString stateHome() { return envOr("XDG_STATE_HOME", homeDirectory() + QStringLiteral("/.local/state")); }
 QString runtimeDirectory() { return envOr("XDG_RUNTIME_DIR", QString()); }
+
+QString desktopDirectory()
+{
+    // Qt reads user-dirs.dirs below $XDG_CONFIG_HOME and falls back to ~/Desktop.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return QDir::cleanPath(desktop.isEmpty() ? homeDirectory() + QStringLiteral("/Desktop") : desktop);
+}
 
 QStringList dataDirectories()
 {

@@ -15,6 +15,9 @@ QString stateHome();   // $XDG_STATE_HOME or ~/.local/state
 // $XDG_DATA_DIRS and $XDG_CONFIG_DIRS as lists, with their defaults when unset.
 QStringList dataDirectories();
 QStringList configDirectories();
+// The desktop folder as `xdg-user-dir DESKTOP` names it (XDG_DESKTOP_DIR of the user's
+// user-dirs.dirs), else ~/Desktop.
+QString desktopDirectory();
 // $XDG_RUNTIME_DIR; empty when the variable is not set.
 QString runtimeDirectory();
 

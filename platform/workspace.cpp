@@ -274,7 +274,90 @@ QString activeApplicationPath()
     return QString();
 }
 
-void showItemsInFileManager(const QStringList &paths, const QDBusConnection &bus)
+namespace {
+
+// What xdg-open's failures mean for what was being opened.
+struct OpenerTexts {
+    const char *invalid;
+    const char *noOpener;
+    const char *notStarted;
+    const char *nothingSetUp; // xdg-open's status 3: no program for the kind of address
+    const char *refused;      // status 4: the program could not open it
+    const char *other;
+};
+
+const OpenerTexts kWebTexts{
+    "The address is not valid.",
+    "No program for opening web pages (xdg-open) is installed.",
+    "The program for opening web pages could not be started.",
+    "No web browser is set up on this computer.",
+    "The web browser could not open the page.",
+    "The program for opening web pages reported an error.",
+};
+
+const OpenerTexts kFolderTexts{
+    "The folder's address is not valid.",
+    "No file manager is installed: no program answers the desktop's request to show files, and "
+    "xdg-open, which opens folders, is not installed either.",
+    "The program for opening folders could not be started.",
+    "No file manager is installed or set up for opening folders on this computer.",
+    "The file manager could not open the folder.",
+    "The program for opening folders reported an error.",
+};
+
+// Opens the address with xdg-open and returns at once; `failed` hears why it could not.
+void openWithDesktop(const QUrl &url, QObject *context, std::function<void(const QString &reason)> failed,
+                     const OpenerTexts &texts)
+{
+    const QPointer<QObject> receiver(context);
+    const bool hasContext = context != nullptr;
+    const auto fail = [receiver, hasContext, failed](const char *reason) {
+        const QString text = QCoreApplication::translate("Workspace", reason);
+        if (failed && (!hasContext || receiver))
+            QMetaObject::invokeMethod(hasContext ? receiver.data() : QCoreApplication::instance(),
+                                      [failed, text] { failed(text); }, Qt::QueuedConnection);
+    };
+    if (!url.isValid()) {
+        fail(texts.invalid);
+        return;
+    }
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        fail(texts.noOpener);
+        return;
+    }
+    // No parent: a program that xdg-open runs in the foreground outlives a quit of ours.
+    auto *process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, fail, &texts](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        fail(texts.notStarted);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, fail, &texts](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status == QProcess::NormalExit && code == 0)
+                             return;
+                         // xdg-open's own exit statuses.
+                         if (status == QProcess::NormalExit && code == 3)
+                             fail(texts.nothingSetUp);
+                         else if (status == QProcess::NormalExit && code == 4)
+                             fail(texts.refused);
+                         else
+                             fail(texts.other);
+                     });
+    process->start();
+}
+
+} // namespace
+
+void showItemsInFileManager(const QStringList &paths, const QDBusConnection &bus,
+                            std::function<void(const QString &reason)> failed)
 {
     QStringList uris;
     for (const QString &path : paths) {
@@ -289,7 +372,7 @@ void showItemsInFileManager(const QStringList &paths, const QDBusConnection &bus
     const QUrl folder = QUrl::fromLocalFile(
         QFileInfo(QUrl(uris.first()).toLocalFile()).absolutePath());
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
+        openWithDesktop(folder, nullptr, std::move(failed), kFolderTexts);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -298,54 +381,17 @@ void showItemsInFileManager(const QStringList &paths, const QDBusConnection &bus
     call << uris << QString();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, folder] {
+                     [watcher, folder, failed = std::move(failed)] {
+                         // No file manager on the bus: the folder is opened for the user instead.
                          if (watcher->isError())
-                             QDesktopServices::openUrl(folder);
+                             openWithDesktop(folder, nullptr, failed, kFolderTexts);
                          watcher->deleteLater();
                      });
 }
 
 void openWebPage(const QUrl &url, QObject *context, std::function<void(const QString &reason)> failed)
 {
-    const QPointer<QObject> receiver(context);
-    const auto fail = [receiver, failed](const QString &reason) {
-        if (receiver)
-            QMetaObject::invokeMethod(receiver, [failed, reason] { failed(reason); }, Qt::QueuedConnection);
-    };
-    if (!url.isValid()) {
-        fail(QCoreApplication::translate("Workspace", "The address is not valid."));
-        return;
-    }
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty()) {
-        fail(QCoreApplication::translate("Workspace", "No program for opening web pages (xdg-open) is installed."));
-        return;
-    }
-    // No parent: a browser that xdg-open runs in the foreground outlives a quit of ours.
-    auto *process = new QProcess;
-    process->setProgram(opener);
-    process->setArguments({url.toString(QUrl::FullyEncoded)});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        fail(QCoreApplication::translate("Workspace", "The program for opening web pages could not be started."));
-        process->deleteLater();
-    });
-    QObject::connect(process, &QProcess::finished, process, [process, fail](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if (status == QProcess::NormalExit && code == 0)
-            return;
-        // xdg-open's own exit statuses.
-        if (status == QProcess::NormalExit && code == 3)
-            fail(QCoreApplication::translate("Workspace", "No web browser is set up on this computer."));
-        else if (status == QProcess::NormalExit && code == 4)
-            fail(QCoreApplication::translate("Workspace", "The web browser could not open the page."));
-        else
-            fail(QCoreApplication::translate("Workspace", "The program for opening web pages reported an error."));
-    });
-    process->start();
+    openWithDesktop(url, context, std::move(failed), kWebTexts);
 }
 
 } // namespace Workspace

@@ -51,9 +51,11 @@ bool desktopEntryForProcess(qint64 pid, const QString &path, DesktopEntry *entry
 QString activeApplicationPath();
 
 // Asks the file manager to show the items selected (org.freedesktop.FileManager1.ShowItems);
-// when no file manager answers, opens the folder of the first item instead. Returns at once.
+// when no file manager answers, opens the folder of the first item instead. Returns at once;
+// when nothing can show the folder, `failed` hears why on the main thread.
 void showItemsInFileManager(const QStringList &paths,
-                            const QDBusConnection &bus = QDBusConnection::sessionBus());
+                            const QDBusConnection &bus = QDBusConnection::sessionBus(),
+                            std::function<void(const QString &reason)> failed = {});
 
 // Opens a web address in the desktop's browser (xdg-open) and returns at once. When no
 // program can open it (xdg-open missing, no browser set up, the browser refused),

@@ -41,8 +41,10 @@ bool verifySignature(const QByteArray &publicKey, const QString &file, const QBy
 
 void Fetcher::abort()
 {
-    if (auto *reply = qobject_cast<QNetworkReply *>(m_reply))
+    if (auto *reply = qobject_cast<QNetworkReply *>(m_reply)) {
+        m_stopped = true;
         reply->abort();
+    }
 }
 
 bool Fetcher::fetch(const QUrl &url, QByteArray *data, qint64 limit, bool reportProgress,
@@ -74,10 +76,13 @@ bool Fetcher::fetch(const QUrl &url, QByteArray *data, qint64 limit, bool report
                             refused = RedirectRule::refusalText(url, target, post != nullptr);
                         });
     m_reply = reply;
+    m_stopped = false;
     QEventLoop loop;
     connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 received, qint64 total) {
-        if (received > limit || total > limit)
+        if (received > limit || total > limit) {
+            m_stopped = true;
             reply->abort();
+        }
         else if (reportProgress)
             emit progress(received, total < 0 ? std::numeric_limits<qint64>::max() : total);
     });
@@ -89,7 +94,13 @@ bool Fetcher::fetch(const QUrl &url, QByteArray *data, qint64 limit, bool report
     if (ok)
         *data = reply->readAll();
     else
-        m_error = !refused.isEmpty()                          ? refused
+        // Qt ends a transfer that timed out as cancelled: said as what it is, a server that
+        // did not answer (offline, or the server is down).
+        m_error = !refused.isEmpty() ? refused
+                  : reply->error() == QNetworkReply::OperationCanceledError && !m_stopped
+                      ? tr("The server %1 did not answer within %2 seconds; the computer may be offline.")
+                            .arg(url.host())
+                            .arg(m_timeoutMs / 1000)
                   : reply->error() != QNetworkReply::NoError ? reply->errorString()
                                                              : tr("The server answered with status %1.").arg(status);
     reply->deleteLater();

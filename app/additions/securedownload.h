@@ -49,6 +49,7 @@ private:
     int m_timeoutMs = 30000;
     QString m_error;
     QObject *m_reply = nullptr;
+    bool m_stopped = false; // abort() or the size cap ended the transfer, not its time-out
 };
 
 } // namespace SecureDownload

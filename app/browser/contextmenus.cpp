@@ -1,4 +1,5 @@
 #include "browser/contextmenus.h"
+#include "library/filemanager.h"
 
 #include "activation/fontcontroller.h"
 #include "library/collectionadditions.h"
@@ -403,7 +404,7 @@ MenuEntries contextMenu(const Input &input)
         menu << MenuEntry::separator() << files;
     }
     menu << MenuEntry::separator() << entry("Export...", "menuExportSelectedFonts") << MenuEntry::separator()
-         << entry("Reveal in File Manager", "revealInFinder", input.canReveal);
+         << entry("Show in File Manager", "revealInFinder", input.canReveal);
     if (input.singleObject)
         menu << entry("Copy Path to Clipboard", "copy", !allStreaming && !input.fileMissing);
     else
@@ -517,7 +518,7 @@ MenuEntries contextMenu(const Input &input)
             add.enabled = !add.submenu.isEmpty();
             menu << add << MenuEntry::separator();
         }
-        menu << entry("Reveal in File Manager", "revealInFinder", canRevealFiles(fonts))
+        menu << entry("Show in File Manager", "revealInFinder", canRevealFiles(fonts))
              << entry(fonts.size() < 2 ? "Copy Path and Image to Clipboard" : "Copy Paths and Images to Clipboard",
                       "copy", canCopyPaths(fonts));
     }
@@ -558,7 +559,7 @@ bool perform(const QString &action, int tag, const QList<FontPtr> &fonts)
                     paths.append(path);
         }
         if (!paths.isEmpty())
-            revealFilesInFinder(paths);
+            showInFileManager(paths);
     } else {
         return false;
     }

@@ -5,6 +5,8 @@
 #include "library/prompt.h"
 #include "library/fontcontainer.h"
 #include "maintenance/trash.h"
+#include "platform/paths.h"
+#include "sets/containerexport.h"
 #include "sets/fontset.h"
 #include "additions/userdefaults.h"
 
@@ -232,6 +234,36 @@ RemovalResult removeContainers(Prompt &prompt, const FontContainerList &containe
         result.prunedFolders += pruneEmptiedFolders(QFileInfo(container->path()).absolutePath(), managedRoot);
     }
     return result;
+}
+
+QString copyDestinationFolder(Prompt &prompt, CopyDestination destination)
+{
+    if (destination == CopyDestination::Desktop) {
+        const QString desktop = Paths::desktopDirectory();
+        QDir().mkpath(desktop);
+        return desktop;
+    }
+    return prompt.chooseFolder(localizedString("Select Destination Folder"), localizedString("Copy To:"),
+                               localizedString("Copy"), QDir::homePath());
+}
+
+bool copyToFolder(const FontContainerList &containers, const QString &name, int sourceType,
+                  const QString &folder, bool asArchive)
+{
+    // A server's fonts leave it only through its own export right.
+    static const QList<int> serverSources{111, 112, 120, 121, 122};
+    if (serverSources.contains(sourceType) || folder.isEmpty())
+        return false;
+    FontContainerList copied;
+    for (const FontContainerPtr &container : containers)
+        if (container && !container->isOnServer() && !copied.contains(container))
+            copied.append(container);
+    if (FileManager::copyContainers(copied, folder,
+                                    asArchive ? FileManager::ExportZipArchive : FileManager::ExportFolder, name))
+        return true;
+    // Nothing to copy: the copier's notice says so.
+    Prompt::current().beep();
+    return false;
 }
 
 } // namespace FontFileOperations

@@ -42,6 +42,18 @@ struct TrashResult
 // font folder goes too.
 TrashResult trashContainerFiles(const FontContainerPtr &container, bool deleteInstead);
 
+// Where Copy To and Copy to Desktop put the fonts.
+enum class CopyDestination { ChosenFolder, Desktop };
+// The folder of Copy To (the "Select Destination Folder" panel; empty when cancelled) or the
+// desktop.
+QString copyDestinationFolder(Prompt &prompt, CopyDestination destination);
+// Copy To and Copy to Desktop: the containers' files copied as they are or into one zip
+// archive, on the copier's worker; a set's copy is named after the set (`name`), a selection's
+// is not. A font server's items are never copied (false, nothing said); an empty selection is
+// told by the copier ("Export Failed", false).
+bool copyToFolder(const FontContainerList &containers, const QString &name, int sourceType,
+                  const QString &folder, bool asArchive);
+
 // The containers the last copy put aside for a paste into a set.
 void setContainersInPasteboard(const FontContainerList &containers);
 FontContainerList containersInPasteboard();

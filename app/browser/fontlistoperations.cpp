@@ -3,7 +3,9 @@
 #include "browser/serverfontaccess.h"
 #include "browser/serverseam.h"
 
+#include "additions/characterlisting.h"
 #include "additions/localization.h"
+#include "library/brokenreason.h"
 #include "library/prompt.h"
 #include "browser/fileoperations.h"
 #include "browser/librarycontroller.h"
@@ -219,7 +221,7 @@ bool FontListOperations::removeSelectedFiles(Prompt &prompt, bool deleteInstead,
                                  "trash?\n\n%@";
     if (prompt.alert(localizedString("Proceed?"), filled(question, FontFileOperations::listingOfTitles(plan.removableTitles)),
                      {localizedString(deleteInstead ? "Delete" : "Move to Trash"), localizedString("Cancel")},
-                     Prompt::Style::Critical)
+                     deleteInstead ? Prompt::Style::Destructive : Prompt::Style::Question)
         != 0)
         return false;
 
@@ -336,9 +338,14 @@ bool FontListOperations::activateSelected()
             && !objects.contains(ActivationObject(container)) && container->canActivateOrDeactivateContainedFonts())
             objects.append(ActivationObject(container));
     const qsizetype before = objects.size();
+    if (before == 0) {
+        // Nothing the engine could take: a damaged or missing font says why.
+        explainUnswitchable(Prompt::current(), m_list.selectedFontsOrContainers());
+        return false;
+    }
     objects = fetchNotDownloaded(objects);
     if (objects.isEmpty())
-        return before > 0 && m_fetchedLast;
+        return m_fetchedLast;
     showFontActionStatus(objects, 0);
     const bool started = FontController::sharedController().activateContainers(objects, true);
     removeStatusView();
@@ -375,6 +382,32 @@ void FontListOperations::removeStatusView()
     if (m_badge.remove)
         m_badge.remove();
     m_badgeShown = false;
+}
+
+bool FontListOperations::explainUnswitchable(Prompt &prompt, const QList<std::shared_ptr<LibraryObject>> &objects)
+{
+    for (const std::shared_ptr<LibraryObject> &object : objects) {
+        // A click asks the disk, as the click on a box does.
+        const FontProblem problem = object ? problemOfObject(*object, fileExistsOnDisk) : FontProblem();
+        if (problem.isEmpty())
+            continue;
+        QString name;
+        if (object->type() == FontObjectTypeFace)
+            name = static_cast<const Font &>(*object).fullName();
+        else
+            name = static_cast<const FontBaseContainer &>(*object).title();
+        QStringList buttons{localizedString("OK")};
+        const bool relocate = problem.fileMissing && m_relocate;
+        if (relocate)
+            buttons.append(localizedString("Relocate Moved Fonts..."));
+        const int answer = prompt.alert(
+            fillPlaceholders(localizedString("\"%@\" cannot be activated or deactivated."), {name}),
+            problem.lines.join(QLatin1Char('\n')), buttons, Prompt::Style::Warning);
+        if (relocate && answer == 1)
+            m_relocate();
+        return true;
+    }
+    return false;
 }
 
 void FontListOperations::toggle(int rowState, bool altHeld)

@@ -48,6 +48,12 @@ public:
     bool activateSelected();
     void deactivateSelected();
     void toggle(int rowState, bool altHeld);
+    // Fonts that cannot be switched because they are damaged or missing say why (the first
+    // of them), and a missing one offers to look for moved files. False, with nothing shown,
+    // when none of them is damaged or missing.
+    bool explainUnswitchable(Prompt &prompt, const QList<std::shared_ptr<LibraryObject>> &objects);
+    // The command that looks for moved files (the window's).
+    void setRelocateMovedFonts(std::function<void()> relocate) { m_relocate = std::move(relocate); }
 
     // --- Activity badge ---
     // Puts the badge over the list ("Activating 12 Fonts...") and takes it away again; type
@@ -73,4 +79,5 @@ private:
     StatusBadge m_badge;
     bool m_badgeShown = false;
     bool m_fetchedLast = false;
+    std::function<void()> m_relocate;
 };

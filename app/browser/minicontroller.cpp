@@ -483,6 +483,12 @@ void MiniController::updateAllInfoIfWindowIsVisible()
         updateUserInterfaceForSetsView();
 }
 
+void MiniController::updateSharedIfWindowIsVisible()
+{
+    if (MiniController *mini = sharedController())
+        mini->updateAllInfoIfWindowIsVisible();
+}
+
 bool MiniController::startSomeActionAsSheetWithMessage(const QString &text, bool animationInThread)
 {
     if (!m_visible && !defaults().boolForKey(QStringLiteral("minitpxIsPreferedWindow")))

@@ -119,6 +119,9 @@ public:
     void setWindowState(bool visibleOrMiniaturized, bool hasOtherSheet);
     bool isVisibleOrMiniaturized() const { return m_visible; }
     void updateAllInfoIfWindowIsVisible();
+    // The same on the application's instance, when there is one (a set was made elsewhere, a
+    // server logged in or out).
+    static void updateSharedIfWindowIsVisible();
 
     // --- Progress sheet ---
     bool startSomeActionAsSheetWithMessage(const QString &text, bool animationInThread = false);

@@ -1,5 +1,7 @@
 #include "browser/previewimages.h"
 
+#include "platform/paths.h"
+
 #include "additions/localization.h"
 #include "browser/previewtablemodel.h"
 #include "library/font.h"
@@ -304,6 +306,7 @@ ExportResult createPreviewImagesForFonts(const QList<std::shared_ptr<Font>> &fon
             continue;
         }
         result.written.append(path);
+        ++result.pictures;
     }
     return result;
 }
@@ -335,9 +338,39 @@ ExportResult createPreviewImageForFonts(const QList<std::shared_ptr<Font>> &font
     const QByteArray data = encodePictures(pictures, settings, format);
     if (data.isEmpty() || !writeAtomically(target, data))
         result.failed = 1;
-    else
+    else {
         result.written.append(target);
+        result.pictures = int(pictures.size());
+    }
     return result;
+}
+
+QString exportFinishedMessage(const ExportResult &result, bool oneFilePerFont, const QString &destination)
+{
+    if (result.written.isEmpty())
+        return {};
+    const auto filled = [](QString text, int count, const QString &where) {
+        if (count != 1)
+            text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(count));
+        return text.replace(QLatin1String("%@"), where);
+    };
+    if (oneFilePerFont)
+        return result.pictures == 1 ? filled(localizedString("Created 1 Image at %@"), 1, destination)
+                                    : filled(localizedString("Created %d Images at %@"), result.pictures, destination);
+    return result.pictures == 1
+               ? filled(localizedString("Created Preview Image Containing 1 Image at %@"), 1, result.written.first())
+               : filled(localizedString("Created Preview Image Containing %d Images at %@"), result.pictures,
+                        result.written.first());
+}
+
+QStringList filesToReveal(const ExportResult &result)
+{
+    const QString desktop = Paths::desktopDirectory();
+    QStringList shown;
+    for (const QString &file : result.written)
+        if (QDir::cleanPath(QFileInfo(file).absolutePath()) != desktop)
+            shown.append(file);
+    return shown;
 }
 
 QString warningBeforeExport(int count, bool oneFilePerFont)

@@ -64,6 +64,7 @@ QString uniquePathInFolder(const QString &folder, const QString &name, const QSt
 struct ExportResult
 {
     QStringList written; // only the files whose write succeeded
+    int pictures = 0;    // the pictures in them (a stacked file holds several)
     int failed = 0;
     QString error; // a refusal (too many pictures, unknown format)
 };
@@ -80,6 +81,12 @@ ExportResult createPreviewImageForFonts(const QList<std::shared_ptr<Font>> &font
                                         const QList<double> &rowHeights, const QString &path,
                                         int format, const PreviewCellConfig::Snapshot &settings,
                                         const std::atomic_bool &stop);
+
+// The desktop notice's text once an export wrote something ("Created 3 Images at ..."), or
+// empty when nothing was written. `destination`: the folder of one file per face.
+QString exportFinishedMessage(const ExportResult &result, bool oneFilePerFont, const QString &destination);
+// The written files to show in the file manager: none when they went onto the desktop.
+QStringList filesToReveal(const ExportResult &result);
 
 // The question asked before exporting `count` previews (one file per face, or one stacked
 // file), or an empty text when the preferences ask nothing ("warnBeforeExportingEnabled",

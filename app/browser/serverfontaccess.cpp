@@ -132,3 +132,29 @@ FontContainerList ServerFontAccess::activateFaces(const QList<FontPtr> &faces)
         FontController::sharedController().activateContainers(local, true);
     return left;
 }
+
+FontList ServerFontAccess::downloadFaces(const FontList &faces)
+{
+    FontContainerList waiting;
+    for (const FontPtr &face : faces)
+        if (const FontContainerPtr owner = face ? face->container() : nullptr;
+            owner && owner->isOnServer() && owner->isNotDownloadedFromServer() && !waiting.contains(owner))
+            waiting.append(owner);
+    if (waiting.isEmpty())
+        return faces;
+    for (const auto &[server, containers] : splitForActivation(waiting).downloads)
+        shared().downloadContainers(server, containers, false);
+    FontList result;
+    for (const FontPtr &face : faces) {
+        const FontContainerPtr owner = face ? face->container() : nullptr;
+        const FontContainerPtr now = owner && waiting.contains(owner) ? shared().downloadedContainer(owner.get())
+                                                                      : nullptr;
+        FontPtr taken = face;
+        if (now)
+            for (const FontPtr &candidate : now->fonts())
+                if (candidate && candidate->psName() == face->psName())
+                    taken = candidate;
+        result.append(taken);
+    }
+    return result;
+}

@@ -62,4 +62,8 @@ public:
     // Activates faces: those of server containers not downloaded through their server's
     // download, the others by the engine (waiting). Answers the containers no server took.
     static FontContainerList activateFaces(const QList<FontPtr> &faces);
+    // The faces, those of server containers not here yet downloaded first (each server its
+    // own, without activating); returns when the downloads have ended, the downloaded faces
+    // in the places of the empty ones.
+    static FontList downloadFaces(const FontList &faces);
 };

@@ -1,5 +1,6 @@
 #include "browser/sourcelistoperations.h"
 
+#include "browser/minicontroller.h"
 #include "browser/serverseam.h"
 #include "platform/fontcollections.h"
 
@@ -135,6 +136,8 @@ SourceListOperations::Created SourceListOperations::addSet(const QString &title,
     const QString wanted = title.isEmpty() ? localizedString("Untitled Set") : title;
     const FontSet::Ptr set = FontSet::setWithTitle(owner->validatedTitle(wanted), containers, owner.get());
     owner->addSubSet(set);
+    // Sets made from a document scan or a web page show in the mini window too.
+    MiniController::updateSharedIfWindowIsVisible();
     if (!select)
         return {set};
     showNewItem(set, owner);
@@ -286,7 +289,7 @@ bool SourceListOperations::confirm(Prompt &prompt, const QString &message, const
     if (message.isEmpty() || !defaultsBool("confirmDelete"))
         return true;
     return prompt.alert(localizedString("Proceed?"), message, {button, localizedString("Cancel")},
-                        Prompt::Style::Critical) == 0;
+                        Prompt::Style::Question) == 0;
 }
 
 QString SourceListOperations::deleteQuestion(const SourceItemPtr &item) const

@@ -215,13 +215,16 @@ bool PureFontController::_getResorceForkInfoFromPath(const std::string &path,
         const std::string printerFile = Type1::printerFileFromPsName(psName);
         font.setFileName(printerFile);
         const std::string outlinePath = folder + "/" + printerFile;
-        const auto outline = formatbytes::isRegularFile(outlinePath)
+        const bool outlinePresent = formatbytes::isRegularFile(outlinePath);
+        const auto outline = outlinePresent
                                  ? ResourceForkFileWrapper::resourceForkWrapperWithPath(outlinePath,
                                                                                         false)
                                  : nullptr;
         if (!outline || (outline->POSTASCIIData().empty() && outline->POSTBinaryData().empty())) {
-            container.setIsBroken();
-            font.setIsBroken();
+            const BrokenReason reason =
+                outlinePresent ? BrokenReason::PrinterFileUnreadable : BrokenReason::PrinterFileMissing;
+            container.setIsBroken(reason);
+            font.setIsBroken(reason);
             continue;
         }
         std::string header = macRomanToUtf8(outline->POSTASCIIData());
@@ -230,7 +233,7 @@ bool PureFontController::_getResorceForkInfoFromPath(const std::string &path,
         font._setTableData_asciiPOST(std::move(ascii));
         font._setTableData_binaryPOST(std::move(binary));
         if (header.empty() || _processPostData(header, container) == 0)
-            container.setIsBroken();
+            container.setIsBroken(BrokenReason::PrinterFileUnreadable);
     }
     return true;
 }

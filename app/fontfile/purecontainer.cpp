@@ -181,11 +181,13 @@ void PureContainer::setValue(const std::string &text, uint16_t nameID, uint16_t 
     _priorityTable[size_t(slot)] = _priorityForNameID(nameID, platformID);
 }
 
-void PureContainer::setIsBroken()
+void PureContainer::setIsBroken(BrokenReason reason)
 {
+    if (_brokenReason == BrokenReason::None)
+        _brokenReason = reason;
     _isBroken = true;
     if (_currentPureFont)
-        _currentPureFont->setIsBroken();
+        _currentPureFont->setIsBroken(reason);
 }
 
 void PureContainer::noteOversizedTable(uint32_t tag, uint64_t claimedLength, bool cut)

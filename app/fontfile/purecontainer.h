@@ -44,7 +44,7 @@ public:
     static int16_t _priorityForNameID(uint16_t nameID, uint16_t platformID);
     void setValue(const std::string &text, uint16_t nameID, uint16_t platformID);
 
-    void setIsBroken();
+    void setIsBroken(BrokenReason reason);
     void setVendorID(uint32_t vendor) { _vendorID = vendor; }
     void setEmbeddingRights(int64_t rights) { _embeddingRights = rights; }
     void setContainerAscender(int16_t value);
@@ -82,6 +82,7 @@ public:
     std::string licenseURL() const { return text(_licenseURL); }
     std::string windowsFamilyName() const { return text(_windowsFamilyName); }
     bool isBroken() const { return _isBroken; }
+    BrokenReason brokenReason() const { return _isBroken ? _brokenReason : BrokenReason::None; }
     uint32_t vendorID() const { return _vendorID; }
     int64_t embeddingRights() const { return _embeddingRights; }
     bool existsCFF() const { return _existsCFF; }
@@ -133,6 +134,7 @@ private:
     std::optional<std::string> _windowsFamilyName;
     int32_t _predefinedFormat = 0;
     bool _isBroken = false;
+    BrokenReason _brokenReason = BrokenReason::None;
     uint32_t _vendorID = 0;
     int64_t _embeddingRights = 0;
     bool _existsCFF = false;

@@ -11,6 +11,16 @@
 
 class PureContainer;
 
+// Why a face is broken, as the reader found it. The numbers are stored in the library's
+// broken flag: 1 is what older libraries wrote before a reason was kept.
+enum class BrokenReason : uint8_t {
+    None = 0,
+    Unknown = 1,
+    TablesPastEnd = 2,         // the file ends before the tables (or directory) it lists
+    PrinterFileMissing = 3,    // a Mac PostScript face's outline file is not beside it
+    PrinterFileUnreadable = 4, // that outline file holds no PostScript program
+};
+
 // The parse record of one face: names, metrics, feature masks and the raw tables that the
 // glyph analysis reads. Filled by the reader, then only read.
 class PureFont
@@ -60,8 +70,15 @@ public:
 
     void setItalicAngle(int64_t angle) { _italicAngle = angle; }
     int64_t italicAngle() const { return _italicAngle; }
-    void setIsBroken() { _isBroken = true; }
+    // The first reason found is kept.
+    void setIsBroken(BrokenReason reason)
+    {
+        if (_brokenReason == BrokenReason::None)
+            _brokenReason = reason;
+        _isBroken = true;
+    }
     bool isBroken() const { return _isBroken; }
+    BrokenReason brokenReason() const { return _isBroken ? _brokenReason : BrokenReason::None; }
 
     // Metrics in design units; the per-em getters divide.
     void setUnitsPerEm(uint16_t unitsPerEm);
@@ -136,6 +153,7 @@ private:
     double _bitmapAscender = 0;
     double _bitmapDescender = 0;
     bool _isBroken = false;
+    BrokenReason _brokenReason = BrokenReason::None;
     bool _hasBitmapAscenderAndDescender = false;
     uint16_t _unitsPerEm = 0;
     uint16_t _glyphCount = 0;

@@ -184,7 +184,7 @@ void PureFontController::readSfntFace(const FontSource &file, uint32_t offset,
     const uint64_t entries = std::min<uint64_t>(
         {numTables, available, session.remaining() / kDirectoryEntrySize});
     if (available < numTables)
-        container.setIsBroken(); // the directory itself was cut
+        container.setIsBroken(BrokenReason::TablesPastEnd); // the directory itself was cut
     const uint64_t directorySize = entries * kDirectoryEntrySize;
     session.charge(directorySize);
     std::unique_ptr<uint8_t[]> directory(new uint8_t[directorySize]); // every byte read over
@@ -202,7 +202,7 @@ void PureFontController::readSfntFace(const FontSource &file, uint32_t offset,
         // A table past the end of the file: the file was cut short (an interrupted download
         // or copy). The face is kept, so that the user sees it, but marked broken.
         if (tableOffset + length > file.size())
-            container.setIsBroken();
+            container.setIsBroken(BrokenReason::TablesPastEnd);
         if (tableOffset > UINT32_MAX)
             continue; // beyond any file the offset fields can address
         applyTable(&file, tag, uint32_t(tableOffset), nullptr, length, 0, font, container,
@@ -228,7 +228,7 @@ void PureFontController::_getDataForkInfoFromData(const uint8_t *data, uint32_t 
         const uint32_t tableOffset = reader.u32(entry + 8);
         const uint32_t length = reader.u32(entry + 12);
         if (!reader.has(tableOffset, length)) {
-            container.setIsBroken();
+            container.setIsBroken(BrokenReason::TablesPastEnd);
             continue;
         }
         applyTable(nullptr, tag, tableOffset, data + tableOffset, length, 0, font, container,

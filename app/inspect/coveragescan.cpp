@@ -1,5 +1,7 @@
 #include "inspect/coveragescan.h"
 
+#include <algorithm>
+
 #include "library/charactercoveragefontinfo.h"
 #include "library/font.h"
 #include "additions/localization.h"
@@ -451,17 +453,30 @@ void CoverageScanner::scan(std::vector<CoverageScanFace> faces, QString text)
         Qt::QueuedConnection);
 }
 
+CharacterCodeInput readCharacterCode(const QString &text, bool hexadecimal)
+{
+    CharacterCodeInput input;
+    const auto isHexLetter = [](QChar c) {
+        return (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    if (!hexadecimal && std::any_of(text.cbegin(), text.cend(), isHexLetter)) {
+        input.switchedToHexadecimal = true;
+        hexadecimal = true;
+    }
+    for (const QChar c : text)
+        if ((c >= u'0' && c <= u'9') || (hexadecimal && isHexLetter(c)))
+            input.cleaned.append(c);
+    // Eight hexadecimal or ten decimal digits hold every 32-bit value; more is no character.
+    bool ok = false;
+    const qulonglong code = input.cleaned.size() <= (hexadecimal ? 8 : 10)
+                                ? input.cleaned.toULongLong(&ok, hexadecimal ? 16 : 10)
+                                : 0;
+    if (ok && code != 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
+        input.code = char32_t(code);
+    return input;
+}
+
 std::optional<char32_t> parseCharacterCode(const QString &text, bool hexadecimal)
 {
-    QString digits = text.trimmed();
-    if (hexadecimal) {
-        for (const char *prefix : {"U+", "u+", "0x", "0X"})
-            if (digits.startsWith(QLatin1String(prefix)))
-                digits = digits.mid(2);
-    }
-    bool ok = false;
-    const qulonglong code = digits.toULongLong(&ok, hexadecimal ? 16 : 10);
-    if (!ok || digits.isEmpty() || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return std::nullopt;
-    return char32_t(code);
+    return readCharacterCode(text, hexadecimal).code;
 }

@@ -162,6 +162,15 @@ private:
     std::thread m_worker;
 };
 
-// A character code typed into the toolbox (hexadecimal, with or without "U+" or "0x", or
-// decimal); nullopt for anything that is not a Unicode scalar value.
+// A character code typed into the toolbox. Hexadecimal reads the hexadecimal digits and skips
+// everything else ("U+00E9", "0x41"); decimal reads the decimal digits, and a text holding any
+// of a to f is read as hexadecimal instead, for good. The code is nullopt for 0 and for
+// anything that is not a Unicode scalar value.
+struct CharacterCodeInput
+{
+    std::optional<char32_t> code;
+    QString cleaned;                   // the text without the characters skipped
+    bool switchedToHexadecimal = false; // decimal mode met a to f
+};
+CharacterCodeInput readCharacterCode(const QString &text, bool hexadecimal);
 std::optional<char32_t> parseCharacterCode(const QString &text, bool hexadecimal);

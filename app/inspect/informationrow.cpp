@@ -168,7 +168,7 @@ namespace {
 
 // The pane's rows of one face, or of a file's faces listed under the style entry.
 QList<InformationRow> paneRows(const Font &font, const QVariantList &infoIds,
-                               const FontList *group)
+                               const FontList *group, const FileExists &exists)
 {
     QList<InformationRow> rows;
     const bool onServer = font.isOnServer();
@@ -241,8 +241,14 @@ QList<InformationRow> paneRows(const Font &font, const QVariantList &infoIds,
         }
         add(tr(description.value(QStringLiteral("title")).toString().toUtf8().constData()), value);
     }
-    if (font._isBroken() && !font.brokenDescription().isEmpty())
-        rows.append(InformationRow(InformationRow::content(tr("Conflict Type"), font.brokenDescription())));
+    // A damaged or missing font says why, from what the library keeps and the files' answers.
+    if (!onServer && !font.isNimbrel()) {
+        const FontContainerPtr file = font.container();
+        const FontProblem problem = group && file ? problemOfContainer(*file, exists) : problemOfFace(font, exists);
+        if (!problem.isEmpty())
+            rows.append(InformationRow(InformationRow::content(tr("Conflict Type"),
+                                                               makeListingForStrings(problem.lines))));
+    }
     if (!onServer)
         rows.append(InformationRow(InformationRow::content(tr("Comment"), font.comment())));
     return rows;
@@ -250,13 +256,13 @@ QList<InformationRow> paneRows(const Font &font, const QVariantList &infoIds,
 
 } // namespace
 
-QList<InformationRow> paneRowsForFont(const Font &font, const QVariantList &infoIds)
+QList<InformationRow> paneRowsForFont(const Font &font, const QVariantList &infoIds, const FileExists &exists)
 {
-    return paneRows(font, infoIds, nullptr);
+    return paneRows(font, infoIds, nullptr, exists);
 }
 
 QList<InformationRow> paneRowsForGroup(const FontList &faces, const QVariantList &infoIds,
-                                       bool hideBroken)
+                                       bool hideBroken, const FileExists &exists)
 {
     FontList shown;
     for (const FontPtr &face : faces)
@@ -264,7 +270,7 @@ QList<InformationRow> paneRowsForGroup(const FontList &faces, const QVariantList
             shown.append(face);
     if (faces.isEmpty())
         return {};
-    return paneRows(*faces.first(), infoIds, &shown);
+    return paneRows(*faces.first(), infoIds, &shown, exists);
 }
 
 namespace {

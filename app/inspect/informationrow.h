@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/brokenreason.h"
 #include "library/librarytypes.h"
 
 #include <QString>
@@ -59,8 +60,10 @@ class Font;
 QList<InformationRow> summaryRowsForFont(const Font &font);
 
 // The rows of the information pane for one face: the visible entries of the row list
-// ("infoIds") in their order, then a conflict row when broken and the comment.
-QList<InformationRow> paneRowsForFont(const Font &font, const QVariantList &infoIds);
+// ("infoIds") in their order, then a conflict row when damaged or missing and the comment.
+// `exists` answers whether a file is there (the pane asks what the lists already know).
+QList<InformationRow> paneRowsForFont(const Font &font, const QVariantList &infoIds,
+                                      const FileExists &exists = fileExistsOnDisk);
 
 class FontContainer;
 class SourceItem;
@@ -72,7 +75,7 @@ QString containedInListing(const FontContainer *container);
 // The pane's rows for a file shown as a group: the faces listed in place of the style, no
 // languages, the rest as for one face.
 QList<InformationRow> paneRowsForGroup(const FontList &faces, const QVariantList &infoIds,
-                                       bool hideBroken);
+                                       bool hideBroken, const FileExists &exists = fileExistsOnDisk);
 
 // Several selected faces: the fonts, their files and their families, each listed up to 20.
 QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBroken);

@@ -1,8 +1,16 @@
 #include "inspect/slideshow.h"
 
+#include "activation/fontcontroller.h"
 #include "inspect/detailedpreviewsettings.h"
+#include "library/font.h"
+#include "library/fontcontainer.h"
+#include "server/connection/vlservercontroller.h"
+#include "sets/specialset.h"
 
 #include "additions/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +88,115 @@ void Slideshow::pauseOrContinue()
     refreshTimer();
 }
 
+SlideshowFontCommands::SlideshowFontCommands(Services services, QObject *parent)
+    : QObject(parent), m_services(std::move(services))
+{
+}
+
+FontPtr SlideshowFontCommands::font() const
+{
+    return m_services.currentFont ? m_services.currentFont() : nullptr;
+}
+
+bool SlideshowFontCommands::hasKeyWindow() const
+{
+    return m_services.hasKeyWindow && m_services.hasKeyWindow() && font();
+}
+
+bool SlideshowFontCommands::someFontsAreSelected() const
+{
+    return font() != nullptr;
+}
+
+bool SlideshowFontCommands::someNonServerFontsAreSelected() const
+{
+    const FontPtr face = font();
+    return face && !face->isOnServer();
+}
+
+bool SlideshowFontCommands::canActivateFonts() const
+{
+    const FontPtr face = font();
+    if (!face || face->isActive())
+        return false;
+    if (!face->isBroken())
+        return true;
+    // Broken only for want of its file: a server face that its logged-in server can send.
+    if (face->_isBroken() || !face->isNotDownloadedFromServer())
+        return false;
+    const FontContainerPtr container = face->container();
+    const SpecialSet *server = container ? container->serverItem() : nullptr;
+    const auto connection = server ? server->serverController() : nullptr;
+    return connection && connection->isLoggedIn();
+}
+
+bool SlideshowFontCommands::canDeactivateFonts() const
+{
+    const FontPtr face = font();
+    return face && !face->isBroken() && !face->isSystemFont() && face->isActive();
+}
+
+bool SlideshowFontCommands::canRevealFilesInFinder() const
+{
+    const FontPtr face = font();
+    return face && !face->isNimbrel() && !face->isOnServer() && QFileInfo::exists(face->path());
+}
+
+void SlideshowFontCommands::activateSelectedFonts()
+{
+    const FontPtr face = font();
+    if (!face || face->isActive())
+        return;
+    if (face->isNotDownloadedFromServer()) {
+        if (m_services.activateNotDownloaded)
+            m_services.activateNotDownloaded({face});
+        return;
+    }
+    if (!face->isBroken())
+        FontController::sharedController().activateContainers({ActivationObject(face)});
+}
+
+void SlideshowFontCommands::deactivateSelectedFonts()
+{
+    const FontPtr face = font();
+    if (face && face->isActive() && !face->isBroken())
+        FontController::sharedController().deactivateContainers({ActivationObject(face)}, true);
+}
+
+void SlideshowFontCommands::revealInFinder()
+{
+    if (canRevealFilesInFinder() && m_services.reveal)
+        m_services.reveal({font()->path()});
+}
+
+void SlideshowFontCommands::showInfoWindow()
+{
+    if (const FontPtr face = font(); face && m_services.showInfo)
+        m_services.showInfo({face});
+}
+
+void SlideshowFontCommands::addToTemporarySet()
+{
+    const FontPtr face = font();
+    if (!face || face->isOnServer() || !m_services.addToTemporarySet)
+        return;
+    if (const FontContainerPtr container = face->container())
+        m_services.addToTemporarySet({container});
+}
+
 namespace SlideshowOptions {
+
+QString customText(UserDefaults &defaults)
+{
+    const QString stored = defaults.stringForKey(QStringLiteral("slideshowText"));
+    if (!stored.isEmpty())
+        return stored;
+    return QCoreApplication::translate("Slideshow",
+                                       "Enter your custom text here\u2026\n\n"
+                                       "Turn on Transparent Mode to hide the slideshow window frame\n\n"
+                                       "Shrink the slideshow's controls to the navigation by clicking on the "
+                                       "Mini Controller button at the right of the navigation bar");
+}
 
 QColor backgroundColor(UserDefaults &defaults)
 {

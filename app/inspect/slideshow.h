@@ -1,10 +1,13 @@
 #pragma once
 
+#include "library/fontcommandtarget.h"
 #include "library/librarytypes.h"
 
 #include <QColor>
 #include <QObject>
 #include <QTimer>
+
+#include <functional>
 
 class UserDefaults;
 
@@ -55,6 +58,41 @@ private:
     QTimer m_timer;
 };
 
+// The face on show as the selection of the application's font commands while the slideshow
+// is in front.
+class SlideshowFontCommands : public QObject, public FontCommandTarget
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        std::function<bool()> hasKeyWindow;
+        std::function<FontPtr()> currentFont;
+        // Downloads a server face that is not here yet and activates it.
+        std::function<void(const FontList &fonts)> activateNotDownloaded;
+        std::function<void(const FontList &fonts)> showInfo;
+        std::function<void(const FontContainerList &containers)> addToTemporarySet;
+        std::function<void(const QStringList &paths)> reveal;
+    };
+    explicit SlideshowFontCommands(Services services, QObject *parent = nullptr);
+
+    bool hasKeyWindow() const override;
+    bool someFontsAreSelected() const override;
+    bool someNonServerFontsAreSelected() const override;
+    bool canActivateFonts() const override;
+    bool canDeactivateFonts() const override;
+    bool canRevealFilesInFinder() const override;
+    void activateSelectedFonts() override;
+    void deactivateSelectedFonts() override;
+    void revealInFinder() override;
+    void showInfoWindow() override;
+    void addToTemporarySet() override;
+
+private:
+    FontPtr font() const;
+    Services m_services;
+};
+
 // Transparent mode of the slideshow window: chosen by the user, and left while the mouse is
 // over the window so that its frame and controls can be reached.
 class SlideshowTransparency
@@ -83,6 +121,8 @@ private:
 // The display options of the slideshow, read from their preferences and written back within
 // their bounds.
 namespace SlideshowOptions {
+// The custom text ("slideshowText"), or the text that says how to use the slideshow.
+QString customText(UserDefaults &defaults);
 int opacity(UserDefaults &defaults);        // 0..100
 int fontSize(UserDefaults &defaults);       // 1..1000
 // Fixed pitch in points (>= 0) when the point kind is chosen, else a factor.

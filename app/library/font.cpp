@@ -3,6 +3,7 @@
 #include "library/engineaccess.h"
 #include "additions/stringadditions.h"
 #include "fontfile/purefont.h"
+#include "library/brokenreason.h"
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
 #include "library/rowvalues.h"
@@ -93,7 +94,8 @@ FontPtr Font::fontFromPlainArray(const char *const *values, int argc, RowValues:
     font->_uniqueName = CompactText::fromUtf8(values[5]);
     font->_familyName = texts.text(values[4]);
     font->_style = texts.text(values[6]);
-    font->m_isBroken = RowValues::int64(values[7]) != 0;
+    font->m_brokenReason = brokenReasonFromStored(RowValues::int64(values[7]));
+    font->m_isBroken = font->m_brokenReason != 0;
     font->_rating = RowValues::int64(values[8]);
     font->_comment = CompactText::fromUtf8(values[9]);
     font->_labelColorID = RowValues::int32(values[10]);
@@ -119,6 +121,7 @@ FontPtr Font::fontWithPureFont(const PureFont &pure, const FontContainerPtr &con
     auto font = std::make_shared<Font>();
     font->_container = container;
     font->m_isBroken = pure.isBroken();
+    font->m_brokenReason = quint8(pure.brokenReason());
     font->m_ascender = pure.ascender();
     font->m_descender = pure.descender();
     font->_style = fromStd(pure.style());
@@ -140,7 +143,7 @@ FontPtr Font::fontWithPureFont(const PureFont &pure, const FontContainerPtr &con
         DBController &db = DBController::sharedController();
         const QVariantList values{
             qint64(container->containerID()), font->_fileName, font->_psName, font->_fullName,
-            font->_familyName, font->uniqueName(), font->_style, font->m_isBroken ? 1 : 0,
+            font->_familyName, font->uniqueName(), font->_style, storedBrokenFlag(font->m_isBroken, font->m_brokenReason),
             font->m_ascender, font->m_descender, joinedSortedIds(font->_supportedLanguageIds),
             qint64(font->m_opentypeFeatures), qint64(font->m_aatFeatures)};
         font->_rowID = quint64(db.executeSqlQueryAndReturnLastRowID(
@@ -174,6 +177,7 @@ FontPtr Font::fontWithFontInfowrapper(const VLWrapper &wrapper, const FontContai
 void Font::updateWithPureServerFont(const PureFont &pure)
 {
     m_isBroken = pure.isBroken();
+    m_brokenReason = quint8(pure.brokenReason());
     m_ascender = pure.ascender();
     m_descender = pure.descender();
     const QString oldPsName = _psName;

@@ -111,6 +111,8 @@ public:
     qint64 rating() const { return _rating; }
     int labelColorID() const { return _labelColorID; }
     bool _isBroken() const { return m_isBroken; }
+    // Why the reader found the face broken (a BrokenReason); 0 when it is not.
+    quint8 brokenReason() const { return m_brokenReason; }
     bool isEnabled() const { return _isEnabled; }
     void ___setEnabled(bool enabled) { _isEnabled = enabled; }
     const QSet<int> &supportedLanguageIds() const { return _supportedLanguageIds; }
@@ -308,6 +310,7 @@ private:
     CompactText _uniqueName; // shown only in the inspector, reports, print and uploads
     bool _hasValidLeading = false;
     bool m_isBroken = false;
+    quint8 m_brokenReason = 0;
     std::atomic<bool> _isEnabled{true}; // read from every thread
     bool _disabledFontSinceStartOfTPX = false;
     bool _didUpdateAscenderAndDescender = false;

@@ -3,6 +3,7 @@
 #include "library/font.h"
 
 #include "additions/localization.h"
+#include "library/brokenreason.h"
 #include "additions/stringadditions.h"
 #include "library/charactercoveragefontinfo.h"
 #include "library/facecharacters.h"
@@ -159,15 +160,9 @@ QString Font::image() const
 
 QString Font::brokenDescription() const
 {
-    const FontContainerPtr owner = container();
-    if (!owner || owner->isOnServer())
-        return QString();
-    QStringList lines;
-    if (!QFileInfo::exists(owner->path()))
-        lines.append(localizedString("Missing Font File"));
-    else if (m_isBroken
-             || (owner->formatType() == kFormatPostScriptMac && !QFileInfo::exists(path())))
-        lines.append(localizedString("Missing Printer-Font File"));
+    // Why, in the reader's words: a face the reader marked broken on Linux is a damaged
+    // file as often as a missing printer font.
+    const QStringList lines = problemOfFace(*this, fileExistsOnDisk).lines;
     return lines.isEmpty() ? QString() : makeListingForStrings(lines);
 }
 

@@ -5,6 +5,7 @@
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "fontfile/purecontainer.h"
+#include "library/brokenreason.h"
 #include "library/dbcontroller.h"
 #include "library/filebookmark.h"
 #include "library/font.h"
@@ -151,7 +152,8 @@ FontContainerPtr FontContainer::containerFromPlainArray(const char *const *v, in
     c->_path = text(v[2]);
     c->_family = texts.text(v[3]);
     c->_format = int32(v[4]);
-    c->_isBroken = flag(v[7]);
+    c->_brokenReason = brokenReasonFromStored(int64(v[7]));
+    c->_isBroken = c->_brokenReason != 0;
     c->_infoIsFromServerAndNotFromImport = flag(v[8]);
     c->_copyright = CompactText::fromUtf8(v[9]);
     c->_version = CompactText::fromUtf8(v[10]);
@@ -239,6 +241,7 @@ FontContainerPtr FontContainer::initWithPureContainer(PureContainer &pure, bool 
     c->_importDate = nowSinceReferenceDate();
     c->_lastActivated = isActive ? c->_importDate : 0;
     c->_isBroken = pure.isBroken();
+    c->_brokenReason = quint8(pure.brokenReason());
     c->_path = fromStd(pure.path());
     c->_mainFilename = lastPathComponent(c->_path);
     c->_isSystemFont = !c->_isOnServer && EngineAccess::pathIsSystemFont(c->_path);
@@ -301,7 +304,7 @@ void FontContainer::insertLibraryRow()
 {
     DBController &db = DBController::sharedController();
     const QVariantList values{
-        _path, _family, _format, _isBroken ? 1 : 0, _copyright.toString(), _version.toString(),
+        _path, _family, _format, storedBrokenFlag(_isBroken, _brokenReason), _copyright.toString(), _version.toString(),
         _trademark.toString(), _description.toString(), _manufacturer.toString(),
         _vendorURL.toString(), _designer.toString(), _designerURL.toString(),
         _license.toString(), _licenseURL.toString(), _isInSystemFolder ? 1 : 0,
@@ -488,6 +491,7 @@ void FontContainer::updateWithPureServerContainer(PureContainer &pure, const VLW
     _switchable = Switchable::AskTheFaces;
     _importDate = nowSinceReferenceDate();
     _isBroken = pure.isBroken();
+    _brokenReason = quint8(pure.brokenReason());
     if (_path != fromStd(pure.path()))
         _setPath(fromStd(pure.path()));
     replaceText(_mainFilename, lastPathComponent(_path));

@@ -130,6 +130,8 @@ public:
     bool isActivePermanently() const { return _isActive && _isActivePermanently; }
     void _setIsActivePermanently(bool value) { _isActivePermanently = value; }
     bool _isBrokenValue() const { return _isBroken; }
+    // Why the reader found the file broken (a BrokenReason); 0 when it is not.
+    quint8 brokenReason() const { return _brokenReason; }
     bool isInSystemFolder() const { return _isInSystemFolder; }
     // Asks early for the flags a menu's check of the selection reads: whether the file is
     // active, in a system folder or on a server.
@@ -325,6 +327,7 @@ private:
     std::atomic<bool> _isActive{false};
     std::atomic<bool> _isActivePermanently{false};
     bool _isBroken = false;
+    quint8 _brokenReason = 0;
     bool _isSystemFont = false;
     bool _isInSystemFolder = false;
     bool _infoIsFromServerAndNotFromImport = false;

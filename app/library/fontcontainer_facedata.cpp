@@ -5,6 +5,7 @@
 #include "library/engineaccess.h"
 #include "additions/dateadditions.h"
 #include "additions/localization.h"
+#include "library/brokenreason.h"
 #include "additions/stringadditions.h"
 #include "additions/characterlisting.h"
 #include "library/font.h"
@@ -174,17 +175,7 @@ bool FontContainer::isItemExpandableWithoutBrokenFonts(bool withoutBrokenFonts) 
 
 QString FontContainer::brokenDescription() const
 {
-    if (_isOnServer)
-        return QString();
-    QStringList lines;
-    if (!QFileInfo::exists(_path))
-        lines.append(localizedString("Missing Font File"));
-    if (_format == kFormatPostScriptMac) {
-        for (const FontPtr &font : _fonts)
-            if (font->_isBroken() || !QFileInfo::exists(font->path()))
-                lines.append(fillPlaceholders(localizedString("Missing Printer-Font File \"%@\""),
-                                                 {font->fileName()}));
-    }
+    const QStringList lines = problemOfContainer(*this, fileExistsOnDisk).lines;
     return lines.isEmpty() ? QString() : makeListingForStrings(lines);
 }
 

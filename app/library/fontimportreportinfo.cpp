@@ -101,8 +101,9 @@ void FontImportReportInfo::buildReport()
                            .arg(escaped)
                      : QStringLiteral("<span style=\"font-size:12pt\">%1</span>").arg(escaped);
     };
-    auto count = [](const char *key, quint64 value) {
-        return fillPlaceholders(localizedString(key), {QString::number(value)});
+    // A count with the word that fits it: one font, two fonts.
+    auto count = [](const char *one, const char *many, quint64 value) {
+        return fillPlaceholders(localizedString(value == 1 ? one : many), {QString::number(value)});
     };
     // Seconds to two decimals, halves away from zero.
     const double seconds = std::round((nowSinceReferenceDate() - _startTime) * 100.0) / 100.0;
@@ -112,31 +113,37 @@ void FontImportReportInfo::buildReport()
           true);
     const quint64 total =
         _OpenTypeFontCount + _TrueTypeFontCount + _PostScriptFontCount + _webFontCount;
-    piece(count("Total number of fonts imported: %d\n", total), true);
-    piece(count("\t%d OpenType fonts\n", _OpenTypeFontCount), false);
-    piece(count("\t%d TrueType fonts\n", _TrueTypeFontCount), false);
-    piece(count("\t%d PostScript fonts\n", _PostScriptFontCount), false);
-    piece(count("\t%d WebFonts (EOT/WOFF/SVG)\n", _webFontCount), false);
+    piece(count("Total number of fonts imported: %d\n", "Total number of fonts imported: %d\n", total), true);
+    piece(count("\t%d OpenType font\n", "\t%d OpenType fonts\n", _OpenTypeFontCount), false);
+    piece(count("\t%d TrueType font\n", "\t%d TrueType fonts\n", _TrueTypeFontCount), false);
+    piece(count("\t%d PostScript font\n", "\t%d PostScript fonts\n", _PostScriptFontCount), false);
+    piece(count("\t%d WebFont (EOT/WOFF/SVG)\n", "\t%d WebFonts (EOT/WOFF/SVG)\n", _webFontCount), false);
     piece(QStringLiteral("\n"), false);
     piece(localizedString("Details:\n"), true);
-    piece(count("%u files were filtered out.\n", _filteredFilesCount), false);
-    piece(count("%u fonts were imported regularly.\n", _regularlyImportedFontCount), false);
+    piece(count("%u file was filtered out.\n", "%u files were filtered out.\n", _filteredFilesCount), false);
+    piece(count("%u font was imported regularly.\n", "%u fonts were imported regularly.\n",
+                _regularlyImportedFontCount),
+          false);
     if (!_serverUpload) {
-        piece(count("%u fonts were imported as duplicates.\n", _duplicateImportedFontCount),
+        piece(count("%u font was imported as a duplicate.\n", "%u fonts were imported as duplicates.\n",
+                    _duplicateImportedFontCount),
               false);
-        piece(count("%u fonts were removed from Typarium and reimported.\n",
-                    _reimportedFontCount),
+        piece(count("%u font was removed from Typarium and reimported.\n",
+                    "%u fonts were removed from Typarium and reimported.\n", _reimportedFontCount),
               false);
     }
-    piece(count("%u fonts were already imported.\n", _alreadyImportedFontCount), false);
+    piece(count("%u font was already imported.\n", "%u fonts were already imported.\n", _alreadyImportedFontCount),
+          false);
     if (!_serverUpload)
-        piece(count("%u fonts were skipped.\n", _skippedFontCount), false);
-    piece(count("%u Printer font files were missing from PostScript suitcases.\n",
-                _brokenFontCount),
+        piece(count("%u font was skipped.\n", "%u fonts were skipped.\n", _skippedFontCount), false);
+    // Broken faces are damaged files as often as Mac suitcases without their printer fonts.
+    piece(count("%u font is damaged or misses its printer-font file.\n",
+                "%u fonts are damaged or miss their printer-font files.\n", _brokenFontCount),
           false);
     if (!_unreadableFiles.isEmpty()) {
         piece(QStringLiteral("\n"), false);
-        piece(count("%u files could not be read:\n", quint64(_unreadableFiles.size())), true);
+        piece(count("%u file could not be read:\n", "%u files could not be read:\n", quint64(_unreadableFiles.size())),
+              true);
         for (qsizetype i = 0; i < _unreadableFiles.size(); ++i) {
             const QString &reason = _unreadableReasons.at(i);
             piece(reason.isEmpty() ? QStringLiteral("\t%1\n").arg(_unreadableFiles.at(i))
@@ -146,8 +153,8 @@ void FontImportReportInfo::buildReport()
     }
     if (!_damagedFiles.isEmpty()) {
         piece(QStringLiteral("\n"), false);
-        piece(count("%u files were imported without their damaged parts:\n",
-                    quint64(_damagedFiles.size())),
+        piece(count("%u file was imported without its damaged parts:\n",
+                    "%u files were imported without their damaged parts:\n", quint64(_damagedFiles.size())),
               true);
         for (qsizetype i = 0; i < _damagedFiles.size(); ++i)
             piece(QStringLiteral("\t%1: %2\n").arg(_damagedFiles.at(i), _damagedParts.at(i)),

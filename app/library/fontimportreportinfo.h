@@ -31,6 +31,7 @@ public:
     // An imported file of which damaged parts were left out, and what they were.
     void addDamaged(const QString &path, const QString &what);
     const QStringList &damagedFiles() const { return _damagedFiles; }
+    const QStringList &damagedParts() const { return _damagedParts; } // beside damagedFiles()
 
     // The report as text with its bold ranges (HTML, as the report view shows it).
     QString attributedTextReport();

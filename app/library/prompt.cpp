@@ -85,7 +85,7 @@ int Prompt::alert(const QString &title, const QString &message, const QStringLis
 {
     const char *kind = style == Style::Critical   ? "critical"
                        : style == Style::Warning  ? "warning"
-                       : style == Style::Question ? "question"
+                       : style == Style::Question || style == Style::Destructive ? "question"
                                                   : "note";
     qWarning().noquote() << QStringLiteral("[%1] %2: %3 [%4]")
                                 .arg(QString::fromLatin1(kind), title, message,

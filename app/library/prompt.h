@@ -13,8 +13,10 @@
 class Prompt
 {
 public:
-    // Question: a choice that loses nothing either way (no warning sign).
-    enum class Style { Informational, Warning, Critical, Question };
+    // Question: a choice that loses nothing either way (no warning sign). Destructive: a
+    // question whose first button destroys for good (files deleted): the last button, the
+    // one that keeps everything, is the default of its window.
+    enum class Style { Informational, Warning, Critical, Question, Destructive };
 
     virtual ~Prompt() = default;
 

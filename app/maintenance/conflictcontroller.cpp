@@ -254,10 +254,29 @@ void ConflictController::removeContainersFromRootItem(const FontContainerList &c
     _selectedContainers.removeIf([&](const FontContainerPtr &c) { return containers.contains(c); });
 }
 
+QString ConflictController::systemFontWarning() const
+{
+    for (const FontContainerPtr &container : _selectedContainers)
+        if (!container || !container->isSystemFont())
+            return {};
+    return _selectedContainers.size() == 1 ? localizedString("Warning: System Font")
+                                           : localizedString("Warning: System Fonts");
+}
+
 // --- Duplicate removal ---
+
+bool ConflictController::refuseWhileRemoving()
+{
+    if (!_removing)
+        return false;
+    Prompt::current().beep();
+    return true;
+}
 
 void ConflictController::selectAllDuplicates(bool select)
 {
+    if (refuseWhileRemoving())
+        return;
     for (const auto &group : std::as_const(_rootGroups))
         group->setSelectionState(select ? 1 : 0);
     _buttons.selectAll = !select;
@@ -268,6 +287,8 @@ void ConflictController::selectAllDuplicates(bool select)
 
 void ConflictController::toggleGroupMark(const std::shared_ptr<FontConflictCollection> &group)
 {
+    if (refuseWhileRemoving())
+        return;
     group->invertSelectionState();
     bool someUnmarked = false, someMarked = false;
     for (const auto &g : std::as_const(_rootGroups))
@@ -281,6 +302,9 @@ void ConflictController::toggleGroupMark(const std::shared_ptr<FontConflictColle
 void ConflictController::setKeptContainer(const std::shared_ptr<FontConflictCollection> &group,
                                           const FontContainerPtr &container)
 {
+    // The worker removes the other versions of the kept one it was given.
+    if (refuseWhileRemoving())
+        return;
     // Keeping a version whose file is missing or unreadable would leave no usable copy.
     if (!container || !ConflictScan::isReadableFile(container->path())) {
         Prompt::current().beep();
@@ -293,6 +317,8 @@ void ConflictController::setKeptContainer(const std::shared_ptr<FontConflictColl
 
 bool ConflictController::invertDuplicateVersions()
 {
+    if (refuseWhileRemoving())
+        return false;
     const int answer = Prompt::current().alert(
         localizedString("Invert preselected Fonts"),
         localizedString("Do you really want to invert the preselected font versions in all "
@@ -406,28 +432,48 @@ bool ConflictController::removeDuplicates(bool replaceInSets, bool moveToTrash)
             message += QStringLiteral("\n\n") + makeListingForStrings(cappedLines(going));
         if (Prompt::current().alert(localizedString("Proceed?"), message,
                                     {localizedString("Remove"), localizedString("Cancel")},
-                                    Prompt::Style::Critical)
+                                    Prompt::Style::Question)
             != 0)
             return false;
+    }
+
+    // What the worker needs is copied here: the groups' kept versions are the user's to
+    // change on this thread, never read on the worker's.
+    struct GroupPlan
+    {
+        FontContainerPtr kept;
+        QString keptPath;
+        FontContainerList others;
+    };
+    std::vector<GroupPlan> plans;
+    plans.reserve(size_t(marked.size()));
+    for (const auto &group : std::as_const(marked)) {
+        GroupPlan plan;
+        plan.kept = group->selectedContainer();
+        if (plan.kept) {
+            plan.keptPath = plan.kept->path();
+            for (qsizetype i = 0; i < group->count(); ++i)
+                if (const FontContainerPtr member = group->containerAtIndex(i); member != plan.kept)
+                    plan.others.append(member);
+        }
+        plans.push_back(std::move(plan));
     }
 
     joinWorker();
     _removing = true;
     emit removalProgress(0, int(marked.size()));
     const std::shared_ptr<SpecialSet> root = _engine.sourceListRoot();
-    const bool started = Threads::start(_worker, [this, marked, replaceInSets, moveToTrash, root, inUse] {
+    const bool started = Threads::start(_worker, [this, marked, plans = std::move(plans), replaceInSets,
+                                                  moveToTrash, root, inUse] {
         FontContainerList removal;
         QStringList failures;
         int done = 0;
-        for (const auto &group : marked) {
-            const FontContainerPtr kept = group->selectedContainer();
+        for (const GroupPlan &plan : plans) {
+            const FontContainerPtr &kept = plan.kept;
             // A kept version whose file went away since the scan: nothing of the group goes.
-            if (!kept || !ConflictScan::isReadableFile(kept->path()))
+            if (!kept || !ConflictScan::isReadableFile(plan.keptPath))
                 continue;
-            FontContainerList others;
-            for (qsizetype i = 0; i < group->count(); ++i)
-                if (group->containerAtIndex(i) != kept)
-                    others.append(group->containerAtIndex(i));
+            const FontContainerList &others = plan.others;
             FontContainerList leaving = others;
             if (moveToTrash) {
                 TrashOutcome outcome = trashFilesOfContainers(others, false, inUse);
@@ -460,10 +506,11 @@ bool ConflictController::removeDuplicates(bool replaceInSets, bool moveToTrash)
                 updateButtonsAfterRemoval();
                 _removing = false;
                 emit listChanged();
+                // The sheet goes first: the library's removal shows its own on the window.
+                emit removalFinished();
                 reportFailures(failures, false);
                 if (!removal.isEmpty())
                     _engine.removeContainers(removal, true, nullptr);
-                emit removalFinished();
             },
             Qt::QueuedConnection);
     });
@@ -666,7 +713,7 @@ void ConflictController::removeSelectedFonts()
                                    localizedString("Do you really want to remove the selected "
                                                    "fonts from all sets and from Typarium?"),
                                    {localizedString("Remove"), localizedString("Cancel")},
-                                   Prompt::Style::Critical)
+                                   Prompt::Style::Question)
                != 0)
         return;
     removeContainersFromRootItem(containers);
@@ -719,7 +766,7 @@ void ConflictController::deleteSelectedFiles(bool immediately)
                                           : localizedString("Move to Trash"),
                               localizedString("Cancel")};
     if (Prompt::current().alert(localizedString("Proceed?"), message, buttons,
-                                Prompt::Style::Critical)
+                                immediately ? Prompt::Style::Destructive : Prompt::Style::Question)
         != 0)
         return;
     const TrashOutcome outcome = trashFilesOfContainers(toDelete, immediately);

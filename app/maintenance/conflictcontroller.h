@@ -59,6 +59,9 @@ public:
     const FontContainerList &selectedContainers() const { return _selectedContainers; }
     // The faces behind the selection, in order, each once.
     FontList selectedFonts() const;
+    // The head of the context menu while every selected container is a system font (also with
+    // none selected): "Warning: System Font" for one, else "Warning: System Fonts"; else empty.
+    QString systemFontWarning() const;
 
     // Label colour and rating of the selection, written in one transaction before the faces
     // in memory change; false with nothing selected or when the write failed (reported).
@@ -134,6 +137,8 @@ private:
     void sort();
     void removeContainersFromRootItem(const FontContainerList &containers);
     void updateButtonsAfterRemoval();
+    // A beep while duplicates are being removed: marks and kept versions stay as they are.
+    bool refuseWhileRemoving();
     void joinWorker();
 
     FontController &_engine;

@@ -198,29 +198,40 @@ CleanController::ManagedFolderScan CleanController::scanManagedFolder(
     return scan;
 }
 
-CleanController::ManagedFolderScan CleanController::scanManageFolder(DBController *database)
+QStringList CleanController::loadedContainerPaths()
+{
+    QStringList paths;
+    for (const FontContainerPtr &container : FontController::sharedController().allContainers())
+        paths << container->path();
+    return paths;
+}
+
+CleanController::ManagedFolderScan CleanController::scanManageFolder(const QStringList &loadedPaths,
+                                                                     DBController *database)
 {
     DBController &db = databaseOr(database);
     const QString base =
         Paths::expandTilde(UserDefaults::standardUserDefaults().stringForKey("fontFolderLocation"));
     bool loadFailed = db.lastLoadFailed();
     // The database's own list too: a font the engine lost track of is still kept.
-    QStringList paths;
+    QStringList paths = loadedPaths;
     SqlRows rows;
     if (!db.queryRows(QStringLiteral("SELECT path FROM containers WHERE path IS NOT NULL"),
                       &rows))
         loadFailed = true;
     for (const QStringList &row : rows)
         paths << row.value(0);
-    for (const FontContainerPtr &container : FontController::sharedController().allContainers())
-        paths << container->path();
     return scanManagedFolder(base, paths, loadFailed);
 }
 
-bool CleanController::cleanManageFolder(DBController *database)
+CleanController::ManagedFolderScan CleanController::scanManageFolder(DBController *database)
+{
+    return scanManageFolder(loadedContainerPaths(), database);
+}
+
+bool CleanController::confirmManagedFolderCleaning(const ManagedFolderScan &scan)
 {
     const QString title = localizedString("Clean Organized Fonts Folder");
-    const ManagedFolderScan scan = scanManageFolder(database);
     if (!scan.refusal.isEmpty()) {
         showFailure(title, scan.refusal);
         return false;
@@ -228,30 +239,45 @@ bool CleanController::cleanManageFolder(DBController *database)
     if (scan.entries.isEmpty()) {
         showInformation(localizedString("The organized fonts folder holds nothing that is not "
                                         "in the library."));
-        return true;
+        return false;
     }
     const QString message =
         localizedString("Typarium will now clean up the organized fonts folder, which means that "
                         "fonts that are not in the database but in this folder will be moved to "
                         "the trash.")
         + QStringLiteral("\n\n") + listed(scan.entries);
-    if (Prompt::current().alert(title, message,
-                                {localizedString("Proceed"), localizedString("Cancel")},
-                                Prompt::Style::Critical)
-        != 0)
-        return false;
+    return Prompt::current().alert(title, message, {localizedString("Proceed"), localizedString("Cancel")},
+                                   Prompt::Style::Critical)
+           == 0;
+}
+
+QStringList CleanController::trashManagedFolderEntries(const QStringList &entries)
+{
     QStringList failures;
-    for (const QString &entry : scan.entries) {
+    for (const QString &entry : entries) {
         QFile file(entry);
         if (!file.moveToTrash())
             failures << entry;
     }
-    if (!failures.isEmpty()) {
-        showFailure(title, localizedString("These items could not be moved to the Trash:")
-                               + QStringLiteral("\n\n") + listed(failures));
-        return false;
-    }
-    return true;
+    return failures;
+}
+
+bool CleanController::reportManagedFolderCleaning(const QStringList &failures)
+{
+    if (failures.isEmpty())
+        return true;
+    showFailure(localizedString("Clean Organized Fonts Folder"),
+                localizedString("These items could not be moved to the Trash:") + QStringLiteral("\n\n")
+                    + listed(failures));
+    return false;
+}
+
+bool CleanController::cleanManageFolder(DBController *database)
+{
+    const ManagedFolderScan scan = scanManageFolder(database);
+    if (!confirmManagedFolderCleaning(scan))
+        return scan.refusal.isEmpty() && scan.entries.isEmpty();
+    return reportManagedFolderCleaning(trashManagedFolderEntries(scan.entries));
 }
 
 // --- Font caches ---
@@ -514,17 +540,22 @@ void CleanController::reportRelocation(int relocated, int missing)
     showInformation(message);
 }
 
+bool CleanController::confirmReindexForSpotlight()
+{
+    return Prompt::current().alert(localizedString("Warning"),
+                                   localizedString("Typarium will write the search metadata of all "
+                                                   "imported fonts again, so that the desktop's file "
+                                                   "search can find them. Do this when the desktop "
+                                                   "search does not find your fonts. This may take a "
+                                                   "while."),
+                                   {localizedString("Proceed"), localizedString("Cancel")},
+                                   Prompt::Style::Critical)
+           == 0;
+}
+
 bool CleanController::reindexForSpotlight()
 {
-    if (Prompt::current().alert(localizedString("Warning"),
-                                localizedString("Typarium will write the search metadata of all "
-                                                "imported fonts again, so that the desktop's file "
-                                                "search can find them. Do this when the desktop "
-                                                "search does not find your fonts. This may take a "
-                                                "while."),
-                                {localizedString("Proceed"), localizedString("Cancel")},
-                                Prompt::Style::Critical)
-        != 0)
+    if (!confirmReindexForSpotlight())
         return false;
     FontController::sharedController().reindexForSpotlight();
     return true;

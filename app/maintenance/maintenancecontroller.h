@@ -44,11 +44,20 @@ public:
     // what belongs to it.
     static ManagedFolderScan scanManagedFolder(const QString &base, const QStringList &libraryPaths,
                                                bool loadFailed);
-    // The scan of the managed folder of the preferences against the loaded library and the
-    // database's own list.
+    // The paths of the loaded library's containers (main thread).
+    static QStringList loadedContainerPaths();
+    // The scan of the managed folder of the preferences against those paths and the
+    // database's own list; for a worker.
+    static ManagedFolderScan scanManageFolder(const QStringList &loadedPaths, DBController *database = nullptr);
     ManagedFolderScan scanManageFolder(DBController *database = nullptr);
-    // Lists the entries in the confirmation, then moves them to the Trash; false when refused,
-    // cancelled or when anything stayed (reported).
+    // The scan told: a refusal as a failure, nothing to do as such; else the entries listed in
+    // the question. True when the user lets them go.
+    static bool confirmManagedFolderCleaning(const ManagedFolderScan &scan);
+    // Moves the entries to the Trash; for a worker. The entries that stayed.
+    static QStringList trashManagedFolderEntries(const QStringList &entries);
+    // False (reported) when anything stayed.
+    static bool reportManagedFolderCleaning(const QStringList &failures);
+    // The whole command on this thread: scan, question, Trash.
     bool cleanManageFolder(DBController *database = nullptr);
 
     // --- Font caches ---
@@ -92,6 +101,8 @@ public:
     // The question before the check, and what the check found.
     static bool confirmRelocation();
     static void reportRelocation(int relocated, int missing);
+    // The question before every container's search metadata file is written again.
+    static bool confirmReindexForSpotlight();
     // After the user agrees: every container's search metadata file is written again.
     bool reindexForSpotlight();
 

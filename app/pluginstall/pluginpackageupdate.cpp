@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrlQuery>
+
+#include <algorithm>
 #include <QVariantMap>
 #include <QXmlStreamReader>
 
@@ -118,7 +120,10 @@ PluginPackageUpdate::Outcome PluginPackageUpdate::check(const QList<QPair<QStrin
                             : settings().feedFolder;
     const QUrl address = feedURL(folder, parameters);
     QByteArray xml;
-    if (!m_fetcher.fetch(address, &xml, kMaximumFeedBytes)) {
+    m_fetcher.setTimeoutMs(std::min(settings().timeoutMs, settings().feedTimeoutMs));
+    const bool fetched = m_fetcher.fetch(address, &xml, kMaximumFeedBytes);
+    m_fetcher.setTimeoutMs(settings().timeoutMs);
+    if (!fetched) {
         m_error = m_fetcher.errorString();
         return Outcome::FeedFailed;
     }

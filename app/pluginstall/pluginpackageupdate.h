@@ -48,6 +48,9 @@ public:
         QUrl feedFolder;
         QList<QSslCertificate> extraCertificates;
         int timeoutMs = 30000;
+        // The feed is a small file: a server that does not answer it soon is not there (the
+        // computer is offline), and the user who asked is told so without a long wait.
+        int feedTimeoutMs = 10000;
     };
     // Where checks go (tests point it at a loopback server).
     static Settings &settings();

@@ -32,6 +32,10 @@ const Row kRows[] = {
     {550, M::File, "Save Backup...", "", "saveBackup:", true},
     {551, M::File, "Load Backup...", "", "loadBackup:"},
     {105, M::File, "Export Fonts...", "Ctrl+E", "fontExport:", true},
+    {111, M::File, "Copy To...", "", "menuCopy:"},
+    {112, M::File, "Copy To as Zip Archive...", "", "menuCopyAsArchive:"},
+    {113, M::File, "Copy to Desktop", "", "menuCopyToDesktop:"},
+    {114, M::File, "Copy to Desktop as Zip Archive", "", "menuCopyToDesktopAsArchive:"},
     {580, M::File, "Print...", "Ctrl+P", "print:"},
     {590, M::File, "Character Coverage and Ink Usage...", "Ctrl+Alt+P",
      "checkCharacterCoverageAndInkUsage:"},
@@ -70,7 +74,7 @@ const Row kRows[] = {
     {103, M::Font, "Get Info", "Ctrl+I", "fontGetInfo:", true},
     {130, M::Font, "Slideshow", "Ctrl+Alt+Y", "showSlideShow:"},
     {104, M::Font, "Show in File Manager", "Ctrl+Shift+R", "revealInFinder:"},
-    {125, M::Font, "Add to Temporary Set", "Ctrl+T", "addToTemporarySet:", true},
+    {125, M::Font, "Add to Ad hoc Set", "Ctrl+T", "addToTemporarySet:", true},
     {110, M::Font, "Label...", "", "batchLabel:", true},
     {106, M::Font, "Rate...", "", "batchRate:"},
     {107, M::Font, "Comment...", "", "batchComment:"},
@@ -98,7 +102,7 @@ const Row kRows[] = {
     {306, M::Tools, "Import Activated Fonts Not in Library", "", "refreshFonts:"},
     {308, M::Tools, "Relocate Moved Fonts...", "", "relocateMovedFonts:"},
     {302, M::Tools, "Clean Organized Fonts Folder...", "", "cleanManageFolder:"},
-    {303, M::Tools, "Clean System Font Folders...", "", "retoreFontsAfterCleanInstall:"},
+    {303, M::Tools, "Clean System Fonts Folders...", "", "retoreFontsAfterCleanInstall:"},
     {301, M::Tools, "Optimize Database", "", "optimizeDatabase:", true},
     {307, M::Tools, "Reindex Search Metadata", "", "reindexForSpotlight:"},
     {304, M::Tools, "Remove Font Caches...", "", "removeFontCaches:", true},
@@ -312,12 +316,20 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
     }
 
     // 6: the rule of the tag.
+    if (s.frontWindowHasFonts) {
+        static const QSet<int> listSelectionCommands{105, 106, 107, 108, 109, 110, 111, 112, 113,
+                                                     114, 120, 130, 580, 590};
+        if (listSelectionCommands.contains(tag))
+            return enabled(false);
+    }
     switch (tag) {
     case 101: return enabled(s.targetActivates && s.canActivateFonts);
     case 102: return enabled(s.targetActivates && s.canDeactivateFonts);
     case 103: case 105: case 130: return enabled(selection103);
     case 104: return enabled(s.targetReveals && s.canRevealFiles);
     case 106: case 107: case 110: case 120: return enabled(selection106);
+    // A server's fonts are not copied out of its items.
+    case 111: case 112: case 113: case 114: return enabled(selection106 && !serverItem);
     // The font list removes from the shown source only where the source takes it: in the whole
     // library ("Fonts") a removal from the source would do nothing.
     case 108: return enabled(s.targetIsFontList ? !serverItem && s.canRemoveFonts : s.canRemoveFonts);

@@ -41,6 +41,9 @@ struct MenuState
     // The item.
     bool isButton = false;       // a button validated through the menu validation
     bool isToolbarItem = false;
+    // A window in front stands for faces of its own (the slideshow): only the commands it
+    // carries out act, the others would reach the font list behind it.
+    bool frontWindowHasFonts = false;
     // The application.
     bool isStartingUp = false;
     bool modalOrSheet = false;   // a modal window runs or the key window is a sheet

@@ -78,6 +78,8 @@ QuitController::Answer QuitController::applicationShouldTerminate()
         return QuitNow;
     if (m_worker.joinable())
         return QuitLater;
+    if (mayLeaveUnsavedEdits && !mayLeaveUnsavedEdits())
+        return Cancel;
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     if (!m_goingToUpdate && !m_willShutDown && defaults.boolForKey(QStringLiteral("confirmQuit"))) {
         const int answer = prompt.alert(localizedString("Warning"),

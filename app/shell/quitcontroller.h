@@ -27,6 +27,9 @@ public:
     // and throwing its half-made library away once the user agreed.
     std::function<bool()> canQuitAssistant;
     std::function<void()> discardAssistantLibrary;
+    // Unsaved edits of other windows (a server's accounts): asks about them; false when the
+    // user keeps them and the quit is cancelled.
+    std::function<bool()> mayLeaveUnsavedEdits;
 
     // The decision. After QuitLater, quitConfirmed follows once the worker is done.
     Answer applicationShouldTerminate();

@@ -237,9 +237,40 @@ QString SetupAssistantConclusionPage::summary(qsizetype fontCount)
     return localizedString("%1 fonts were imported.").arg(fontCount);
 }
 
+QString SetupAssistantConclusionPage::summary(qsizetype fontCount, const FontImportReportInfo &report)
+{
+    QString text = summary(fontCount);
+    // Each file by its path and what is wrong with it, a few of them; the rest are counted.
+    constexpr qsizetype kMostNamed = 10;
+    const auto listed = [&text](const QString &heading, const QStringList &files,
+                                const std::function<QString(qsizetype)> &why) {
+        if (files.isEmpty())
+            return;
+        text += QStringLiteral("\n\n") + heading;
+        for (qsizetype i = 0; i < files.size() && i < kMostNamed; ++i) {
+            const QString reason = why(i);
+            text += QStringLiteral("\n\u2022 ") + files.at(i) + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+        }
+        if (files.size() > kMostNamed)
+            text += QStringLiteral("\n") + localizedString("and %1 more").arg(files.size() - kMostNamed);
+    };
+    const QStringList &unreadable = report.unreadableFiles();
+    listed(unreadable.size() == 1 ? localizedString("This file could not be imported:")
+                                  : localizedString("These files could not be imported:"),
+           unreadable, [&](qsizetype i) { return report.reasonForUnreadable(unreadable.at(i)); });
+    listed(report.damagedFiles().size() == 1 ? localizedString("This file was imported without its damaged parts:")
+                                             : localizedString("These files were imported without their damaged parts:"),
+           report.damagedFiles(), [&](qsizetype i) { return report.damagedParts().value(i); });
+    return text;
+}
+
 QString SetupAssistantConclusionPage::summary() const
 {
-    return summary(FontController::sharedController().allFonts().size());
+    const qsizetype fonts = FontController::sharedController().allFonts().size();
+    if (assistant)
+        if (const auto *import = assistant->page<SetupAssistantImportPage>())
+            return summary(fonts, import->report());
+    return summary(fonts);
 }
 
 void SetupAssistantConclusionPage::setCleanCaches(bool clean)
@@ -523,7 +554,7 @@ void SetupAssistantImportPage::importFontsInThread()
             if (m_loadingThreadShouldStop)
                 break;
             const FontContainerPtr container =
-                engine.containerForFontAtPath(file, this, QString(), false, nullptr, nullptr);
+                engine.containerForFontAtPath(file, this, QString(), false, nullptr, &m_report);
             if (!container)
                 continue;
             if (job.fontSet)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activation/importupdatetarget.h"
+#include "library/fontimportreportinfo.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -140,8 +141,10 @@ public:
 
     bool cleanCaches() const { return m_cleanCaches; }
     void setCleanCaches(bool clean);
-    // What the library holds now that the import is done: "N fonts were imported".
+    // What the library holds now that the import is done: "N fonts were imported", then the
+    // files the import could not read and those it read without their damaged parts, by name.
     static QString summary(qsizetype fontCount);
+    static QString summary(qsizetype fontCount, const FontImportReportInfo &report);
     QString summary() const;
 
     QString continueButtonLabel() const override;
@@ -185,6 +188,8 @@ public:
     int progressValue() const { return m_progressValue; }
     QString progressText() const { return m_progressText; }
     QString loadingFontName() const { return m_loadingFontName; }
+    // What the import met: the files it could not read or read only in part.
+    const FontImportReportInfo &report() const { return m_report; }
 
     // Appends folders and tidies the list; answers false when it warned about volumes.
     bool addFolders(const QStringList &folders);
@@ -221,6 +226,7 @@ signals:
     void importStopped();
 
 private:
+    FontImportReportInfo m_report;
     struct Job
     {
         QStringList paths;

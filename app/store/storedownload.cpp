@@ -1,4 +1,5 @@
 #include "store/storedownload.h"
+#include "library/filemanager.h"
 
 #include "activation/fontcontroller.h"
 #include "activation/importupdatetarget.h"
@@ -273,7 +274,7 @@ void StoreDownloadObject::unpacked(const QString &folder, int imported, bool imp
                             "import them into Typarium. Do you wish to reveal them in the file manager?"),
             {localizedString("Reveal"), localizedString("Don't Reveal")}, Prompt::Style::Warning);
         if (answer == 0)
-            revealFilesInFinder({folder});
+            showInFileManager({folder});
     }
     confirm();
     finishIdle();

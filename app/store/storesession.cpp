@@ -100,8 +100,9 @@ QString StoreSession::unavailableMessage()
 
 void StoreSession::requestError()
 {
+    // A store that does not answer is a passing state of the network, not an error of ours.
     Prompt::current().alert(localizedString("Store Unavailable"), unavailableMessage(), {localizedString("OK")},
-                            Prompt::Style::Critical);
+                            Prompt::Style::Warning);
 }
 
 void StoreSession::requestNewPasswordFor(const QString &email)

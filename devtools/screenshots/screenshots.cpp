@@ -284,6 +284,25 @@ void saveInspectionWindows(MainWindowFrame *frame, const QString &output)
         pane.showInfoForItems(fonts);
         save(&pane, output, QStringLiteral("informationpane-multiple"));
     }
+    // A damaged face says why; a face whose file is gone also offers to look for it (its file
+    // answered missing as the list would answer it).
+    for (const FontPtr &font : FontController::sharedController().allFonts())
+        if (font->_isBroken()) {
+            pane.showInfoForItems({});
+            pane.showInfoForItems({font});
+            save(&pane, output, QStringLiteral("informationpane-damaged"));
+            break;
+        }
+    {
+        const QString gone = fonts.first()->container() ? fonts.first()->container()->path() : QString();
+        pane.setRelocateMovedFonts([] {});
+        pane.setFileAnswers([gone](const QString &path) { return path != gone; });
+        pane.showInfoForItems({});
+        pane.showInfoForItems({fonts.first()});
+        save(&pane, output, QStringLiteral("informationpane-missing"));
+        pane.setFileAnswers({});
+        pane.setRelocateMovedFonts({});
+    }
     {
         // The header tinted with a label colour, and with the mark of several labels.
         const int label = fonts.first()->labelColorID();

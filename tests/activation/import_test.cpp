@@ -318,7 +318,7 @@ TEST(FontImport, TheReportNamesUnreadableFilesButNotFilteredOnes)
     EXPECT_FALSE(engine().containerForFontAtPath(broken, nullptr, QString(), false, &noTrueType, &report));
     EXPECT_EQ(report.unreadableFiles(), QStringList{broken});
     const QString text = report.plainTextReport();
-    EXPECT_TRUE(text.contains(QStringLiteral("1 files could not be read:\n\t") + broken)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1 file could not be read:\n\t") + broken)) << text.toStdString();
 }
 
 // A FIFO named as a font is not imported and the report says what it is; a font whose

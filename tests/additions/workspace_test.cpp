@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -186,24 +187,67 @@ TEST(Workspace, RevealAsksTheFileManagerOnTheBus)
     QDBusConnection::disconnectFromBus(QStringLiteral("app"));
 }
 
-TEST(Workspace, RevealFallsBackToOpeningTheFolder)
+// Without a file manager on the bus the folder is opened with xdg-open (here a stand-in that
+// notes what it was given and answers as xdg-open does); when that cannot open it, or there is
+// no xdg-open at all, the caller hears why.
+TEST(Workspace, RevealFallsBackToOpeningTheFolderAndSaysWhenNothingCan)
 {
     PrivateBus bus;
     if (bus.address().isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
     QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("app"));
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-    revealFilesInFinder({QStringLiteral("/tmp/fonts/a.otf")}, client);
-    EXPECT_TRUE(waitFor([&] { return !recorder.opened.isEmpty(); }));
-    EXPECT_EQ(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/fonts"))});
+    QTemporaryDir programs;
+    const QString opened = programs.filePath(QStringLiteral("opened"));
+    const QByteArray path = qgetenv("PATH");
+    const struct {
+        const char *name;
+        int status; // -1: no xdg-open
+        const char *told;
+    } cases[] = {
+        {"xdg-open opens it", 0, ""},
+        {"nothing set up for folders", 3, "No file manager is installed or set up"},
+        {"the file manager refused", 4, "could not open the folder"},
+        {"no xdg-open", -1, "No file manager is installed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(opened);
+        QFile::remove(programs.filePath(QStringLiteral("xdg-open")));
+        if (c.status >= 0) {
+            QFile script(programs.filePath(QStringLiteral("xdg-open")));
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\nexit %2\n").arg(opened).arg(c.status).toUtf8());
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", programs.path().toUtf8());
+        QString reason;
+        bool told = false;
+        Workspace::showItemsInFileManager({QStringLiteral("/tmp/fonts/a.otf")}, client, [&](const QString &why) {
+            reason = why;
+            told = true;
+        });
+        if (c.status >= 0) {
+            EXPECT_TRUE(waitFor([&] { return QFileInfo(opened).size() > 0; }));
+            QFile file(opened);
+            file.open(QIODevice::ReadOnly);
+            EXPECT_EQ(file.readAll().trimmed(), QByteArray("file:///tmp/fonts"));
+        }
+        if (*c.told) {
+            EXPECT_TRUE(waitFor([&] { return told; }));
+            EXPECT_TRUE(reason.contains(QLatin1String(c.told))) << reason.toStdString();
+        } else {
+            waitFor([&] { return told; }, 500);
+            EXPECT_FALSE(told) << reason.toStdString();
+        }
+        qputenv("PATH", path);
+    }
 
     // Nothing to show: nothing happens.
-    recorder.opened.clear();
+    QFile::remove(opened);
     revealFilesInFinder({QString()}, client);
     waitFor([] { return false; }, 200);
-    EXPECT_TRUE(recorder.opened.isEmpty());
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_FALSE(QFile::exists(opened));
     QDBusConnection::disconnectFromBus(QStringLiteral("app"));
 }
 

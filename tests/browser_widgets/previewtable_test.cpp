@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -298,6 +299,34 @@ TEST(PreviewTable, SettingsBarDrivesTheRows)
         model.waitForRenders();
         saveRender(renderView(area, ratio), QStringLiteral("h13_previewarea_%1x.png").arg(int(ratio)));
     }
+
+    // Narrower than its controls (a small window, a large scale): a second row takes the
+    // colours, kerning and tracking, and no control is cut; wide again, one row.
+    const auto whole = [&] {
+        for (QWidget *control : bar->findChildren<QWidget *>(Qt::FindChildrenRecursively)) {
+            if (!control->isVisible() || control->parentWidget() == nullptr || control->inherits("QLineEdit"))
+                continue;
+            const QRect shown(control->mapTo(bar, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(bar->rect().contains(shown)) << control->metaObject()->className() << " cut";
+        }
+    };
+    // The opacity box opens the second group: on a second row, it sits in the bar's lower half.
+    const auto onSecondRow = [&] {
+        const QCheckBox *opacity = bar->findChild<QCheckBox *>();
+        return opacity->mapTo(bar, QPoint(0, 0)).y() >= bar->height() / 2;
+    };
+    area.resize(560, 320);
+    QApplication::processEvents();
+    area.layout()->activate();
+    QApplication::processEvents();
+    whole();
+    EXPECT_TRUE(onSecondRow());
+    area.resize(1400, 320);
+    QApplication::processEvents();
+    area.layout()->activate();
+    QApplication::processEvents();
+    whole();
+    EXPECT_FALSE(onSecondRow());
 }
 
 namespace {

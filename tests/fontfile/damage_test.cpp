@@ -302,10 +302,10 @@ TEST(DamagedFiles, TablesPastTheEndMakeTheFaceBroken)
     auto cut = reader.pureContainerForPath(TestPaths::fixture("TypariumCut-Bold.otf"));
     ASSERT_TRUE(cut);
     ASSERT_EQ(cut->count(), 1);
-    EXPECT_TRUE(cut->isBroken());
-    EXPECT_TRUE(cut->pureFonts().front()->isBroken());
+    EXPECT_EQ(cut->brokenReason(), BrokenReason::TablesPastEnd);
+    EXPECT_EQ(cut->pureFonts().front()->brokenReason(), BrokenReason::TablesPastEnd);
     auto whole = reader.pureContainerForPath(TestPaths::fixture("TypariumSans-Bold.otf"));
     ASSERT_TRUE(whole);
     EXPECT_FALSE(whole->isBroken());
-    EXPECT_FALSE(whole->pureFonts().front()->isBroken());
+    EXPECT_EQ(whole->pureFonts().front()->brokenReason(), BrokenReason::None);
 }

@@ -204,7 +204,7 @@ TEST(PureContainer, FaceOrder)
     PureContainer c("/fonts/Family.dfont");
     faceNamed(c, "Name10");
     faceNamed(c, "Broken1");
-    c.setIsBroken();
+    c.setIsBroken(BrokenReason::TablesPastEnd);
     faceNamed(c, "name9");
     c.finish();
     std::vector<std::string> order;

@@ -100,8 +100,8 @@ TEST(ResourceFork, MacPostScriptFamilies)
     auto missing = readPath(TestPaths::fixture("macps-missing/TypariumSans.bin"));
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->format(), kFormatPostScriptMac);
-    EXPECT_TRUE(missing->isBroken());
-    EXPECT_TRUE(missing->pureFonts().front()->isBroken());
+    EXPECT_EQ(missing->brokenReason(), BrokenReason::PrinterFileMissing);
+    EXPECT_EQ(missing->pureFonts().front()->brokenReason(), BrokenReason::PrinterFileMissing);
     // An outline file alone has no family record and so no face.
     EXPECT_FALSE(readPath(TestPaths::fixture("TyparSanBol.lwfn.bin")));
 }

@@ -255,6 +255,17 @@ TEST(ImportReport, CountsLinesAndBuildsOnce)
     upload.addToImportedRegularly(*pair);
     EXPECT_EQ(upload.plainTextReport(), report);
     EXPECT_TRUE(upload.attributedTextReport().contains(QStringLiteral("font-weight:bold")));
+
+    // One of a thing is said in the singular, none and many in the plural.
+    const FontContainerPtr single = import(fixture("TypariumSans-Bold.otf"), false);
+    ASSERT_TRUE(single);
+    FontImportReportInfo one;
+    one.addToImportedRegularly(*single);
+    const QString oneText = one.plainTextReport();
+    for (const char *line : {"Total number of fonts imported: 1\n", "\t1 OpenType font\n", "\t0 TrueType fonts\n",
+                             "1 font was imported regularly.\n", "0 fonts were imported as duplicates.\n",
+                             "0 fonts are damaged or miss their printer-font files.\n"})
+        EXPECT_TRUE(oneText.contains(QString::fromUtf8(line))) << line << "\n" << oneText.toStdString();
 }
 
 TEST(CoverageRecords, PercentagesAndOrder)

@@ -211,7 +211,7 @@ TEST_F(ServerUpload, FilesAreReadOneByOneAndCountedInTheReport)
     EXPECT_EQ(progress.back().second, 4);
     const QString text = report.plainTextReport();
     EXPECT_TRUE(text.contains(QStringLiteral("2 files were filtered out."))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("1 fonts were already imported."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1 font was already imported."))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("0 fonts were imported regularly."))) << text.toStdString();
 }
 

@@ -140,10 +140,13 @@ TEST_F(ExportSheetTest, ExportsFilesImagesAndInformation)
     sheet.selectTab(ExportController::InformationTab);
     EXPECT_EQ(sheet.suggestedFileName(), "Information.txt");
     ASSERT_TRUE(sheet.exportTo(out + "/Information.txt"));
+    sheet.waitForExport();
     QFile info(out + "/Information.txt");
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(info.readAll()).contains(test->fullInfo()));
-    EXPECT_FALSE(sheet.exportTo(out + "/missing/Information.txt"));
+    ASSERT_TRUE(sheet.exportTo(out + "/missing/Information.txt"));
+    sheet.waitForExport();
+    EXPECT_EQ(sheet.lastFailure(), out + "/missing/Information.txt");
     EXPECT_EQ(prompt.alerts, QStringList{"Error"});
 }
 

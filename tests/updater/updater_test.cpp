@@ -326,17 +326,25 @@ TEST_F(UpdaterTest, TheReportGoesToTheFeedsServer)
 
 namespace {
 
+// A copy of the application with no reachable feed, whose program notes its start in
+// `marker`, and the updater inside it; answers the updater's path (empty on failure).
+QString copyWithUpdater(const QString &copy, const QString &marker)
+{
+    makeCopy(copy, QStringLiteral("1.0"), QStringLiteral("10"), QByteArray(32, 'k'),
+             QUrl(QStringLiteral("https://127.0.0.1:1/update/client/mac/pro/")));
+    writeFile(copy + QStringLiteral("/typarium"), "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n", 0755);
+    const QString updater = copy + QStringLiteral("/typarium-updater");
+    return QFile::copy(QStringLiteral(TYPARIUM_UPDATER), updater) ? updater : QString();
+}
+
 // The program as the application starts it, from inside the copy: with no reachable feed it
 // changes nothing and starts the copy again.
 TEST(UpdaterProgram, WithoutAnUpdateItStartsTheCopyAgain)
 {
     const QString copy = Paths::homeDirectory() + QStringLiteral("/Applications/Typarium");
-    makeCopy(copy, QStringLiteral("1.0"), QStringLiteral("10"), QByteArray(32, 'k'),
-             QUrl(QStringLiteral("https://127.0.0.1:1/update/client/mac/pro/")));
     const QString marker = Paths::homeDirectory() + QStringLiteral("/started");
-    writeFile(copy + QStringLiteral("/typarium"), "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n", 0755);
-    const QString updater = copy + QStringLiteral("/typarium-updater");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TYPARIUM_UPDATER), updater));
+    const QString updater = copyWithUpdater(copy, marker);
+    ASSERT_FALSE(updater.isEmpty());
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -347,6 +355,45 @@ TEST(UpdaterProgram, WithoutAnUpdateItStartsTheCopyAgain)
     EXPECT_TRUE(waitUntilExists(marker));
     EXPECT_EQ(entries(Paths::homeDirectory() + QStringLiteral("/Applications")),
               QStringList{QStringLiteral("Typarium")});
+}
+
+} // namespace
+
+namespace {
+
+// Asked on the command line, it tells its usage and changes nothing (a packaged copy, whose
+// start opens the download page, least of all); anything else it is given is refused with it.
+TEST(UpdaterProgram, TellsItsUsageAndRefusesArgumentsItDoesNotTake)
+{
+    const QString copy = Paths::homeDirectory() + QStringLiteral("/Applications/Usage");
+    const QString marker = Paths::homeDirectory() + QStringLiteral("/started-by-usage");
+    const QString updater = copyWithUpdater(copy, marker);
+    ASSERT_FALSE(updater.isEmpty());
+    const struct {
+        QStringList arguments;
+        int status;
+        const char *says;
+    } cases[] = {
+        {{QStringLiteral("--help")}, 0, "Usage:"},
+        {{QStringLiteral("-h")}, 0, "Usage:"},
+        {{QStringLiteral("--version")}, 0, "Typarium Updater"},
+        {{QStringLiteral("--hidden")}, 1, "Unknown option"},
+        {{QStringLiteral("somefile")}, 2, "takes no files"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.start(updater, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), c.status);
+        const QString said = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        EXPECT_TRUE(said.contains(QLatin1String(c.says))) << said.toStdString();
+    }
+    QThread::msleep(200);
+    EXPECT_FALSE(QFile::exists(marker)) << "the copy was started";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "testenv.h"
 
 #include "activation/fontcontroller.h"
+#include "fontfile/purefont.h"
 #include "library/dbcontroller.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
@@ -176,7 +177,7 @@ TEST(UserPathsFonts, AFolderOfRealFontsIsImportedShownAndReportedAsOtherPrograms
         EXPECT_TRUE(report.contains(folder + QStringLiteral("/TypariumCut-Bold.otf: The file ends "
                                                             "before the tables it lists")))
             << report.toStdString();
-        EXPECT_TRUE(report.contains(QStringLiteral("0 Printer font files were missing")))
+        EXPECT_TRUE(report.contains(QStringLiteral("0 fonts are damaged or miss their printer-font files")))
             << report.toStdString();
         sheet->close();
 
@@ -191,9 +192,11 @@ TEST(UserPathsFonts, AFolderOfRealFontsIsImportedShownAndReportedAsOtherPrograms
             folder + QStringLiteral("/TypariumCut-Bold.otf"));
         ASSERT_TRUE(cut);
         EXPECT_TRUE(cut->fonts().first()->_isBroken());
+        // The broken flag holds the reader's reason: 2, cut short.
         EXPECT_EQ(sqlite(QStringLiteral("SELECT isBroken FROM containers WHERE path LIKE "
                                         "'%TypariumCut-Bold.otf';")),
-                  QStringLiteral("1"));
+                  QStringLiteral("2"));
+        EXPECT_EQ(cut->brokenReason(), quint8(BrokenReason::TablesPastEnd));
 
         // The languages of imported faces are found after the import, without a restart, and
         // stored.

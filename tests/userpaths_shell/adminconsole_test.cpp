@@ -525,3 +525,53 @@ TEST(UserPathsServer, TheConsolesControlsHaveNamesPeopleRead)
 }
 
 } // namespace
+
+// An edited account is never dropped without a word: closing the console and quitting both
+// ask "Save Changes?", Cancel keeps the window, its edits and the application, and Save
+// stores the edits on the server before the quit goes on.
+TEST(UserPathsServer, UnsavedAccountEditsAreAskedAboutAtCloseAndAtQuit)
+{
+    TestKeyring keyring;
+    StudioServer server;
+    AnsweringPrompt prompt;
+    Prompt::setCurrent(&prompt);
+    bool stillRunning = false;
+    runApplication([&](ApplicationDelegate &delegate) {
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
+        ASSERT_TRUE(console);
+        QListWidget *users = console->usersList();
+        ASSERT_TRUE(waitUntil([&] { return users->count() == 3; }));
+        users->setFocus();
+        users->setCurrentRow(0); // ada
+        QTest::keyClick(console->userNameField(), Qt::Key_End);
+        QTest::keyClicks(console->userNameField(), QStringLiteral("-byron"));
+        ASSERT_TRUE(console->saveButton()->isEnabled());
+
+        // The window's close button, then Cancel.
+        prompt.answer = 2;
+        QPointer<AdminConsoleWindow> open(console);
+        console->close();
+        QTest::qWait(50);
+        ASSERT_TRUE(open && console->isVisible());
+        EXPECT_TRUE(prompt.asked.back().startsWith(QStringLiteral("Save Changes?")));
+        EXPECT_EQ(console->userNameField()->text(), QStringLiteral("ada-byron"));
+
+        // File > Quit, then Cancel: nothing ends.
+        const qsizetype before = prompt.asked.size();
+        delegate.mainWindow()->actionNamed(QStringLiteral("terminate:"))->trigger();
+        ASSERT_EQ(prompt.asked.size(), before + 1);
+        EXPECT_TRUE(prompt.asked.back().startsWith(QStringLiteral("Save Changes?")));
+        EXPECT_FALSE(delegate.isQuitting());
+        EXPECT_TRUE(open && console->isVisible());
+        EXPECT_EQ(console->userNameField()->text(), QStringLiteral("ada-byron"));
+        stillRunning = true;
+
+        // Quit again and Save: the server has the edit, and the quit goes on.
+        prompt.answer = 0;
+        delegate.mainWindow()->actionNamed(QStringLiteral("terminate:"))->trigger();
+        EXPECT_TRUE(server.serverHasUser("ada-byron"));
+        EXPECT_TRUE(delegate.isQuitting());
+    });
+    Prompt::setCurrent(nullptr);
+    EXPECT_TRUE(stillRunning);
+}

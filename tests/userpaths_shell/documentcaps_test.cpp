@@ -3,6 +3,7 @@
 // was too large in each, and the window goes on with the next document.
 #include "../documents/documentbuilders.h"
 #include "runningapp.h"
+#include "shellpaths.h"
 #include "testenv.h"
 #include "widgetlookup.h"
 
@@ -71,19 +72,7 @@ QByteArray compositeFont()
 
 QString writeGoodPdf(const QString &path)
 {
-    const int id = QFontDatabase::addApplicationFont(
-        QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")));
-    EXPECT_GE(id, 0);
-    {
-        QPdfWriter writer(path);
-        QPainter painter(&writer);
-        QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-        font.setPointSize(24);
-        painter.setFont(font);
-        painter.drawText(QPointF(200, 400), QStringLiteral("AB ab"));
-    }
-    QFontDatabase::removeApplicationFont(id);
-    return path;
+    return ShellPaths::writePdf(path, QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")));
 }
 
 } // namespace

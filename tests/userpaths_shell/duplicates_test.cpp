@@ -28,6 +28,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -242,6 +245,17 @@ TEST(UserPathsDuplicates, AnActiveDuplicateRemovedInTheConflictsViewStaysGone)
         EXPECT_EQ(view->model()->index(0, ConflictModel::StatusColumn).data(Qt::CheckStateRole).toInt(), Qt::Checked);
         ASSERT_TRUE(view->removeDuplicatesButton()->isEnabled());
 
+        // Remove Duplicates asks with a question sign too; Cancel keeps everything.
+        prompt = new WidgetPrompt;
+        Prompt::setCurrent(prompt);
+        icon = QMessageBox::NoIcon;
+        answerMessageBox("Cancel", [&](QMessageBox *box) { icon = box->icon(); });
+        QTest::mouseClick(view->removeDuplicatesButton(), Qt::LeftButton);
+        EXPECT_EQ(icon, QMessageBox::Question);
+        EXPECT_EQ(view->model()->rowCount(), 1);
+        Prompt::setCurrent(nullptr);
+        delete prompt;
+
         ScriptedPrompt asked;
         QTest::mouseClick(view->removeDuplicatesButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return view->model()->rowCount() == 0; }));
@@ -362,5 +376,103 @@ TEST(UserPathsDuplicates, ActivatingACopyOfASystemFontNeverDoublesIt)
         waitForEngine();
         EXPECT_FALSE(copy->isActive());
         EXPECT_EQ(registeredFiles(psName), QStringList{system});
+    });
+}
+
+// A group of three with the second copy kept: Remove Duplicates shows its sheet over the
+// window while it works, the kept copy cannot be changed meanwhile, and the first and the
+// third copy leave the library while the second stays.
+TEST(UserPathsDuplicates, RemovingDuplicatesIsModalAndKeepsTheVersionItStartedWith)
+{
+    QStringList copies;
+    for (const char *folder : {"/A", "/B", "/C"})
+        copies << copyInto(QDir::homePath() + QLatin1String(folder), "TypariumTest-Regular.ttf");
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setInteger(3, QStringLiteral("sameFont_importingAdjustments"));
+    defaults.setBool(true, QStringLiteral("sameFont_useGlobalImportingAdjustments"));
+    runApplication(copies, [&](ApplicationDelegate &) {
+        waitForEngine();
+        ASSERT_EQ(containersNamed(QStringLiteral("TypariumTest-Regular")).size(), 3);
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *sources = frame->sourceView();
+        click(sources, rowStarting(sources, QStringLiteral("Conflicts")));
+        auto *view = frame->findChild<ConflictsView *>();
+        ASSERT_TRUE(view && waitUntil([&] { return view->isVisible(); }));
+        view->kindSelector()->setCurrentIndex(0);
+        QTest::mouseClick(buttonTitled(view, "Search"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return view->model()->rowCount() == 1; }));
+        QTreeView *outline = view->outline();
+        outline->expandAll();
+        const auto memberIn = [&](const char *folder) {
+            const QModelIndex group = view->model()->index(0, 0);
+            for (int row = 0; row < view->model()->rowCount(group); ++row) {
+                const QModelIndex member = view->model()->index(row, 0, group);
+                if (view->model()->containerAt(member)->path().contains(QLatin1String(folder)))
+                    return member;
+            }
+            return QModelIndex();
+        };
+        const auto kept = [&](const char *folder) {
+            return memberIn(folder).siblingAtColumn(ConflictModel::StatusColumn).data(Qt::CheckStateRole).toInt()
+                   == Qt::Checked;
+        };
+        // The context menu: with nothing selected it heads with the system fonts' warning, as
+        // with a selection of system fonts only; with a copy of the user's selected, it does not.
+        const auto contextMenuTitles = [&] {
+            QStringList titles;
+            QTimer::singleShot(0, qApp, [&] {
+                QMenu *menu = nullptr;
+                if (!waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }))
+                    return;
+                for (QAction *action : menu->actions())
+                    titles << (action->isSeparator() ? QStringLiteral("-")
+                                                     : action->text() + (action->isEnabled() ? "" : " (off)"));
+                menu->close();
+            });
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), outline->viewport()->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(outline->viewport(), &menuKey);
+            return titles;
+        };
+        outline->clearSelection();
+        const QStringList none = contextMenuTitles();
+        ASSERT_GE(none.size(), 3);
+        EXPECT_EQ(none.mid(0, 3), (QStringList{QStringLiteral("Warning: System Fonts (off)"), QStringLiteral("-"),
+                                               QStringLiteral("Activate (off)")}));
+        click(outline, memberIn("/C/"));
+        EXPECT_EQ(contextMenuTitles().value(0), QStringLiteral("Activate"));
+
+        pressSpaceOn(outline, view->model()->index(0, 0));
+        pressSpaceOn(outline, memberIn("/B/"));
+        ASSERT_TRUE(kept("/B/"));
+        ASSERT_TRUE(view->removeDuplicatesButton()->isEnabled());
+
+        ScriptedPrompt asked;
+        view->removeDuplicatesButton()->setFocus();
+        QTest::keyClick(view->removeDuplicatesButton(), Qt::Key_Space);
+        // The sheet is up over the window until the removal ends.
+        QDialog *sheet = view->removalSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(QApplication::activeModalWidget(), sheet);
+        ASSERT_TRUE(sheet->findChild<QLabel *>());
+        EXPECT_EQ(sheet->findChild<QLabel *>()->text(), QStringLiteral("Resolving Duplicate Conflicts..."));
+        // Escape does not take it away.
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_TRUE(sheet->isVisible());
+        // Another copy chosen meanwhile is refused: the removal goes on with the one it took.
+        pressSpaceOn(outline, memberIn("/A/"));
+        EXPECT_TRUE(kept("/B/"));
+        EXPECT_FALSE(kept("/A/"));
+        ASSERT_TRUE(waitUntil([&] { return !view->removalSheet() && view->model()->rowCount() == 0; }));
+        waitForEngine();
+        FontController &engine = FontController::sharedController();
+        EXPECT_FALSE(engine.containerForPath(copies[0]));
+        EXPECT_TRUE(engine.containerForPath(copies[1]));
+        EXPECT_FALSE(engine.containerForPath(copies[2]));
+        // The files stay: the trash box was off.
+        for (const QString &copy : copies)
+            EXPECT_TRUE(QFile::exists(copy)) << copy.toStdString();
     });
 }

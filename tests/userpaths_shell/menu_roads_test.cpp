@@ -1,6 +1,7 @@
 // Menu commands as a new user tries them in the running application: each is enabled when it
 // can act, does what it says, and tells what it did or why it could not.
 #include "addresslimit.h"
+#include "openedurls.h"
 #include "runningapp.h"
 #include "shellpaths.h"
 #include "testenv.h"
@@ -21,12 +22,13 @@
 #include "shell/keyboardviewer.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/keyboardviewerwindow.h"
+#include "browser/widgets/progresssheet.h"
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QMenu>
 #include <QScopeGuard>
@@ -63,19 +65,6 @@ public:
     int beeps = 0;
 };
 
-// What the desktop's file manager was asked to open, in place of one.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
 // Programs of the test's own first on the PATH.
 struct FakePrograms
 {
@@ -103,14 +92,6 @@ bool enabled(MainWindowFrame *frame, const char *action)
     return frame->actionNamed(QLatin1String(action))->isEnabled();
 }
 
-QWidget *visibleWindowOf(const char *className)
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->inherits(className) && window->isVisible())
-            return window;
-    return nullptr;
-}
-
 } // namespace
 
 // With a row selected in the font list, Font > Show in File Manager shows its folder and Add
@@ -123,12 +104,9 @@ TEST(UserPathsShell, TheFontMenuActsOnTheSelectedRowAlsoAfterTheSlideshow)
     runApplication({font}, [&](ApplicationDelegate &delegate) {
         waitForImports();
         MainWindowFrame *frame = mainWindow();
-        QTreeView *list = findIn<QTreeView>(frame, "fontList");
-        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
-        activate(frame);
-        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
-        list->setFocus();
+        ASSERT_TRUE(selectInFontList(frame, QStringLiteral("Typarium Sans")));
 
+        // No file manager answers on the test's bus: the folder is opened with xdg-open.
         OpenedUrls opened;
         ASSERT_TRUE(enabled(frame, "revealInFinder:"));
         QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+Shift+R")));
@@ -207,8 +185,13 @@ TEST(UserPathsShell, TheKeyboardViewerShowsWhatTheLayoutTypes)
         frame->actionNamed(QStringLiteral("showKeyboardViewer:"))->trigger();
         KeyboardViewerWindow *viewer = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (viewer = qobject_cast<KeyboardViewerWindow *>(visibleWindowOf("KeyboardViewerWindow"))); }));
-        EXPECT_TRUE(viewer->windowTitle().startsWith(QStringLiteral("Keyboard Viewer")));
         KeyboardLayoutController &layout = KeyboardLayoutController::sharedController();
+        // The title names the layout as its XKB data do ("English (US)"), not the names that
+        // select it, which are mostly empty ("////").
+        const QString name = layout.keyboardLayoutDisplayName();
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_FALSE(name.contains(QLatin1Char('/'))) << name.toStdString();
+        EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Keyboard Viewer \u2013 ") + name);
         const uint16_t q = 24;
         QToolButton *key = viewer->keyButton(q);
         ASSERT_TRUE(key && key->isVisible());
@@ -239,7 +222,7 @@ TEST(UserPathsShell, TheKeyboardViewerShowsWhatTheLayoutTypes)
 
 // The Tools menu: Optimize Database and Remove Application Font Caches work behind a sheet and
 // say what they did (the caches only after the user has seen the list); Relocate Moved Fonts
-// says what it found; Clean System Font Folders is called as the sheet it opens.
+// says what it found; Clean System Fonts Folders is called as the sheet it opens.
 TEST(UserPathsShell, TheToolsCommandsAskWhereTheyShouldAndTellWhatTheyDid)
 {
     const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumWide-Bold.ttf");
@@ -287,7 +270,7 @@ TEST(UserPathsShell, TheToolsCommandsAskWhereTheyShouldAndTellWhatTheyDid)
         ASSERT_TRUE(container);
 
         QAction *clean = frame->actionNamed(QStringLiteral("retoreFontsAfterCleanInstall:"));
-        EXPECT_EQ(clean->text(), QStringLiteral("Clean System Font Folders..."));
+        EXPECT_EQ(clean->text(), QStringLiteral("Clean System Fonts Folders..."));
         ASSERT_TRUE(enabled(frame, "retoreFontsAfterCleanInstall:"));
         // The sheet waits for its answer in a loop of its own.
         QString sheetTitle;
@@ -387,6 +370,75 @@ TEST(UserPathsShell, ToolsCommandsWithoutAThreadSaySoAndTakeTheirSheetDown)
     EXPECT_TRUE(finished);
 }
 
+namespace {
+
+// The message of every progress sheet the windows show, as it shows.
+class SheetMessages : public QObject
+{
+public:
+    SheetMessages() { qApp->installEventFilter(this); }
+    ~SheetMessages() override { qApp->removeEventFilter(this); }
+    QStringList shown;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *sheet = qobject_cast<ProgressSheet *>(watched))
+                shown << sheet->titleLabel()->text();
+        return false;
+    }
+};
+
+} // namespace
+
+// Tools > Clean Organized Fonts Folder... looks through the folder and moves what the library
+// does not hold to the trash, each behind a sheet (the folder is walked on a worker), asking in
+// between with the entries named; Reindex Search Metadata writes the metadata behind its sheet.
+TEST(UserPathsShell, TheOrganizedFolderIsCleanedAndTheMetadataWrittenBehindTheirSheets)
+{
+    const QString managed = QDir::homePath() + QStringLiteral("/Typarium/Font Library");
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("manageFonts"));
+    defaults.setString(managed, QStringLiteral("fontFolderLocation"));
+    defaults.setInteger(0, QStringLiteral("manageFontsOption"));
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Incoming"), "TypariumSans-Bold.otf");
+    runApplication({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        FontContainerPtr kept;
+        for (const FontContainerPtr &container : FontController::sharedController().allContainers())
+            if (container->psNames().contains(QStringLiteral("TypariumSans-Bold")))
+                kept = container;
+        ASSERT_TRUE(kept && kept->path().startsWith(managed)) << (kept ? kept->path().toStdString() : "none");
+        const QString stray = managed + QStringLiteral("/S/Stray Sans");
+        ASSERT_TRUE(QDir().mkpath(stray));
+        QFile::copy(fixture("TypariumWide-Bold.ttf"), stray + QStringLiteral("/TypariumWide-Bold.ttf"));
+        MainWindowFrame *frame = mainWindow();
+        RecordingPrompt prompt;
+        SheetMessages sheets;
+
+        ASSERT_TRUE(enabled(frame, "cleanManageFolder:"));
+        frame->actionNamed(QStringLiteral("cleanManageFolder:"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(stray); }));
+        EXPECT_TRUE(waitUntil([&] { return !frame->attachedSheet(); }));
+        EXPECT_EQ(sheets.shown, (QStringList{QStringLiteral("Looking through the Organized Fonts Folder..."),
+                                             QStringLiteral("Cleaning Organized Fonts Folder...")}));
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_TRUE(prompt.asked.first().startsWith(QStringLiteral("Clean Organized Fonts Folder: ")));
+        EXPECT_TRUE(prompt.asked.first().contains(stray)) << prompt.asked.first().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(kept->path()));
+
+        sheets.shown.clear();
+        const QString metadata = FontController::sharedController().metadataCacheFolder();
+        ASSERT_FALSE(metadata.isEmpty());
+        QDir(metadata).removeRecursively();
+        ASSERT_TRUE(enabled(frame, "reindexForSpotlight:"));
+        frame->actionNamed(QStringLiteral("reindexForSpotlight:"))->trigger();
+        EXPECT_EQ(sheets.shown, QStringList{QStringLiteral("Writing Search Metadata...")});
+        EXPECT_TRUE(waitUntil([&] { return !frame->attachedSheet(); }));
+        EXPECT_TRUE(waitUntil([&] { return !QDir(metadata).isEmpty(QDir::Files); }));
+        EXPECT_EQ(prompt.asked.size(), 2);
+    });
+}
+
 // File > New Collection and New Application Set... are off while their items are hidden in the
 // source list, and say so; shown through View > Configure Source List..., they are on.
 TEST(UserPathsShell, NewCollectionSaysWhereToShowItsItem)
@@ -477,4 +529,3 @@ TEST(UserPathsShell, TheRunScriptBuildsTheProgramsTypariumStartsWhereItLooksForT
     EXPECT_TRUE(QFileInfo(VLFontFolderKeeper::programPath()).isExecutable());
 }
 
-#include "menu_roads_test.moc"

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTimer>
 #include <QProgressDialog>
 #include <QTest>
@@ -190,6 +191,14 @@ private:
     QStringList m_buttons;
     Prompt *m_previous;
 };
+
+// Tools > Manage Plug-ins..., once its window shows.
+bool openPluginManager(MainWindowFrame *frame)
+{
+    frame->validateAll();
+    frame->actionNamed(QStringLiteral("managePlugins:"))->trigger();
+    return waitUntil([] { return managerWindow() != nullptr; });
+}
 
 void pressAction(PluginInstallerWindow *manager)
 {
@@ -373,9 +382,7 @@ TEST(UserPathsPlugins, ANewerPackageComesFromTheUpdateServerOnlyWhenSignedAndWho
     runApplication({}, [&](ApplicationDelegate &) {
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
-        frame->validateAll();
-        frame->actionNamed(QStringLiteral("managePlugins:"))->trigger();
-        ASSERT_TRUE(waitUntil([] { return managerWindow() != nullptr; }));
+        ASSERT_TRUE(openPluginManager(frame));
         PluginInstallerView *view = managerWindow()->configView();
         QTreeWidget *outline = view->outline();
         ASSERT_EQ(outline->topLevelItemCount(), 8);
@@ -507,6 +514,49 @@ TEST(UserPathsPlugins, ANewerPackageComesFromTheUpdateServerOnlyWhenSignedAndWho
         frame->actionNamed(QStringLiteral("managePlugins:"))->trigger();
         ASSERT_TRUE(waitUntil([] { return managerWindow() != nullptr; }));
         EXPECT_FALSE(managerWindow()->configView()->checkForUpdatesButton()->isEnabled());
+        QTest::keyClick(managerWindow(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return frame->attachedSheet() == nullptr; }));
+    });
+}
+
+// Check for Updates... with no update server to be reached (nothing listens, or the name of
+// the server is not known offline) says why, once, and the window stays usable.
+TEST(UserPathsPlugins, CheckForUpdatesOfflineSaysWhy)
+{
+    const auto restore = qScopeGuard([] { PluginPackageUpdate::settings() = {}; });
+    runApplication({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(openPluginManager(frame));
+        QPushButton *check = managerWindow()->configView()->checkForUpdatesButton();
+        ASSERT_TRUE(check->isEnabled());
+        for (const char *feed : {"https://127.0.0.1:1/update/client/mac/pro/", "https://updates.invalid/update/client/mac/pro/"}) {
+            SCOPED_TRACE(feed);
+            PluginPackageUpdate::settings().feedFolder = QUrl(QString::fromLatin1(feed));
+            AnsweringPrompt answers({QStringLiteral("OK")});
+            QTest::mouseClick(check, Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return !answers.said.isEmpty(); })) << "nothing was said";
+            EXPECT_EQ(answers.said.size(), 1);
+            EXPECT_TRUE(answers.said.first().contains(QStringLiteral("could not be checked for updates")))
+                << answers.said.first().toStdString();
+            EXPECT_TRUE(waitUntil([&] { return check->isEnabled(); }));
+        }
+        // A server that takes the connection and never answers: the button says it is
+        // checking, and after the feed's time-out the user hears why.
+        QTcpServer silent;
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+        PluginPackageUpdate::settings().feedFolder =
+            QUrl(QStringLiteral("https://127.0.0.1:%1/update/client/mac/pro/").arg(silent.serverPort()));
+        PluginPackageUpdate::settings().feedTimeoutMs = 2000;
+        AnsweringPrompt answers({QStringLiteral("OK")});
+        QString whileWaiting;
+        QTimer::singleShot(500, [&] { whileWaiting = check->text(); });
+        QTest::mouseClick(check, Qt::LeftButton);
+        ASSERT_EQ(answers.said.size(), 1);
+        EXPECT_EQ(whileWaiting, QStringLiteral("Checking for Updates..."));
+        EXPECT_TRUE(answers.said.first().contains(QStringLiteral("did not answer within 2 seconds")))
+            << answers.said.first().toStdString();
+        EXPECT_EQ(check->text(), QStringLiteral("Check for Updates..."));
         QTest::keyClick(managerWindow(), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return frame->attachedSheet() == nullptr; }));
     });

@@ -9,6 +9,7 @@
 #include "additions/userdefaults.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
+#include "browser/widgets/miniwindow.h"
 #include "inspect/widgets/informationpane.h"
 #include "inspect/widgets/informationpanel.h"
 #include "library/dbcontroller.h"
@@ -32,6 +33,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -479,3 +481,68 @@ TEST(UserPathsServerCommands, ARemovedServerIsForgottenWithItsCache)
 }
 
 } // namespace
+
+// With the mini window open, a log-in to a server shows the server and its sets in the mini
+// window's source menu; the log-out takes them away again.
+TEST(UserPathsServerCommands, TheMiniWindowFollowsLogInAndLogOut)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-mini";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    // Without offline use the server's sets are gone once logged out.
+    accounts.accounts[0].restrictionsXml = "<offlineUsage>0</offlineUsage>";
+    FontServerSets sets;
+    FontServerSets::Source sans;
+    sans.id = 30;
+    sans.title = "Sans Set";
+    sans.containerIds = {601};
+    sets.sources = {sans};
+    FontServerSets::Container font;
+    font.id = 601;
+    font.fileName = "TypariumSans-Bold.otf";
+    font.bytes = fixtureBytes("TypariumSans-Bold.otf");
+    sets.containers = {font};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        trigger(frame, "toggleMainOrMiniWindow:");
+        MiniWindow *mini = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (auto *shown = qobject_cast<MiniWindow *>(window); shown && shown->isVisible())
+                    mini = shown;
+            return mini != nullptr;
+        }));
+        const auto offered = [&] {
+            QStringList titles;
+            std::function<void(const QMenu *)> walk = [&](const QMenu *menu) {
+                for (QAction *action : menu->actions()) {
+                    titles << action->text();
+                    if (action->menu())
+                        walk(action->menu());
+                }
+            };
+            walk(mini->sourceMenu());
+            return titles;
+        };
+        EXPECT_FALSE(offered().contains(QStringLiteral("Sans Set")));
+
+        ServerSessionWindow *window = connectAndLogIn(frame, peer.port());
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(waitUntil([&] { return offered().contains(QStringLiteral("Sans Set")); }))
+            << offered().join(u'|').toStdString();
+        // The server window's Log Out.
+        ASSERT_TRUE(window->logoutButton()->isEnabled());
+        QTest::mouseClick(window->logoutButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return window->statusField()->text() == QStringLiteral("Connected but not logged in"); }));
+        EXPECT_TRUE(waitUntil([&] { return !offered().contains(QStringLiteral("Sans Set")); }))
+            << offered().join(u'|').toStdString();
+        Prompt::setCurrent(nullptr);
+    });
+}

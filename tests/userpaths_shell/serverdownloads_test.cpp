@@ -15,6 +15,7 @@
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversessions.h"
 #include "server/admin/widgets/sourcerightssheet.h"
+#include "inspect/widgets/charactertoolbox.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "browser/widgets/toolbar.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QTableWidget>
 #include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
@@ -670,3 +672,74 @@ TEST(UserPathsServerDownloads, ASetUsersMustDownloadComesActivatedAtTheNextReloa
 }
 
 } // namespace
+
+// The character toolbox for a server font that is not here: it asks first. Cancel opens
+// nothing and fetches nothing; a selection of only such fonts offers no "Continue"; "Download
+// and Continue" brings the file and the toolbox measures the face.
+TEST(UserPathsServerDownloads, TheCharacterToolboxAsksBeforeAnalysingFontsThatAreNotHere)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-toolbox";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    FontServerSets::Source display;
+    display.id = 30;
+    display.title = "Display";
+    display.readOrWriteType = 1;
+    display.containerIds = {601};
+    sets.sources = {display};
+    sets.containers = {serverFont(601, "TypariumSans-Bold.otf", "TypariumSans-Bold", "Typarium Sans", "Bold")};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-toolbox"));
+        ASSERT_TRUE(session && session->controller());
+        focusIn(frame, sources);
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 1; }));
+        focusIn(frame, list);
+        click(list, faceRow(list, QStringLiteral("Typarium Sans")));
+        list->setFocus();
+        const auto toolbox = [] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (auto *shown = qobject_cast<CharacterToolbox *>(window); shown && shown->isVisible())
+                    return shown;
+            return static_cast<CharacterToolbox *>(nullptr);
+        };
+
+        // Cancel.
+        prompt.answer = 1;
+        trigger(frame, "checkCharacterCoverageAndInkUsage:");
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(prompt.asked.first(), QStringLiteral("Warning: Server fonts must be downloaded in order to analyze "
+                                                       "them in the Character Toolbox. Do you want to download the "
+                                                       "font(s) now?"));
+        EXPECT_EQ(prompt.buttons.first(), (QStringList{QStringLiteral("Download and Continue"), QStringLiteral("Cancel")}));
+        QTest::qWait(100);
+        EXPECT_FALSE(toolbox());
+        EXPECT_FALSE(downloaded(session, 601));
+
+        // Download and Continue.
+        prompt.answer = 0;
+        focusIn(frame, list);
+        trigger(frame, "checkCharacterCoverageAndInkUsage:");
+        EXPECT_TRUE(downloaded(session, 601));
+        CharacterToolbox *shown = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (shown = toolbox()); }));
+        ASSERT_TRUE(waitUntil([&] { return !shown->isScanning() && shown->table()->rowCount() == 1; }));
+        ASSERT_TRUE(shown->fontOfRow(0));
+        EXPECT_EQ(shown->fontOfRow(0)->psName(), QStringLiteral("TypariumSans-Bold"));
+        EXPECT_FALSE(shown->fontOfRow(0)->isNotDownloadedFromServer());
+        Prompt::setCurrent(nullptr);
+    });
+}

@@ -35,13 +35,15 @@
 class AnsweringPrompt : public Prompt
 {
 public:
-    int alert(const QString &title, const QString &message, const QStringList &, Style) override
+    int alert(const QString &title, const QString &message, const QStringList &offered, Style) override
     {
         asked.append(title + QStringLiteral(": ") + message);
+        buttons.append(offered);
         return answer;
     }
     int answer = 0;
     QStringList asked;
+    QList<QStringList> buttons;
 };
 
 // Passwords kept in memory for the test's length, never in the user's keyring; the store is

@@ -333,8 +333,8 @@ TEST(UserPathsServerUpload, AFolderImportedWithThePanelBecomesANewServerSet)
         ImportReportSheet *report = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (report = qobject_cast<ImportReportSheet *>(frame->attachedSheet())); }));
         const QString text = report->reportView()->toPlainText();
-        EXPECT_TRUE(text.contains(QStringLiteral("1 fonts were imported regularly"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("1 fonts were already imported"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("1 font was imported regularly"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("1 font was already imported"))) << text.toStdString();
         report->reject();
 
         // Both offered with the licence entered; only the bold one was sent.

@@ -11,6 +11,7 @@
 #include "shell/widgets/setupassistantwindow.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -22,6 +23,19 @@
 using namespace ShellPaths;
 using RunningApp::answerNextMessageBox;
 using RunningApp::runFirstStart;
+
+namespace {
+
+SetupAssistantWindow *shownAssistant()
+{
+    SetupAssistantWindow *window = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<SetupAssistantWindow *>(top))
+            window = found;
+    return window;
+}
+
+} // namespace
 
 // Continue on each page up to the cleaning page; with its box on, Continue has the privileged
 // helper clean the system font folders once (its backup on the desktop is offered for
@@ -46,10 +60,7 @@ TEST(UserPathsShell, TheSetupAssistantCleansTheSystemFoldersOnceAndAsksBeforeItQ
     const auto reset = qScopeGuard([] { AuthController::setLauncherForTesting({}, QString()); });
 
     const int status = runFirstStart([&](ApplicationDelegate &) {
-        SetupAssistantWindow *window = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *found = qobject_cast<SetupAssistantWindow *>(top))
-                window = found;
+        SetupAssistantWindow *window = shownAssistant();
         ASSERT_TRUE(window);
         activate(window);
         const auto next = [&] { QTest::mouseClick(window->continueButton(), Qt::LeftButton); };
@@ -90,4 +101,49 @@ TEST(UserPathsShell, TheSetupAssistantCleansTheSystemFoldersOnceAndAsksBeforeItQ
     });
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(QFile::exists(Paths::libraryDatabasePath()));
+}
+
+// The import of the first start names what it could not import: a file that is no font, and
+// one cut short that it imported without its damaged parts, each with what is wrong with it.
+TEST(UserPathsShell, TheSetupAssistantNamesTheFilesItCouldNotImport)
+{
+    const QString fonts = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/fonts");
+    QDir().mkpath(fonts);
+    const QString unreadable = fonts + QStringLiteral("/Unreadable-Regular.ttf");
+    QFile junk(unreadable);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    const QString cut = fonts + QStringLiteral("/TypariumCut-Bold.otf");
+    ASSERT_TRUE(QFile::copy(fixture("TypariumCut-Bold.otf"), cut));
+
+    QString summary;
+    const int status = runFirstStart([&](ApplicationDelegate &) {
+        SetupAssistantWindow *window = shownAssistant();
+        ASSERT_TRUE(window);
+        activate(window);
+        const auto next = [&] { QTest::mouseClick(window->continueButton(), Qt::LeftButton); };
+        next();
+        ASSERT_EQ(window->titleField()->text(), QStringLiteral("License Agreement"));
+        window->agreeBox()->setFocus();
+        QTest::keyClick(window->agreeBox(), Qt::Key_Space);
+        // On through the pages; the import's Continue waits until the import has ended.
+        for (int page = 0; page < 12 && window->titleField()->text() != QStringLiteral("Conclusion"); ++page) {
+            ASSERT_TRUE(waitUntil([&] { return window->continueButton()->isEnabled(); }, 300000))
+                << "Continue stays off on " << window->titleField()->text().toStdString();
+            next();
+            QTest::qWait(50);
+        }
+        ASSERT_EQ(window->titleField()->text(), QStringLiteral("Conclusion"));
+        auto *imported = window->findChild<QLabel *>(QStringLiteral("importedFontsSummary"));
+        ASSERT_TRUE(imported);
+        summary = imported->text();
+        answerNextMessageBox(QStringLiteral("Quit"));
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(summary.contains(QStringLiteral("could not be imported"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(unreadable)) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(cut + QStringLiteral(": The file ends before the tables it lists")))
+        << summary.toStdString();
 }

@@ -13,10 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <functional>
 
 namespace ShellPaths {
@@ -119,10 +123,66 @@ inline bool libraryShows(MainWindowFrame *frame, const QString &text)
     return rowShowing(frame->fontView(), text).isValid();
 }
 
+// The first visible top-level window of the class.
+inline QWidget *visibleWindowOf(const char *className)
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->inherits(className) && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// A one-page PDF set in the TrueType font of the file, embedded as a layout program does.
+inline QString writePdf(const QString &path, const QString &fontFile)
+{
+    const int id = QFontDatabase::addApplicationFont(fontFile);
+    EXPECT_GE(id, 0);
+    {
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
+        font.setPointSize(24);
+        painter.setFont(font);
+        painter.drawText(QPointF(200, 400), QStringLiteral("AB ab"));
+    }
+    QFontDatabase::removeApplicationFont(id);
+    return path;
+}
+
 inline void waitForImports()
 {
     EXPECT_TRUE(waitUntil([] { return !FontController::sharedController().isWorking(); }));
     QTest::qWait(50);
+}
+
+// The font list's row that shows the text, clicked once it shows, the main window active and
+// the list focused; the list.
+inline QTreeView *selectInFontList(MainWindowFrame *frame, const QString &text)
+{
+    QTreeView *list = findIn<QTreeView>(frame, "fontList");
+    EXPECT_TRUE(list && waitUntil([&] { return libraryShows(frame, text); })) << text.toStdString();
+    if (!list)
+        return nullptr;
+    activate(frame);
+    click(list, rowShowing(list, text));
+    list->setFocus();
+    return list;
+}
+
+// Every row of the font list selected with Ctrl+A once it shows the families, the main window
+// active and the list focused.
+inline void selectAllInFontList(MainWindowFrame *frame, const QStringList &families)
+{
+    QTreeView *list = findIn<QTreeView>(frame, "fontList");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(families.cbegin(), families.cend(),
+                           [&](const QString &family) { return libraryShows(frame, family); });
+    }));
+    activate(frame);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), families.size());
 }
 
 } // namespace ShellPaths

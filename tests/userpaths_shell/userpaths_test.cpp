@@ -4,6 +4,7 @@
 #include "menuwalk.h"
 #include "runningapp.h"
 #include "shellpaths.h"
+#include "platform/paths.h"
 #include "testenv.h"
 
 #include "activation/appleeventscontroller.h"
@@ -84,23 +85,6 @@ namespace {
 using RunningApp::runApplication;
 using RunningApp::waitUntil;
 using namespace ShellPaths;
-
-// A one-page PDF set in the TrueType font of the file, embedded as a layout program does.
-QString writePdf(const QString &path, const QString &fontFile)
-{
-    const int id = QFontDatabase::addApplicationFont(fontFile);
-    EXPECT_GE(id, 0);
-    {
-        QPdfWriter writer(path);
-        QPainter painter(&writer);
-        QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-        font.setPointSize(24);
-        painter.setFont(font);
-        painter.drawText(QPointF(200, 400), QStringLiteral("AB ab"));
-    }
-    QFontDatabase::removeApplicationFont(id);
-    return path;
-}
 
 // Answers, from the event loop it turns, the import panel Ctrl+O is about to open: the report
 // asked for and `names` chosen in `folder`; `*answered` once done. A failed step closes the
@@ -447,6 +431,12 @@ public:
         ++told;
         return int(buttons.size()) - 1;
     }
+    // A folder panel the user leaves without choosing.
+    QString chooseFolder(const QString &, const QString &, const QString &, const QString &) override
+    {
+        ++told;
+        return {};
+    }
     void beep() override
     {
         ++told;
@@ -480,7 +470,7 @@ public slots:
 // Everything a command can do that a user notices: a window that opens or closes or changes
 // its state, a question or a message (also one in a window of its own), a preference, the
 // lists' contents, selection and open rows, the focus, the clipboard, a page or folder opened,
-// work of the library engine, the quit.
+// a file on the desktop, work of the library engine, the quit.
 class Effects : public QObject
 {
 public:
@@ -527,11 +517,13 @@ public:
         m_windowsBefore = windows();
         m_logBefore = QFileInfo(m_openedLog).size();
         m_drawnBefore = drawn();
+        m_desktopBefore = desktop();
     }
     bool seen() const
     {
         return m_signals > 0 || prompt.told != m_toldBefore || addresses.opened != m_openedBefore
                || windows() != m_windowsBefore || QFileInfo(m_openedLog).size() != m_logBefore
+               || desktop() != m_desktopBefore
                || FontController::sharedController().isWorking()
                || FontController::sharedController().isActivatingOrDeactivatingFonts() || m_delegate.isQuitting()
                || drawn() != m_drawnBefore;
@@ -548,6 +540,10 @@ public:
         if (QWidget *pane = m_frame->informationPane(); pane && pane->isVisible())
             images << pane->grab().toImage();
         return images;
+    }
+    static QStringList desktop()
+    {
+        return QDir(Paths::desktopDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     }
     // The visible windows with their states and titles.
     QStringList windows() const
@@ -576,6 +572,7 @@ private:
     qint64 m_logBefore = 0;
     QStringList m_windowsBefore;
     QList<QImage> m_drawnBefore;
+    QStringList m_desktopBefore;
 };
 
 // Whether the signal has a receiver: asked of the object as it stands in the application.
@@ -1005,7 +1002,7 @@ TEST(UserPathsShell, TheImportReportShowsWhenAskedForAndNamesUnreadableFiles)
         ASSERT_TRUE(sheet);
         auto *text = sheet->findChild<QTextBrowser *>();
         ASSERT_TRUE(text);
-        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("1 files could not be read")))
+        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("1 file could not be read")))
             << text->toPlainText().toStdString();
         EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Broken.ttf")));
         EXPECT_TRUE(libraryShows(frame, QStringLiteral("Typarium Sans")));
@@ -1051,7 +1048,7 @@ TEST(UserPathsShell, AnImportAmongFifosEndsAndTheReportSaysWhatTheyAre)
         auto *text = sheet->findChild<QTextBrowser *>();
         ASSERT_TRUE(text);
         const QString report = text->toPlainText();
-        EXPECT_TRUE(report.contains(QStringLiteral("1 fonts were imported regularly"))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("1 font was imported regularly"))) << report.toStdString();
         EXPECT_TRUE(report.contains(QStringLiteral("4 files could not be read"))) << report.toStdString();
         // Names typed into the panel are imported once, not counted again as already imported.
         EXPECT_TRUE(report.contains(QStringLiteral("0 fonts were already imported"))) << report.toStdString();
@@ -1482,6 +1479,10 @@ TEST(UserPathsShell, TheFirstStartUsesTheScreenAndASavedFrameFitsIt)
         EXPECT_TRUE(wholeOnScreen(frame));
         EXPECT_TRUE(frame->previewArea()->isVisible());
         EXPECT_TRUE(frame->informationPane()->isVisible());
+        // The pane under the source list has room for a font's rows, not three of them.
+        const int column = frame->informationPane()->parentWidget()->height();
+        EXPECT_GE(frame->informationPane()->height(), column * 3 / 10)
+            << frame->informationPane()->height() << " of " << column;
 
         QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
         QTreeView *list = findIn<QTreeView>(frame, "fontList");
@@ -1512,6 +1513,23 @@ TEST(UserPathsShell, TheFirstStartUsesTheScreenAndASavedFrameFitsIt)
         // As large as the screen holds it (not the first start's size again).
         EXPECT_GE(frame->width(), frame->screen()->availableGeometry().width() * 95 / 100);
     });
+    // Only fitted, not chosen by the user: the frame stays as it was saved.
+    const QString key = QStringLiteral("NSWindow Frame Typarium Main Window");
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(key), QStringLiteral("100 80 3360 2100 0 0 3360 2100"));
+
+    // A frame that fits is kept in units of no scale: at scale 1 the window stands there, at
+    // any scale the next normal start finds it as it was.
+    const QString fits = QStringLiteral("60 40 1421 916 0 0 1680 1050");
+    UserDefaults::standardUserDefaults().setString(fits, key);
+    runApplication({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(waitUntil([&] { return frame->isVisible(); }));
+        EXPECT_TRUE(wholeOnScreen(frame)) << frame->width() << "x" << frame->height();
+        if (WindowGeometry::applicationScale() == 1.0)
+            EXPECT_EQ(frame->geometry().size(), QSize(1421, 916));
+    });
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(key), fits);
 }
 
 // An information window opens whole on the screen, its title bar on it too, whatever frame it

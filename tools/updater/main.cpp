@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLockFile>
@@ -86,6 +87,23 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Typarium Updater"));
+    application.setApplicationVersion(QStringLiteral(TYPARIUM_VERSION));
+    // Typarium starts it without arguments; anything else asks for its usage or is refused
+    // with it, and nothing is updated.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QObject::tr(
+        "Replaces the copy of Typarium it lies in with the newest build of the update feed and starts "
+        "it again. Typarium starts it when you install an update; a copy installed by your "
+        "distribution's package manager is updated by the package manager, and the updater only "
+        "opens the download page for it."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.process(application);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "%s\n%s", qPrintable(QObject::tr("typarium-updater takes no files or addresses.")),
+                     qPrintable(parser.helpText()));
+        return 2;
+    }
     const Updater::InstalledCopy installed =
         Updater::InstalledCopy::read(QCoreApplication::applicationDirPath());
     if (installed.packageManaged) {

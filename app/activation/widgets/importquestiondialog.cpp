@@ -1,4 +1,5 @@
 #include "activation/widgets/importquestiondialog.h"
+#include "library/filemanager.h"
 
 #include "additions/localization.h"
 #include "additions/workspaceadditions.h"
@@ -146,7 +147,7 @@ Prompt::ImportAnswer ImportQuestionDialog::answer() const
 void ImportQuestionDialog::revealInFileManager()
 {
     if (QFileInfo::exists(m_question.libraryPath))
-        revealFilesInFinder({m_question.libraryPath});
+        showInFileManager({m_question.libraryPath});
     else
         QApplication::beep();
 }

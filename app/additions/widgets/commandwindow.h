@@ -4,7 +4,9 @@
 
 #include <functional>
 
+class FontCommandTarget;
 class QDialog;
+class QObject;
 class QTreeView;
 class QWidget;
 
@@ -27,4 +29,7 @@ public:
     // The source list and the library's font list.
     virtual QTreeView *sourceView() const = 0;
     virtual QTreeView *fontView() const = 0;
+    // A window that stands for faces of its own while it is in front: the font commands ask
+    // it first. It is forgotten when `owner` goes.
+    virtual void addFrontCommandTarget(FontCommandTarget *target, QObject *owner) = 0;
 };

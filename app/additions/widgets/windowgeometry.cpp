@@ -3,12 +3,15 @@
 #include "additions/windowplacement.h"
 
 #include <QApplication>
+#include <QtGlobal>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
 #include <QWindow>
+
+#include <cmath>
 
 namespace WindowGeometry {
 
@@ -132,5 +135,25 @@ void installScreenFitting()
     fitting = new ScreenFitting(qApp);
     qApp->installEventFilter(fitting);
 }
+
+double applicationScale()
+{
+    // Qt's own setting, read as Qt reads it: the factor is not asked of Qt by any public call.
+    bool ok = false;
+    const double scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    return ok && scale > 0.0 ? scale : 1.0;
+}
+
+namespace {
+QRect scaled(const QRect &frame, double by)
+{
+    return QRect(int(std::lround(frame.x() * by)), int(std::lround(frame.y() * by)),
+                 int(std::lround(frame.width() * by)), int(std::lround(frame.height() * by)));
+}
+} // namespace
+
+QRect savedFromShown(const QRect &frame) { return scaled(frame, applicationScale()); }
+
+QRect shownFromSaved(const QRect &frame) { return scaled(frame, 1.0 / applicationScale()); }
 
 } // namespace WindowGeometry

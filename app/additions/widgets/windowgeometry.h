@@ -30,5 +30,11 @@ void place(QWidget *window, const QRect &frame, const QSize &size = {}, const QW
 void fitToScreen(QWidget *window);
 // From now on every window of the application is fitted as it shows.
 void installScreenFitting();
+// The scale Qt draws the whole application at on top of the screens' own (QT_SCALE_FACTOR);
+// 1 without one. Saved frames leave it out, so that a run at another scale reads them the same.
+double applicationScale();
+// A frame in the units it is saved in, and back.
+QRect savedFromShown(const QRect &frame);
+QRect shownFromSaved(const QRect &frame);
 
 } // namespace WindowGeometry

@@ -3,6 +3,7 @@
 #include "browser/browsertypes.h"
 #include "browser/librarycontroller.h"
 #include "additions/widgets/cellsupport.h"
+#include "additions/localization.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "additions/userdefaults.h"
@@ -13,11 +14,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGlyphRun>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -341,6 +344,34 @@ std::shared_ptr<LibraryObject> objectAt(const QModelIndex &index)
 }
 
 } // namespace
+
+FileExists ExtendedCell::knownFiles() const
+{
+    return [this](const QString &path) { return m_files.value(path, true); };
+}
+
+FontProblem ExtendedCell::problemForIndex(const QModelIndex &index) const
+{
+    const RowState *state = cachedState(index);
+    const std::shared_ptr<LibraryObject> object = objectAt(index);
+    if (!state || !state->isBroken || !object)
+        return {};
+    return problemOfObject(*object, knownFiles());
+}
+
+bool ExtendedCell::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                             const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const FontProblem problem = problemForIndex(index);
+        if (!problem.isEmpty()) {
+            QToolTip::showText(event->globalPos(), problem.lines.join(QLatin1Char('\n')), view->viewport(),
+                               view->visualRect(index));
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
 
 const ExtendedCell::RowState *ExtendedCell::cachedState(const QModelIndex &index) const
 {

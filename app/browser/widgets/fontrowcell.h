@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/filestatechecker.h"
+#include "library/brokenreason.h"
 #include "library/librarytypes.h"
 #include "additions/widgets/cellsupport.h"
 #include "print/textengine.h"
@@ -97,6 +98,12 @@ public:
     void setFileCheck(FileStateChecker::Exists exists);
     // Rows whose files are asked for and not answered yet.
     int pendingRowCount() const { return int(m_pending.size()); }
+    // Whether a file is there as far as the rows drawn know; a file not asked about yet is
+    // taken to be there (the disk is not asked).
+    FileExists knownFiles() const;
+    // What is wrong with the row's font, from what the library keeps and the known answers;
+    // empty for a row drawn as sound.
+    FontProblem problemForIndex(const QModelIndex &index) const;
 
     // Whether the store-link arrow shows on the row; the application supplies whether the
     // store may be shown now (no server hides it, the mini window closed).
@@ -112,6 +119,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    // A damaged or missing font's row says why.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
 

@@ -90,6 +90,16 @@ ListOperationsGlue::ListOperationsGlue(SourcesController &sources, LibraryContro
                         row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
                 m_fontOps.toggle(rowState, QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
             });
+    // The box of a damaged or missing font says why it does not switch.
+    connect(fontView, &LibraryOutlineView::unswitchableBoxClicked, this, [this](const QModelIndex &index) {
+        const QModelIndex row = index.siblingAtColumn(0);
+        const QVariant value = row.data(LibraryController::ObjectRole);
+        std::shared_ptr<LibraryObject> object = Browser::rowFromVariant(value);
+        if (!object)
+            object = Browser::faceFromVariant(value);
+        if (object)
+            m_fontOps.explainUnswitchable(Prompt::current(), {object});
+    });
     fontView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(fontView, &QWidget::customContextMenuRequested, this, &ListOperationsGlue::showFontMenu);
     connect(fontView, &LibraryOutlineView::dragExportFailed, this, &showExportFailure);
@@ -314,6 +324,30 @@ void ListOperationsGlue::installCommands(
             QApplication::beep();
     });
     setHandler(QStringLiteral("revealInFinder:"), [this] { performFontMenuCommand(QStringLiteral("revealInFinder"), 0); });
+    // Copy To and Copy to Desktop take the focused list's fonts: the source list's set under
+    // its title, else the font list's selection.
+    const struct
+    {
+        const char *action;
+        FontFileOperations::CopyDestination destination;
+        bool asArchive;
+    } copies[] = {{"menuCopy:", FontFileOperations::CopyDestination::ChosenFolder, false},
+                  {"menuCopyAsArchive:", FontFileOperations::CopyDestination::ChosenFolder, true},
+                  {"menuCopyToDesktop:", FontFileOperations::CopyDestination::Desktop, false},
+                  {"menuCopyToDesktopAsArchive:", FontFileOperations::CopyDestination::Desktop, true}};
+    for (const auto &copy : copies)
+        setHandler(QString::fromLatin1(copy.action), [this, copy] {
+            const bool fromSet = m_sourceView && m_sourceView->hasFocus();
+            const SourceItemPtr set = m_sources.selectedSet();
+            if (fromSet && !set)
+                return;
+            const FontContainerList containers = fromSet ? set->containers() : m_library.selectedContainers();
+            const int sourceType = fromSet ? set->type() : m_library.sourceType();
+            const QString folder = FontFileOperations::copyDestinationFolder(Prompt::current(), copy.destination);
+            if (!folder.isEmpty())
+                FontFileOperations::copyToFolder(containers, fromSet ? set->title() : QString(), sourceType, folder,
+                                                 copy.asArchive);
+        });
     // Remove acts on the focused list: the source list's item, else the font list's fonts.
     setHandler(QStringLiteral("remove:"), [this] {
         if (m_sourceView && m_sourceView->hasFocus())

@@ -301,6 +301,8 @@ signals:
     void quickLookRequested();
     void deleteRequested();
     void beeped();
+    // A click on the box of a row whose fonts cannot be switched (a damaged or missing font).
+    void unswitchableBoxClicked(const QModelIndex &index);
     // A drag's export failed; the reason is shown after the drag.
     void dragExportFailed(const QString &reason);
 
@@ -308,6 +310,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;

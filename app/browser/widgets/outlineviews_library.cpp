@@ -281,6 +281,18 @@ void LibraryOutlineView::mousePressEvent(QMouseEvent *event)
     SpecialOutlineView::mousePressEvent(event);
 }
 
+void LibraryOutlineView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    SpecialOutlineView::mouseReleaseEvent(event);
+    // The box of a row that cannot switch takes no click of its own: it says why instead.
+    if (event->button() == Qt::LeftButton && index.isValid() && model()
+        && model()->headerData(index.column(), Qt::Horizontal, LibraryController::IdentifierRole).toString()
+               == QLatin1String("status")
+        && !(model()->flags(index) & Qt::ItemIsUserCheckable) && index.data(Qt::CheckStateRole).isValid())
+        emit unswitchableBoxClicked(index);
+}
+
 void LibraryOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());

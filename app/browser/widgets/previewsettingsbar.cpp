@@ -7,18 +7,23 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
+
 PreviewSettingsBar::PreviewSettingsBar(PreviewSettingsController *controller,
                                        const QStringList &samples, QWidget *parent)
     : QWidget(parent), m_controller(controller)
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(6, 3, 6, 3);
-    layout->setSpacing(6);
+    m_rows = new QGridLayout(this);
+    m_rows->setContentsMargins(6, 3, 6, 3);
+    m_rows->setSpacing(6);
+    m_first = new QWidget(this);
+    m_second = new QWidget(this);
 
     m_displayType = new QComboBox(this);
     m_displayType->addItems({tr("One Line"), tr("Several Lines"), tr("Waterfall")});
@@ -45,11 +50,21 @@ PreviewSettingsBar::PreviewSettingsBar(PreviewSettingsController *controller,
     m_tracking = new QSpinBox(this);
     m_tracking->setAccessibleName(tr("Tracking value"));
     m_tracking->setRange(-1000, 1000);
-    for (QWidget *widget : std::initializer_list<QWidget *>{m_displayType, m_sample, m_size, m_foreground,
-                                                            m_background, m_opacityEnabled, m_opacity,
-                                                            m_kerning, m_trackingEnabled, m_tracking})
-        layout->addWidget(widget);
-    layout->addStretch(1);
+    auto *first = new QHBoxLayout(m_first);
+    auto *second = new QHBoxLayout(m_second);
+    for (QHBoxLayout *row : {first, second}) {
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+    }
+    for (QWidget *widget : std::initializer_list<QWidget *>{m_displayType, m_sample, m_size, m_foreground, m_background})
+        first->addWidget(widget);
+    for (QWidget *widget : std::initializer_list<QWidget *>{m_opacityEnabled, m_opacity, m_kerning, m_trackingEnabled,
+                                                            m_tracking})
+        second->addWidget(widget);
+    second->addStretch(1);
+    m_rows->addWidget(m_first, 0, 0);
+    m_rows->addWidget(m_second, 0, 1);
+    m_rows->setColumnStretch(1, 1);
 
     connect(m_displayType, &QComboBox::activated, this, [this](int type) {
         m_controller->setDisplayType(type);
@@ -90,6 +105,45 @@ PreviewSettingsBar::PreviewSettingsBar(PreviewSettingsController *controller,
     refresh();
 }
 
+QSize PreviewSettingsBar::minimumSizeHint() const
+{
+    const QMargins margins = m_rows->contentsMargins();
+    const QSize first = m_first->minimumSizeHint();
+    const QSize second = m_second->minimumSizeHint();
+    return {margins.left() + std::max(first.width(), second.width()) + margins.right(),
+            margins.top() + (m_oneRow ? std::max(first.height(), second.height())
+                                      : first.height() + m_rows->verticalSpacing() + second.height())
+                + margins.bottom()};
+}
+
+void PreviewSettingsBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeRows();
+}
+
+void PreviewSettingsBar::arrangeRows()
+{
+    const QMargins margins = m_rows->contentsMargins();
+    const int oneRowWidth = margins.left() + m_first->sizeHint().width() + m_rows->horizontalSpacing()
+                            + m_second->sizeHint().width() + margins.right();
+    const bool oneRow = width() >= oneRowWidth;
+    if (oneRow == m_oneRow)
+        return;
+    m_oneRow = oneRow;
+    m_rows->removeWidget(m_second);
+    if (oneRow) {
+        m_rows->addWidget(m_second, 0, 1);
+        m_rows->setColumnStretch(1, 1);
+        m_rows->setColumnStretch(0, 0);
+    } else {
+        m_rows->addWidget(m_second, 1, 0);
+        m_rows->setColumnStretch(1, 0);
+        m_rows->setColumnStretch(0, 1);
+    }
+    updateGeometry();
+}
+
 void PreviewSettingsBar::refresh()
 {
     const QSignalBlocker sizeBlock(m_size);
@@ -104,6 +158,7 @@ void PreviewSettingsBar::refresh()
     m_kerning->setChecked(m_controller->kerningEnabled());
     m_kerning->setEnabled(!m_controller->kerningLocked());
     m_tracking->setEnabled(m_trackingEnabled->isChecked());
+    arrangeRows();
 }
 
 void PreviewSettingsBar::chooseColor(bool foreground)

@@ -4,6 +4,7 @@
 
 class PreviewSettingsController;
 class QCheckBox;
+class QGridLayout;
 class QComboBox;
 class QPushButton;
 class QSpinBox;
@@ -24,14 +25,27 @@ public:
     QCheckBox *kerningBox() const { return m_kerning; }
     QSpinBox *opacityField() const { return m_opacity; }
 
+    // As narrow as its wider row of two: the bar wraps rather than holding a window wide.
+    QSize minimumSizeHint() const override;
+
     // Faces a server must render are shown: typing is applied after a pause.
     void setServerPreviewsShown(bool shown) { m_serverPreviewsShown = shown; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void refresh();
+    // One row when the bar is wide enough for all of its controls, else the colours, kerning
+    // and tracking on a second row (a narrow window, a large scale), never cut.
+    void arrangeRows();
     void chooseColor(bool foreground);
 
     PreviewSettingsController *m_controller;
+    QGridLayout *m_rows;
+    QWidget *m_first;
+    QWidget *m_second;
+    bool m_oneRow = true;
     QComboBox *m_displayType;
     QComboBox *m_sample;
     QSpinBox *m_size;

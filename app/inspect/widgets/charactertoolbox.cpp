@@ -3,6 +3,7 @@
 #include "inspect/infowindowmanager.h"
 #include "inspect/widgets/coveragetextview.h"
 #include "additions/userdefaults.h"
+#include "library/prompt.h"
 #include "print/textengine.h"
 
 #include <QApplication>
@@ -327,12 +328,24 @@ void CharacterToolbox::showPreview()
 bool CharacterToolbox::insertCharacterCode()
 {
     const bool hex = m_defaults && m_defaults->integerForKey(kInsertModeKey) == 1;
-    const std::optional<char32_t> code = parseCharacterCode(m_code->text(), hex);
-    if (!code) {
+    const CharacterCodeInput typed = readCharacterCode(m_code->text(), hex);
+    if (typed.switchedToHexadecimal) {
+        if (m_defaults)
+            m_defaults->setInteger(1, kInsertModeKey);
+        m_code->setToolTip(tr("A hexadecimal character code to insert"));
+        m_code->setPlaceholderText(tr("U+0041"));
+        Prompt::current().alert(tr("Warning"),
+                                tr("The Unicode character input is not a valid decimal value. It will be "
+                                   "interpreted as a hexadecimal value."),
+                                {tr("OK")}, Prompt::Style::Warning);
+    }
+    // The field keeps the code as it was read.
+    if (typed.cleaned != m_code->text())
+        m_code->setText(typed.cleaned);
+    if (!typed.code) {
         QApplication::beep();
         return false;
     }
-    m_input->insertPlainText(QString::fromUcs4(&*code, 1));
-    m_code->clear();
+    m_input->insertPlainText(QString::fromUcs4(&*typed.code, 1));
     return true;
 }

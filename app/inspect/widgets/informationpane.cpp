@@ -46,6 +46,14 @@ InformationPane::InformationPane(UserDefaults &defaults, QWidget *parent)
     layout->addWidget(m_header);
     layout->addWidget(m_message, 1);
     layout->addWidget(m_panel, 1);
+    m_relocate = new QPushButton(tr("Relocate Moved Fonts..."), this);
+    m_relocate->setObjectName(QStringLiteral("relocateMovedFonts"));
+    m_relocate->hide();
+    connect(m_relocate, &QPushButton::clicked, this, [this] {
+        if (m_relocateHandler)
+            m_relocateHandler();
+    });
+    layout->addWidget(m_relocate, 0, Qt::AlignHCenter);
 
     m_panel->routeEditsTo([this] { return currentItem(); });
     refreshAllInfoForCurrent();
@@ -151,6 +159,7 @@ void InformationPane::refreshAllInfoForCurrent()
 void InformationPane::refresh(bool countsKnown)
 {
     UserEditCoalescer::shared().flush();
+    m_relocate->hide();
     const auto showRows = [this](const InfoHeader::Content &header, const QList<InformationRow> &rows) {
         m_header->setContent(header);
         m_message->hide();
@@ -195,13 +204,16 @@ void InformationPane::refresh(bool countsKnown)
     }
     const FontPtr font = m_fonts.first();
     const QVariantList infoIds = m_defaults.arrayForKey(InfoRowCustomisation::preferenceKey());
+    const FileExists &exists = m_fileAnswers ? m_fileAnswers : FileExists(fileExistsOnDisk);
+    const FontContainerPtr file = font->container();
     if (!m_group.isEmpty()) {
-        const FontContainerPtr file = font->container();
         showRows(file ? InfoHeader::forFile(*file) : InfoHeader::forFont(*font),
-                 paneRowsForGroup(m_group, infoIds, hidesBrokenFonts()));
+                 paneRowsForGroup(m_group, infoIds, hidesBrokenFonts(), exists));
     } else {
-        showRows(InfoHeader::forFont(*font), paneRowsForFont(*font, infoIds));
+        showRows(InfoHeader::forFont(*font), paneRowsForFont(*font, infoIds, exists));
     }
+    if (m_relocateHandler && file && !file->isOnServer() && !file->isNimbrel() && !exists(file->path()))
+        m_relocate->show();
     m_panel->showUserValuesOf(*font);
 }
 

@@ -13,6 +13,7 @@ class LibraryObject;
 class InfoRowCustomisation;
 class QLabel;
 class QListWidget;
+class QPushButton;
 class SmallInfoTopView;
 class UserDefaults;
 
@@ -49,6 +50,12 @@ public:
     QLabel *messageField() const { return m_message; }
     // The row customisation dialog; the pane rebuilds after OK.
     void customiseRows();
+    // Whether a file is there, as the lists already know it: a damaged or missing font says
+    // why without the pane asking the disk on every selection. The disk when not given.
+    void setFileAnswers(FileExists answers) { m_fileAnswers = std::move(answers); }
+    // A font whose file is missing offers the command that finds moved files.
+    void setRelocateMovedFonts(std::function<void()> relocate) { m_relocateHandler = std::move(relocate); }
+    QPushButton *relocateButton() const { return m_relocate; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -73,6 +80,9 @@ private:
     SmallInfoTopView *m_header;
     QLabel *m_message;
     InformationPanel *m_panel;
+    QPushButton *m_relocate;
+    FileExists m_fileAnswers;
+    std::function<void()> m_relocateHandler;
 };
 
 // Which rows the pane shows and in which order: check boxes, drag to reorder, Reset.

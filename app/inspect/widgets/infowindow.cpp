@@ -1,4 +1,5 @@
 #include "inspect/widgets/infowindow.h"
+#include "library/filemanager.h"
 
 #include "inspect/facerequest.h"
 #include "inspect/fontnamesmodel.h"
@@ -251,7 +252,7 @@ QWidget *InfoWindow::buildSummaryTab()
     auto *layout = new QVBoxLayout(side);
     layout->setContentsMargins(8, 0, 0, 0);
     auto *buttons = new QHBoxLayout;
-    m_temporarySet = new QPushButton(tr("Add to Temporary Set"), side);
+    m_temporarySet = new QPushButton(tr("Add to Ad hoc Set"), side);
     m_reveal = new QPushButton(tr("Show in File Manager"), side);
     buttons->addWidget(m_temporarySet);
     buttons->addWidget(m_reveal);
@@ -1031,7 +1032,7 @@ void InfoWindow::addToTemporarySet()
 void InfoWindow::revealInFileManager()
 {
     if (m_state.canRevealFile())
-        Workspace::showItemsInFileManager({currentFont()->path()});
+        showInFileManager({currentFont()->path()});
 }
 
 void InfoWindow::prepareCharactersAndKerning()

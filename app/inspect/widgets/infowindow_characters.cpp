@@ -312,5 +312,5 @@ void InfoWindow::loadKeyboardLayoutInfos()
     layouts.keyboardLayoutChanged();
     const uint32_t c = m_characterCode->text().toUInt();
     m_keyCombo->setText(c ? layouts.keyComboForUnichar(c, true) : QString());
-    m_layoutName->setText(layouts.keyboardLayoutName());
+    m_layoutName->setText(layouts.keyboardLayoutDisplayName());
 }

@@ -13,15 +13,20 @@
 #include "inspect/widgets/quickpreviewwindow.h"
 #include "inspect/widgets/slideshowwindow.h"
 #include "library/font.h"
+#include "library/prompt.h"
 #include "library/fontcontainer.h"
 #include "additions/userdefaults.h"
 #include "additions/widgets/commandwindow.h"
+#include "additions/workspaceadditions.h"
+#include "inspect/slideshow.h"
 
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include "additions/widgets/windowgeometry.h"
 
 #include <QScreen>
+#include <QApplication>
 #include <QTimer>
 #include <QTreeView>
 #include <QWidget>
@@ -72,10 +77,30 @@ InspectWindows::InspectWindows(CommandWindow &frame, LibraryController &library,
             m_slideshow = std::make_unique<SlideshowWindow>(m_defaults);
         m_slideshow->startWithFonts(selectedFaces());
     });
+    // While the slideshow is in front, the font commands act on the face on show.
+    SlideshowFontCommands::Services slideshowServices;
+    slideshowServices.hasKeyWindow = [this] {
+        return m_slideshow && m_slideshow->isVisible() && QApplication::activeWindow() == m_slideshow.get();
+    };
+    slideshowServices.currentFont = [this] { return m_slideshow ? m_slideshow->slideshow().currentFont() : nullptr; };
+    slideshowServices.activateNotDownloaded = [](const FontList &fonts) { ServerFontAccess::activateFaces(fonts); };
+    slideshowServices.showInfo = [this](const FontList &fonts) {
+        m_infoWindows->getInfosForFonts(fonts, QStringLiteral("summary"), true, 0);
+    };
+    if (sources)
+        slideshowServices.addToTemporarySet = [sources](const FontContainerList &containers) {
+            SourceListOperations(*sources).addContainersToTemporarySet(containers);
+        };
+    slideshowServices.reveal = [](const QStringList &paths) { revealFilesInFinder(paths); };
+    auto *slideshowCommands = new SlideshowFontCommands(std::move(slideshowServices), this);
+    frame.addFrontCommandTarget(slideshowCommands, slideshowCommands);
     frame.setHandler(QStringLiteral("checkCharacterCoverageAndInkUsage:"), [this] {
+        FontList faces = selectedFaces();
+        if (!askToDownloadForToolbox(faces))
+            return;
         if (!m_toolbox)
             m_toolbox = std::make_unique<CharacterToolbox>(nullptr, &m_defaults);
-        m_toolbox->setFonts(selectedFaces());
+        m_toolbox->setFonts(faces);
         m_toolbox->show();
         m_toolbox->raise();
         m_toolbox->activateWindow();
@@ -116,12 +141,44 @@ QStringList InspectWindows::selectedPaths() const
     return SelectedFaces::pathsOf(selectedFaces());
 }
 
+bool InspectWindows::askToDownloadForToolbox(FontList &faces)
+{
+    // Only faces on this computer can be measured.
+    bool someNotDownloaded = false;
+    bool allNotDownloaded = true;
+    for (const FontPtr &face : std::as_const(faces)) {
+        const bool notHere = face && face->isNotDownloadedFromServer();
+        someNotDownloaded = someNotDownloaded || notHere;
+        allNotDownloaded = allNotDownloaded && notHere;
+    }
+    if (!someNotDownloaded)
+        return true;
+    QStringList buttons{tr("Download and Continue"), tr("Cancel")};
+    if (!allNotDownloaded)
+        buttons << tr("Continue");
+    const int answer = Prompt::current().alert(
+        tr("Warning"),
+        tr("Server fonts must be downloaded in order to analyze them in the Character Toolbox. Do you want "
+           "to download the font(s) now?"),
+        buttons, Prompt::Style::Question);
+    if (answer == 0)
+        faces = ServerFontAccess::downloadFaces(faces);
+    return answer == 0 || answer == 2;
+}
+
 void InspectWindows::toggleQuickLook()
 {
     // The selection's files are gathered only for showing.
     QuickPreviewController &preview = QuickPreviewController::shared();
-    if (preview.isVisible())
+    if (preview.isVisible()) {
         preview.hide();
-    else
-        preview.showForPaths(selectedPaths());
+        return;
+    }
+    // A row that has the focus but is not selected is nothing to show: no empty window.
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    preview.showForPaths(paths);
 }

@@ -36,6 +36,9 @@ public slots:
 
 private:
     QStringList selectedPaths() const;
+    // Server faces not here yet: asks whether to download them first; false when the user
+    // cancels. Downloaded, they take the empty faces' places.
+    bool askToDownloadForToolbox(FontList &faces);
 
     CommandWindow &m_frame;
     LibraryController &m_library;

@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -165,8 +166,7 @@ SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
     m_text = new QPlainTextEdit(this);
     m_text->setMaximumHeight(64);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const QString stored = m_defaults.stringForKey(kTextKey);
-    m_text->setPlainText(stored.isEmpty() ? tr("Enter your custom text here…") : stored);
+    m_text->setPlainText(SlideshowOptions::customText(m_defaults));
     controlsLayout->addWidget(m_text);
     for (QLayout *row : {static_cast<QLayout *>(options), static_cast<QLayout *>(text)})
         for (int i = 0; i < row->count(); ++i)
@@ -339,6 +339,17 @@ void SlideshowWindow::applyTransparency()
         setGeometry(frame);
         show();
     }
+}
+
+void SlideshowWindow::paintEvent(QPaintEvent *event)
+{
+    // A translucent window paints no background of its own: outside transparent mode it gets
+    // the window colour, so that the controls' labels stay readable.
+    if (!m_transparency.isFrameless()) {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+    }
+    QWidget::paintEvent(event);
 }
 
 void SlideshowWindow::enterEvent(QEnterEvent *event)

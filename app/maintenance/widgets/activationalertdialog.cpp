@@ -1,4 +1,5 @@
 #include "maintenance/widgets/activationalertdialog.h"
+#include "library/filemanager.h"
 
 #include "additions/localization.h"
 #include "library/fontcontainer.h"
@@ -183,7 +184,7 @@ void ActivationAlertDialog::revealInFileManager()
         return;
     const auto *model = static_cast<const ConflictModel *>(view->model());
     if (const FontContainerPtr container = model->containerAt(current))
-        Workspace::showItemsInFileManager({container->path()});
+        showInFileManager({container->path()});
 }
 
 // --- The prompt ---

@@ -1,4 +1,5 @@
 #include "maintenance/widgets/conflictsview.h"
+#include "library/filemanager.h"
 
 #include "activation/fontcontroller.h"
 #include "additions/widgets/droptextfield.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
@@ -122,6 +124,14 @@ void fitStackToCurrentPage(QStackedWidget *stack)
                                                                      : QSizePolicy::Ignored);
     stack->adjustSize();
 }
+
+// A sheet that only the end of its work closes (Escape does not).
+class WorkSheet : public QDialog
+{
+public:
+    using QDialog::QDialog;
+    void reject() override {}
+};
 
 QLabel *helpLabel(QWidget *parent)
 {
@@ -236,6 +246,35 @@ ConflictsView::ConflictsView(ConflictController *controller, QWidget *parent)
         m_progress = nullptr;
         if (m_controller->isGroupKind())
             m_outline->expandToDepth(0);
+    });
+    // Removing is modal: the kept versions stay as the removal was started with them.
+    // Removing is modal: the kept versions stay as the removal was started with them.
+    connect(m_controller, &ConflictController::removalProgress, this, [this](int value, int maximum) {
+        if (!m_removalSheet) {
+            m_removalSheet = new WorkSheet(this);
+            m_removalSheet->setObjectName(QStringLiteral("removalSheet"));
+            m_removalSheet->setWindowTitle(localizedString("Duplicate Fonts"));
+            m_removalSheet->setAccessibleName(localizedString("Resolving duplicate conflicts"));
+            m_removalSheet->setWindowModality(Qt::WindowModal);
+            m_removalSheet->setAttribute(Qt::WA_DeleteOnClose);
+            auto *layout = new QVBoxLayout(m_removalSheet);
+            layout->addWidget(new QLabel(localizedString("Resolving Duplicate Conflicts..."), m_removalSheet));
+            m_removalBar = new QProgressBar(m_removalSheet);
+            m_removalBar->setAccessibleName(localizedString("Conflicts resolved"));
+            m_removalBar->setMinimumWidth(320);
+            layout->addWidget(m_removalBar);
+            // Nothing closes it but the end of the removal.
+            m_removalSheet->setWindowFlag(Qt::WindowCloseButtonHint, false);
+            m_removalSheet->show();
+        }
+        m_removalBar->setRange(0, std::max(1, maximum));
+        m_removalBar->setValue(std::min(value, m_removalBar->maximum()));
+    });
+    connect(m_controller, &ConflictController::removalFinished, this, [this] {
+        if (m_removalSheet)
+            m_removalSheet->accept();
+        m_removalSheet = nullptr;
+        m_removalBar = nullptr;
     });
     connect(m_outline, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
         if (!m_hooks.showInfo)
@@ -564,6 +603,10 @@ QMenu *ConflictsView::makeContextMenu(QWidget *parent)
     const FontContainerList selected = m_controller->selectedContainers();
     auto *menuObject = new QMenu(parent);
     QMenu &menu = *menuObject;
+    if (const QString warning = m_controller->systemFontWarning(); !warning.isEmpty()) {
+        menu.addAction(warning)->setEnabled(false);
+        menu.addSeparator();
+    }
     ActivationObjectList objects(selected.cbegin(), selected.cend());
     menu.addAction(localizedString("Activate"), this, [objects] {
         FontController::sharedController().activateContainers(objects);
@@ -635,7 +678,7 @@ QMenu *ConflictsView::makeContextMenu(QWidget *parent)
             QStringList paths;
             for (const FontContainerPtr &container : selected)
                 paths.append(container->path());
-            Workspace::showItemsInFileManager(paths);
+            showInFileManager(paths);
         })->setEnabled(!selected.isEmpty());
         menu.addAction(localizedString("Copy Paths to Clipboard"), this, [selected] {
             QStringList lines;

@@ -9,6 +9,8 @@
 class ConflictController;
 class ConflictModel;
 class QCheckBox;
+class QDialog;
+class QProgressBar;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +33,8 @@ public:
     QComboBox *kindSelector() const { return m_kind; }
     QPushButton *scanButton() const { return m_scan; }
     QPushButton *removeDuplicatesButton() const { return m_remove; }
+    // The sheet while duplicates are removed; null at other times.
+    QDialog *removalSheet() const { return m_removalSheet; }
     QLabel *statusLabel() const { return m_status; }
 
     // What the main window lends the view: the information window and pane, and the export.
@@ -78,6 +82,8 @@ private:
     QTreeView *m_outline = nullptr;
     QLabel *m_status = nullptr;
     QProgressDialog *m_progress = nullptr;
+    QDialog *m_removalSheet = nullptr;
+    QProgressBar *m_removalBar = nullptr;
     // Duplicates.
     QCheckBox *m_sameFormat = nullptr;
     QCheckBox *m_sameVendor = nullptr;

@@ -142,9 +142,9 @@ void FontCacheSheet::setFiles(const QList<CleanController::CacheFile> &files)
 SystemFolderSheet::SystemFolderSheet(QWidget *parent)
     : QDialog(parent), m_cleanCaches(nullptr), m_ok(nullptr)
 {
-    makeSheet(this, localizedString("Clean System Font Folders"));
+    makeSheet(this, localizedString("Clean System Fonts Folders"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(titleLabel(localizedString("Clean System Font Folders"), this));
+    layout->addWidget(titleLabel(localizedString("Clean System Fonts Folders"), this));
     layout->addWidget(wrappedLabel(
         localizedString("Fonts that no installed package provides are moved out of the system "
                         "font folders, together with every font in /usr/local/share/fonts. "

@@ -116,13 +116,24 @@ PluginInstallerView::PluginInstallerView(PluginInstaller &installer, QWidget *pa
         delete m_progress;
         m_progress = nullptr;
     });
-    connect(m_checkForUpdates, &QPushButton::clicked, this, [this] {
+    // The button says what it is doing while the update server is asked, which takes a while
+    // when the computer is offline; it keeps the width of its longer title.
+    const QString checkTitle = m_checkForUpdates->text();
+    const QString checkingTitle = localizedString("Checking for Updates...");
+    m_checkForUpdates->setText(checkingTitle);
+    const int checkingWidth = m_checkForUpdates->sizeHint().width();
+    m_checkForUpdates->setText(checkTitle);
+    m_checkForUpdates->setMinimumWidth(std::max(checkingWidth, m_checkForUpdates->sizeHint().width()));
+    connect(m_checkForUpdates, &QPushButton::clicked, this, [this, checkTitle, checkingTitle] {
         m_checkForUpdates->setEnabled(false);
+        m_checkForUpdates->setText(checkingTitle);
         // The check turns the event loop: the window may be gone when it returns.
         const QPointer<PluginInstallerView> view(this);
         m_installer.checkForUpdatesAndNotify(true);
-        if (view)
+        if (view) {
+            m_checkForUpdates->setText(checkTitle);
             updateButtons();
+        }
     });
     refresh();
 }

@@ -306,10 +306,10 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
     m_templates = new QComboBox;
     m_templates->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_templates->setMinimumContentsLength(16);
-    auto *templateButton = new QToolButton;
-    templateButton->setText(tr("Templates"));
+    // A push button sizes itself for its menu's arrow beside the title; a tool button's
+    // arrow is drawn over the title's end.
+    auto *templateButton = new QPushButton(tr("Templates"));
     templateButton->setAccessibleName(tr("Template Actions"));
-    templateButton->setPopupMode(QToolButton::InstantPopup);
     m_templateMenu = new QMenu(templateButton);
     m_saveAction = m_templateMenu->addAction(tr("&Save"), this, [this] { saveTemplate(); });
     m_saveAsAction = m_templateMenu->addAction(tr("Save &As…"), this, [this] {

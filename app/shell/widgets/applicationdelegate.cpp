@@ -19,6 +19,7 @@
 #include "shell/updatecontroller.h"
 #include "pluginstall/plugininstallercontroller.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "browser/minicontroller.h"
 #include "shell/widgets/servercommands.h"
 #include <QTreeView>
 #include <QAbstractItemView>
@@ -372,6 +373,8 @@ void ApplicationDelegate::loadControllers()
             m_sources->setExpanded(parent->sharedItem(), true);
         m_sources->selectItem(set);
         m_sources->refreshLibraryOutline();
+        // The mini window, when it is open, lists the new set too.
+        MiniController::updateSharedIfWindowIsVisible();
     };
     shell.importConfiguration = [this](const QString &path) {
         if (m_opener->importConfiguration)
@@ -501,6 +504,7 @@ void ApplicationDelegate::loadControllers()
                     view->viewport()->update();
             });
     m_quit->saveSourceListState = [this] { m_mainWindow->saveSourceListState(); };
+    m_quit->mayLeaveUnsavedEdits = [] { return serverEditsMayBeLeft(); };
     m_quit->startProgressSheet = [this](const QString &message) {
         m_mainWindow->showProgress(message);
         m_mainWindow->setEnabled(false);

@@ -8,6 +8,8 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "additions/userdefaults.h"
+#include "additions/desktopnotificationcontroller.h"
+#include "additions/workspaceadditions.h"
 #include "platform/threadstart.h"
 
 #include <QCheckBox>
@@ -125,6 +127,8 @@ ExportSheet::~ExportSheet()
         m_imageWorker.join();
     if (m_jobWatcher.joinable())
         m_jobWatcher.join();
+    if (m_infoWorker.joinable())
+        m_infoWorker.join();
 }
 
 void ExportSheet::stopExport()
@@ -275,7 +279,7 @@ bool ExportSheet::exportFiles(const QString &destination)
                                         choice.structureSource);
     if (!m_job)
         return false;
-    emit exportStarted();
+    emit exportStarted(localizedString("Exporting..."));
     // The job's end comes back to the main thread; the window stays responsive meanwhile.
     const bool watched = Threads::start(m_jobWatcher, [this, job = m_job] {
         job->wait();
@@ -326,7 +330,7 @@ bool ExportSheet::exportImages(const QString &destination)
     m_stopImages = false;
     m_lastResult.clear();
     m_lastFailure.clear();
-    emit exportStarted();
+    emit exportStarted(localizedString(oneFilePerFont ? "Exporting Fonts as Images..." : "Exporting Fonts as Image..."));
     // Drawing many previews takes a while; the window stays responsive.
     const bool started = Threads::start(m_imageWorker, [this, fonts, destination, format, oneFilePerFont, settings] {
         const PreviewImages::ExportResult result =
@@ -334,12 +338,9 @@ bool ExportSheet::exportImages(const QString &destination)
                                                                         settings, m_stopImages)
                            : PreviewImages::createPreviewImageForFonts(fonts, {}, destination, format,
                                                                        settings, m_stopImages);
-        QString failure = result.error;
-        if (failure.isEmpty() && result.failed > 0)
-            failure = localizedString("%1 preview images could not be written.").arg(result.failed);
-        const QString written = oneFilePerFont ? destination : result.written.value(0);
-        QMetaObject::invokeMethod(this, [this, written, failure] { finishJob(written, failure); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, result, oneFilePerFont, destination] {
+            finishImages(result, oneFilePerFont, destination);
+        }, Qt::QueuedConnection);
     });
     if (!started) {
         finishJob(QString(), Prompt::cannotStartWorkMessage());
@@ -348,22 +349,56 @@ bool ExportSheet::exportImages(const QString &destination)
     return true;
 }
 
+void ExportSheet::finishImages(const PreviewImages::ExportResult &result, bool oneFilePerFont,
+                               const QString &destination)
+{
+    QString failure = result.error;
+    if (failure.isEmpty() && result.failed > 0)
+        failure = result.failed == 1 ? localizedString("1 preview image could not be written.")
+                                     : localizedString("%1 preview images could not be written.").arg(result.failed);
+    // What was written is shown and announced, also beside a failure or after a stop.
+    if (const QStringList shown = PreviewImages::filesToReveal(result); !shown.isEmpty())
+        revealFilesInFinder(shown);
+    if (const QString message = PreviewImages::exportFinishedMessage(result, oneFilePerFont, destination);
+        !message.isEmpty())
+        DesktopNotificationController::sharedController().postNotificationWithTitle(
+            localizedString("Export Finished"), message);
+    finishJob(oneFilePerFont ? destination : result.written.value(0), failure);
+    // The progress sheet is down by now: the failure is told over the window.
+    if (!failure.isEmpty())
+        Prompt::current().alert(localizedString("Export Failed"),
+                                localizedString("The preview images could not be exported.")
+                                    + QStringLiteral("\n\n") + failure,
+                                {localizedString("OK")}, Prompt::Style::Critical);
+}
+
 bool ExportSheet::exportInformation(const QString &destination)
 {
     ExportController::Choice choice =
         ExportController::containersToExport(m_selection, false, false);
     if (!leaveOutNotDownloaded(choice.containers))
         return false;
-    if (!ExportController::writeInformation(choice.containers, destination)) {
-        // A failed write is told, not passed over.
-        Prompt::current().alert(localizedString("Error"),
-                                localizedString("The file \"%1\" could not be written.").arg(destination),
-                                {localizedString("OK")}, Prompt::Style::Critical);
-        m_lastFailure = destination;
-        return false;
+    m_lastResult.clear();
+    m_lastFailure.clear();
+    if (m_infoWorker.joinable())
+        m_infoWorker.join();
+    emit exportStarted(localizedString("Generating Font Information File..."));
+    // Thousands of fonts make a long text: the window keeps painting while it is written.
+    const bool started = Threads::start(m_infoWorker, [this, containers = choice.containers, destination] {
+        const bool written = ExportController::writeInformation(containers, destination);
+        QMetaObject::invokeMethod(this, [this, written, destination] {
+            finishJob(written ? destination : QString(), written ? QString() : destination);
+            // A failed write is told, not passed over.
+            if (!written)
+                Prompt::current().alert(localizedString("Error"),
+                                        localizedString("The file \"%1\" could not be written.").arg(destination),
+                                        {localizedString("OK")}, Prompt::Style::Critical);
+        }, Qt::QueuedConnection);
+    });
+    if (!started) {
+        finishJob(QString(), Prompt::cannotStartWorkMessage());
+        Prompt::alertCannotStartWork(localizedString("The font information could not be exported."));
     }
-    m_lastResult = destination;
-    emit exportFinished();
     return true;
 }
 
@@ -375,6 +410,10 @@ void ExportSheet::waitForExport()
     }
     if (m_imageWorker.joinable()) {
         m_imageWorker.join();
+        QCoreApplication::sendPostedEvents(this);
+    }
+    if (m_infoWorker.joinable()) {
+        m_infoWorker.join();
         QCoreApplication::sendPostedEvents(this);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/previewimages.h"
 #include "shell/exportcontroller.h"
 
 #include <QDialog>
@@ -52,8 +53,8 @@ public:
     void stopExport();
 
 signals:
-    // A file or image export went to its worker.
-    void exportStarted();
+    // A file, image or information export went to its worker; the message says which.
+    void exportStarted(const QString &message);
     void exportFinished();
 
 protected:
@@ -65,6 +66,7 @@ private:
     bool exportImages(const QString &destination);
     bool exportInformation(const QString &destination);
     void finishJob(const QString &result, const QString &failure);
+    void finishImages(const PreviewImages::ExportResult &result, bool oneFilePerFont, const QString &destination);
 
     ExportController::ExportSelection m_selection;
     QTabWidget *m_tabs;
@@ -79,6 +81,7 @@ private:
     std::shared_ptr<FileManager::ExportJob> m_job;
     std::thread m_imageWorker;
     std::thread m_jobWatcher;
+    std::thread m_infoWorker;
     std::atomic_bool m_stopImages{false};
     QString m_lastResult;
     QString m_lastFailure;

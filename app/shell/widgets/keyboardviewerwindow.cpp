@@ -108,7 +108,7 @@ void KeyboardViewerWindow::refresh()
     m_layout.keyboardLayoutChanged();
     // The name only: the check above reads the layout at the first key.
     relabel();
-    const QString name = m_layout.keyboardLayoutName();
+    const QString name = m_layout.keyboardLayoutDisplayName();
     setWindowTitle(name.isEmpty() ? localizedString("Keyboard Viewer")
                                   : localizedString("Keyboard Viewer \u2013 %1").arg(name));
 }

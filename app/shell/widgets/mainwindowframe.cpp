@@ -7,11 +7,13 @@
 #include "additions/corecontroller.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
+#include "library/fontcommandtarget.h"
 #include "library/prompt.h"
 #include "browser/librarycontroller.h"
 #include "browser/librarylayout.h"
 #include "browser/selectionorder.h"
 #include "browser/widgets/batcheditsheet.h"
+#include "browser/widgets/fontrowcell.h"
 #include "browser/widgets/importreportsheet.h"
 #include "browser/widgets/listoperationsglue.h"
 #include "browser/widgets/outlineviews.h"
@@ -59,6 +61,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -71,6 +74,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWindow>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <QStatusBar>
@@ -82,8 +87,6 @@ using namespace MainWindowFrameParts;
 namespace {
 
 constexpr const char *kTagProperty = "tag";
-
-const QString kFrameKey = QStringLiteral("NSWindow Frame Typarium Main Window");
 
 const QString kSplitKey = QStringLiteral("NSSplitView Subview Frames MainWindowSplitView");
 
@@ -346,12 +349,18 @@ MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *
     if (const int pane = savedDividerPosition(kSourcesSplitKey, QStringLiteral("RBSplitView H Sources"), false);
         pane > 0)
         m_sourcesSplit->setSizes({pane, m_infoPaneHeight});
+    else
+        // First start: the pane's size is given once the column's is known (first shown).
+        m_paneSizePending = true;
     m_infoPane->setHidden(!m_sources->isInfoVisible());
     m_infoButton->setChecked(m_sources->isInfoVisible());
     showOrHideSourceList();
     adjustMinimumWindowWidth();
     m_fontView->setFocus();
     connect(qApp, &QApplication::focusChanged, this, [this] { validateAll(); });
+    // A window that takes no focus of its own (the slideshow) may still become the commands'
+    // target when it comes to the front.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { validateAll(); });
     // A list's column widths, saved as the list is laid out, change no command.
     connect(&UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this, [this](const QString &key) {
         if (!key.startsWith(QLatin1String("NSOutlineView Widths ")))
@@ -442,6 +451,13 @@ void MainWindowFrame::buildViews()
     // The source list above the information pane.
     m_infoPane = new InformationPane(UserDefaults::standardUserDefaults());
     m_infoPane->setObjectName(QStringLiteral("informationPane"));
+    // The pane asks the font list's answers whether files are there, never the disk.
+    m_infoPane->setFileAnswers([this](const QString &path) {
+        const ExtendedCell *cell = m_fontView->mainCell();
+        return cell ? cell->knownFiles()(path) : true;
+    });
+    m_infoPane->setRelocateMovedFonts([this] { runHandler(QStringLiteral("relocateMovedFonts:")); });
+    m_listGlue->fontOperations().setRelocateMovedFonts([this] { runHandler(QStringLiteral("relocateMovedFonts:")); });
     m_sourcesSplit = makePaneSplit(QStringLiteral("SourcesSplitView"), m_sourceView, m_infoPane);
     connect(m_sourcesSplit, &QSplitter::splitterMoved, this, [this] {
         if (m_sourcesSplit->sizes().value(1) > 0)
@@ -586,6 +602,9 @@ void MainWindowFrame::buildViews()
         // The faces of the rows now selected are read from the rows as they are asked for: a
         // whole library selected and grouped makes no list of them here.
         refreshPreviewFonts();
+        // New rows drop a selection they do not hold without telling the selection's
+        // followers: the commands are enabled for what is selected now.
+        validateForNewSelection();
         // Rows sorted or grouped anew mostly keep what the pane tells, and its counts over
         // every face take a while in a large library.
         if (infoShowsSelectionAlready())
@@ -604,6 +623,18 @@ void MainWindowFrame::buildViews()
                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
                 m_syncing = false;
             });
+    // Each source keeps where its list was scrolled to, and is shown there again.
+    connect(m_fontView->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_restoringScroll)
+            m_library->setScrollerPosition(m_fontView->scrollerPosition());
+    });
+    connect(m_sources, &SourcesController::scrollFontListTo, m_fontView, [this](double position) {
+        m_restoringScroll = true;
+        // The new rows' height first: the bar's range follows them only at the next layout.
+        m_fontView->doItemsLayout();
+        m_fontView->setScrollerPosition(position);
+        m_restoringScroll = false;
+    });
     connect(m_fontView, &LibraryOutlineView::infoRequested, this,
             [this] { runHandler(QStringLiteral("fontGetInfo:")); });
     connect(m_fontView, &LibraryOutlineView::doubleClickedColumn, this,
@@ -612,7 +643,12 @@ void MainWindowFrame::buildViews()
             });
     connect(m_fontView, &LibraryOutlineView::deleteRequested, this,
             [this] { runHandler(QStringLiteral("remove:")); });
-    connect(m_library, &LibraryController::statusTextChanged, m_status, &StatusLine::setText);
+    // The status line tells about the list only while the list is shown; the store and the
+    // conflicts have status lines of their own.
+    connect(m_library, &LibraryController::statusTextChanged, m_status, [this](const QString &text) {
+        if (showsLibraryView())
+            m_status->setText(text);
+    });
     connect(m_library, &LibraryController::beep, this, [] { QApplication::beep(); });
     connect(m_sources, &SourcesController::beep, this, [] { QApplication::beep(); });
     connect(m_fontView, &LibraryOutlineView::beeped, this, [] { QApplication::beep(); });
@@ -668,6 +704,12 @@ void MainWindowFrame::switchToView(MainContentViewKind kind)
         m_contentContainer->layout()->addWidget(view);
         view->show();
     }
+    // (The first view is placed while the window is being built.)
+    if (!m_status)
+        return;
+    m_status->setText(showsLibraryView() ? m_library->statusText() : QString());
+    // The commands follow what is shown: the list's selection no longer is, or is again.
+    validateAll();
 }
 
 bool MainWindowFrame::showsLibraryView() const { return m_contentView == m_libraryView; }
@@ -731,47 +773,11 @@ void MainWindowFrame::splitViewDidResize()
                        kSplitKey);
 }
 
-void MainWindowFrame::restoreWindowFrame()
-{
-    const QStringList saved = UserDefaults::standardUserDefaults().stringForKey(kFrameKey).split(QLatin1Char(' '));
-    if (saved.size() >= 4) {
-        const QRect frame(saved[0].toInt(), saved[1].toInt(), saved[2].toInt(), saved[3].toInt());
-        if (frame.width() > 0 && frame.height() > 0) {
-            // The saved rectangle is the window's inside (geometry(), not its frame): set back
-            // the same way, or the window moves down by its title bar at every start.
-            WindowGeometry::place(this, frame);
-            return;
-        }
-    }
-    // First start: most of the screen, centred, never below the layout's minimum where the
-    // screen has room for it.
-    const QRect area = WindowGeometry::usableArea(this, QRect());
-    const QSize minimum(int(std::ceil(minWindowWidth())), kFirstStartHeight);
-    WindowGeometry::place(this, QRect(), WindowPlacement::firstStartSize(minimum, area, {}));
-}
-
 void MainWindowFrame::restoreSplitPosition()
 {
     const int width = savedDividerPosition(kSplitKey, kOldSplitKey, true);
     m_lastSourceWidth = qBound(int(kSourceListMinimum), width > 0 ? width : 200, int(kSourceListMaximum));
     m_splitter->setSizes({m_lastSourceWidth, qMax(1, this->width() - m_lastSourceWidth)});
-}
-
-void MainWindowFrame::saveWindowState()
-{
-    const QRect frame = geometry();
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                          : QRect();
-    UserDefaults::standardUserDefaults().setString(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-                                                       .arg(frame.x())
-                                                       .arg(frame.y())
-                                                       .arg(frame.width())
-                                                       .arg(frame.height())
-                                                       .arg(screen.x())
-                                                       .arg(screen.y())
-                                                       .arg(screen.width())
-                                                       .arg(screen.height()),
-                                                   kFrameKey);
 }
 
 QDialog *MainWindowFrame::attachedSheet() const
@@ -902,6 +908,10 @@ void MainWindowFrame::buildMenus()
                 m_actionsByTag.insert(command.tag, action);
             m_actionsByName.insert(command.action, action);
             connect(action, &QAction::triggered, this, [this, name = command.action] {
+                if (runOnFrontTarget(name)) {
+                    validateAll();
+                    return;
+                }
                 if (const auto handler = m_handlers.value(name))
                     handler();
                 validateAll();
@@ -1133,13 +1143,29 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
             });
         }
     state.serversShowLibrary = ServerListener::sharedController().showLibrary();
-    // The target: the font list when it has the focus (toolbar items always ask it).
+    // The target: a window in front with faces of its own, else the font list when it has the
+    // focus (toolbar items always ask it), and only while the window shows it: the store's or
+    // the conflicts' area in its place takes none of the list's commands, whatever stays
+    // selected in it.
     const QWidget *target = commandTarget();
-    const bool listIsTarget = toolbarItem || target == m_fontView;
+    FontCommandTarget *front = toolbarItem ? nullptr : frontCommandTarget();
+    const bool listShown = showsLibraryView();
+    const bool listIsTarget = !front && listShown && (toolbarItem || target == m_fontView);
     // Walked, not gathered: a whole library selected makes no lists for the menus.
     bool hasContainers = false;
     bool sourcePrintable = false;
-    if (listIsTarget) {
+    if (front) {
+        state.frontWindowHasFonts = true;
+        state.targetActivates = true;
+        state.targetSelects = true;
+        state.targetReveals = true;
+        state.targetAddsToTemporarySet = true;
+        state.someFontsAreSelected = front->someFontsAreSelected();
+        state.someNonServerFontsAreSelected = front->someNonServerFontsAreSelected();
+        state.canActivateFonts = front->canActivateFonts();
+        state.canDeactivateFonts = front->canDeactivateFonts();
+        state.canRevealFiles = front->canRevealFilesInFinder();
+    } else if (listIsTarget) {
         state.targetIsFontList = true;
         state.targetActivates = true;
         state.targetSelects = true;
@@ -1185,7 +1211,8 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
     }
     // The list's own check skips damaged faces and server faces that can only be previewed.
     state.somePrintableFontsAreSelected =
-        listIsTarget ? m_library->somePrintableFontsAreSelected()
+        front ? false
+        : listIsTarget ? m_library->somePrintableFontsAreSelected()
         : commandTarget() == m_sourceView ? sourcePrintable
                                                        : state.someFontsAreSelected;
     state.fontListHasSelectedContainers =
@@ -1399,13 +1426,6 @@ void MainWindowFrame::closeEvent(QCloseEvent *event)
     // The quit path decides; it may ask or refuse.
     event->ignore();
     emit closeRequested();
-}
-
-void MainWindowFrame::hideEvent(QHideEvent *event)
-{
-    if (!isMinimized())
-        saveWindowState();
-    QMainWindow::hideEvent(event);
 }
 
 bool MainWindowFrame::eventFilter(QObject *watched, QEvent *event)

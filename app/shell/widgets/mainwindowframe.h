@@ -78,6 +78,9 @@ public:
     QWidget *windowWidget() override { return this; }
     QTreeView *sourceView() const override;
     QTreeView *fontView() const override;
+    void addFrontCommandTarget(FontCommandTarget *target, QObject *owner) override;
+    // The window in front that the font commands act on, when it is one of those targets.
+    FontCommandTarget *frontCommandTarget() const;
     QToolBar *toolBar() const;
     MainToolbar *mainToolbar() const { return m_toolBar; }
     ExtendedSplitView *splitView() const { return m_splitter; }
@@ -214,6 +217,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -281,6 +285,14 @@ private:
     void showInfoForSelectedRows();
     int m_pendingLibraryDivider = 0;
     QHash<QWidget *, std::function<ExportController::ExportSelection()>> m_exportSelectionProviders;
+    struct FrontTarget
+    {
+        FontCommandTarget *target;
+        QPointer<QObject> owner;
+    };
+    QList<FrontTarget> m_frontTargets;
+    // Carries out a font command on the window in front that stands for its own faces.
+    bool runOnFrontTarget(const QString &action);
     ExtendedSplitView *m_splitter = nullptr;
     QWidget *m_sourcesContainer = nullptr;
     QWidget *m_contentContainer = nullptr;
@@ -289,6 +301,16 @@ private:
     QHash<int, std::function<QWidget *()>> m_contentProviders;
     MainToolbar *m_toolBar = nullptr;
     StatusLine *m_status = nullptr;
+    // The frame read at start (as saved) and where the window stood for it when it first
+    // showed (after its minimum size and the screen had their say).
+    struct RestoredFrame {
+        QString saved;
+        QRect placed;
+        bool shown = false;
+    };
+    std::optional<RestoredFrame> m_restoredFrame;
+    // No saved height of the information pane: it is sized when the window first shows.
+    bool m_paneSizePending = false;
     StatusLine *m_backgroundStatus = nullptr;
     int m_lastSourceWidth = 0;
     QPointer<QDialog> m_sheet;
@@ -322,5 +344,6 @@ private:
     std::optional<Validated> m_validated;
     void validateWith(const MenuState &menuState);
     bool m_syncing = false;
+    bool m_restoringScroll = false; // the list goes back to a source's place
     bool m_otGroupingActive = false;
 };

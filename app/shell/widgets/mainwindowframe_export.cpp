@@ -119,7 +119,7 @@ void MainWindowFrame::fontExport()
         m_exportSheet = new ExportSheet(this);
         m_exportSheet->setWindowModality(Qt::WindowModal);
         connect(m_exportSheet, &ExportSheet::exportStarted, this,
-                [this] { startExportPanel(localizedString("Exporting...")); });
+                [this](const QString &message) { startExportPanel(message); });
         connect(m_exportSheet, &ExportSheet::exportFinished, this, &MainWindowFrame::stopExportAction);
     }
     m_sheet = m_exportSheet.data();

@@ -6,6 +6,7 @@
 #include "additions/corecontroller.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
+#include "library/fontcommandtarget.h"
 #include "library/prompt.h"
 #include "additions/widgets/windowgeometry.h"
 #include "browser/librarycontroller.h"
@@ -218,4 +219,118 @@ void MainWindowFrame::bringForward()
         show();
     raise();
     activateWindow();
+}
+
+// --- The window's frame, kept across starts ---
+
+namespace {
+const QString kFrameKey = QStringLiteral("NSWindow Frame Typarium Main Window");
+} // namespace
+
+void MainWindowFrame::restoreWindowFrame()
+{
+    const QString text = UserDefaults::standardUserDefaults().stringForKey(kFrameKey);
+    const QStringList saved = text.split(QLatin1Char(' '));
+    if (saved.size() >= 4) {
+        const QRect frame(saved[0].toInt(), saved[1].toInt(), saved[2].toInt(), saved[3].toInt());
+        if (frame.width() > 0 && frame.height() > 0) {
+            // The saved rectangle is the window's inside (geometry(), not its frame): set back
+            // the same way, or the window moves down by its title bar at every start.
+            WindowGeometry::place(this, WindowGeometry::shownFromSaved(frame));
+            // A frame fitted to a smaller screen (or a larger scale) is not what the user
+            // chose: unless the user moves or sizes the window, the saved one stays.
+            m_restoredFrame = {text, geometry()};
+            return;
+        }
+    }
+    // First start: most of the screen, centred, never below the layout's minimum where the
+    // screen has room for it.
+    const QRect area = WindowGeometry::usableArea(this, QRect());
+    const QSize minimum(int(std::ceil(minWindowWidth())), kFirstStartHeight);
+    WindowGeometry::place(this, QRect(), WindowPlacement::firstStartSize(minimum, area, {}));
+}
+
+void MainWindowFrame::saveWindowState()
+{
+    // A window never shown cannot have been moved or sized by the user either.
+    if (m_restoredFrame && (!m_restoredFrame->shown || geometry() == m_restoredFrame->placed)) {
+        UserDefaults::standardUserDefaults().setString(m_restoredFrame->saved, kFrameKey);
+        return;
+    }
+    const QRect frame = WindowGeometry::savedFromShown(geometry());
+    const QRect screen = WindowGeometry::savedFromShown(
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect());
+    UserDefaults::standardUserDefaults().setString(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                                                       .arg(frame.x())
+                                                       .arg(frame.y())
+                                                       .arg(frame.width())
+                                                       .arg(frame.height())
+                                                       .arg(screen.x())
+                                                       .arg(screen.y())
+                                                       .arg(screen.width())
+                                                       .arg(screen.height()),
+                                                   kFrameKey);
+}
+
+void MainWindowFrame::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (std::exchange(m_paneSizePending, false)) {
+        // Two fifths of the column go to the pane, room for a font's rows beside a source list
+        // that keeps the larger part on a small screen too.
+        if (QLayout *frameLayout = layout())
+            frameLayout->activate();
+        const int column = m_sourcesSplit->height() - m_sourcesSplit->handleWidth();
+        if (column > 0) {
+            m_infoPaneHeight = column * 2 / 5;
+            m_sourcesSplit->setSizes({column - m_infoPaneHeight, m_infoPaneHeight});
+        }
+    }
+    if (m_restoredFrame && !m_restoredFrame->shown) {
+        m_restoredFrame->placed = geometry();
+        m_restoredFrame->shown = true;
+    }
+}
+
+void MainWindowFrame::hideEvent(QHideEvent *event)
+{
+    if (!isMinimized())
+        saveWindowState();
+    QMainWindow::hideEvent(event);
+}
+
+// --- Windows in front with faces of their own ---
+
+void MainWindowFrame::addFrontCommandTarget(FontCommandTarget *target, QObject *owner)
+{
+    if (target && owner)
+        m_frontTargets.append({target, owner});
+}
+
+FontCommandTarget *MainWindowFrame::frontCommandTarget() const
+{
+    for (const FrontTarget &front : m_frontTargets)
+        if (front.owner && front.target->hasKeyWindow())
+            return front.target;
+    return nullptr;
+}
+
+bool MainWindowFrame::runOnFrontTarget(const QString &action)
+{
+    FontCommandTarget *front = frontCommandTarget();
+    if (!front)
+        return false;
+    if (action == QLatin1String("activateSelection:"))
+        front->activateSelectedFonts();
+    else if (action == QLatin1String("deactivateSelection:"))
+        front->deactivateSelectedFonts();
+    else if (action == QLatin1String("fontGetInfo:"))
+        front->showInfoWindow();
+    else if (action == QLatin1String("revealInFinder:"))
+        front->revealInFinder();
+    else if (action == QLatin1String("addToTemporarySet:"))
+        front->addToTemporarySet();
+    else
+        return false;
+    return true;
 }

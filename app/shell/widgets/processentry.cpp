@@ -38,7 +38,7 @@ int run(int argc, char **argv, const char *version, const std::function<void(App
     parser.addOption(optimize);
     const QCommandLineOption hidden(
         QStringLiteral("hidden"),
-        QStringLiteral("Start without showing the main window (a start at log-in)."));
+        QStringLiteral("Start without showing the main window."));
     parser.addOption(hidden);
     parser.addPositionalArgument(QStringLiteral("files"),
                                  QStringLiteral("Font files, folders or tpx: addresses to open."),

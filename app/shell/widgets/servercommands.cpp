@@ -18,6 +18,7 @@
 #include "server/admin/widgets/licenseinfosheet.h"
 #include "server/admin/widgets/serveradminwindow.h"
 #include "browser/librarycontroller.h"
+#include "browser/minicontroller.h"
 #include "server/admin/widgets/sourcerightssheet.h"
 #include "server/session/vlcredentialstore.h"
 #include "server/session/vlserverpreviews.h"
@@ -553,16 +554,19 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
                                                                          shown);
     };
     VLServerSessions::Hooks hooks;
+    // The mini window, while it is open, lists the servers and their sets as they come and go.
     hooks.showServerItem = [list, notePreferences](const SpecialSet::Ptr &item, bool select) {
         list->addServer(item);
         if (select)
             list->selectItem(item);
         notePreferences();
+        MiniController::updateSharedIfWindowIsVisible();
     };
     hooks.removeServerItem = [list, notePreferences](const SpecialSet *item) {
         VLServerPreviews::shared().forgetServer(item);
         list->removeServer(item);
         notePreferences();
+        MiniController::updateSharedIfWindowIsVisible();
     };
     // The selection is taken across a change of the server's items: a set that was rebuilt is
     // selected as its new item, one that is gone leaves the selection on the server item.
@@ -597,6 +601,7 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
     hooks.sessionChanged = [window, list, rights, notePreferences](VLServerSession *session) {
         notePreferences();
         rights->noteRights(session);
+        MiniController::updateSharedIfWindowIsVisible();
         if (window)
             QTimer::singleShot(0, window, [window, list] {
                 if (!window)
@@ -609,7 +614,10 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
                         pane->refreshAllInfoForCurrent();
             });
     };
-    hooks.serverSetsChanged = [list](VLServerSession *) { list->refreshLibraryOutline(); };
+    hooks.serverSetsChanged = [list](VLServerSession *) {
+        list->refreshLibraryOutline();
+        MiniController::updateSharedIfWindowIsVisible();
+    };
     hooks.offlinePeriodEnded = [list, window](VLServerSession *session) {
         // A set of the server that may no longer be used is not left selected.
         const SourceItemPtr selected = list->selectedSet();
@@ -961,6 +969,11 @@ void startServers()
     sessions.loadKnownServers();
     // Without a browsing service the servers added by address still work.
     sessions.startDiscovery();
+}
+
+bool serverEditsMayBeLeft()
+{
+    return AdminConsoleWindows::askToSaveAll();
 }
 
 void endServerSessions()

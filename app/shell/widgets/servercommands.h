@@ -8,5 +8,7 @@ class SourcesController;
 void installServerCommands(MainWindowFrame &frame, SourcesController &sources);
 // Shows the remembered servers in the source list and starts looking for servers on the network.
 void startServers();
+// The account consoles' unsaved edits asked about before the quit; false when one is kept.
+bool serverEditsMayBeLeft();
 // Logs out of every logged-in server and closes the server windows (at quit).
 void endServerSessions();

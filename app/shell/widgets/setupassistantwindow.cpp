@@ -471,7 +471,7 @@ QWidget *SetupAssistantWindow::cleanPage(SetupAssistantPage *base)
         "folder on your desktop. The next page then offers that folder for import, so that you can "
         "activate its fonts only when you need them. Fonts that belong to your system stay where they are.")));
     layout->addSpacing(8);
-    auto *clean = new QCheckBox(localizedString("Clean the system font folders"));
+    auto *clean = new QCheckBox(localizedString("Clean the system fonts folders"));
     clean->setObjectName(QStringLiteral("shouldCleanButton"));
     clean->setChecked(page->shouldClean());
     layout->addWidget(clean);

@@ -132,10 +132,10 @@ ShellCommands::ShellCommands(Context context, QObject *parent)
     set(QStringLiteral("examineDocuments:"), [this] { examineDocuments(); });
     set(QStringLiteral("showKeyboardViewer:"), [this] { showKeyboardViewer(); });
     set(QStringLiteral("optimizeDatabase:"), [this] { optimizeDatabase(); });
-    set(QStringLiteral("cleanManageFolder:"), [] { CleanController::sharedController().cleanManageFolder(); });
+    set(QStringLiteral("cleanManageFolder:"), [this] { cleanManageFolder(); });
     set(QStringLiteral("relocateMovedFonts:"), [this] { relocateMovedFonts(); });
     set(QStringLiteral("removeApplicationFontCaches:"), [this] { removeApplicationFontCaches(); });
-    set(QStringLiteral("reindexForSpotlight:"), [] { CleanController::sharedController().reindexForSpotlight(); });
+    set(QStringLiteral("reindexForSpotlight:"), [this] { reindexForSpotlight(); });
     set(QStringLiteral("removeFontCaches:"),
         [this] { MaintenanceSheets::removeFontCaches(m_context.mainWindow); });
     set(QStringLiteral("retoreFontsAfterCleanInstall:"),
@@ -243,6 +243,37 @@ void ShellCommands::relocateMovedFonts()
             if (auto *frame = qobject_cast<MainWindowFrame *>(m_context.mainWindow))
                 frame->fontView()->viewport()->update();
         });
+}
+
+void ShellCommands::cleanManageFolder()
+{
+    // The folder is walked and emptied on a worker: a large library keeps the window painting.
+    // Between the two, the question lists what would go.
+    auto scan = std::make_shared<CleanController::ManagedFolderScan>();
+    const QStringList loaded = CleanController::loadedContainerPaths();
+    runBehindSheet(
+        localizedString("Looking through the Organized Fonts Folder..."),
+        localizedString("The organized fonts folder could not be cleaned."),
+        [scan, loaded] { *scan = CleanController::scanManageFolder(loaded); },
+        [this, scan] {
+            if (!CleanController::confirmManagedFolderCleaning(*scan))
+                return;
+            auto failures = std::make_shared<QStringList>();
+            runBehindSheet(
+                localizedString("Cleaning Organized Fonts Folder..."),
+                localizedString("The organized fonts folder could not be cleaned."),
+                [scan, failures] { *failures = CleanController::trashManagedFolderEntries(scan->entries); },
+                [failures] { CleanController::reportManagedFolderCleaning(*failures); });
+        });
+}
+
+void ShellCommands::reindexForSpotlight()
+{
+    if (!CleanController::confirmReindexForSpotlight())
+        return;
+    runBehindSheet(localizedString("Writing Search Metadata..."),
+                   localizedString("The search metadata could not be written."),
+                   [] { FontController::sharedController().reindexForSpotlight(); }, [] {});
 }
 
 void ShellCommands::removeApplicationFontCaches()

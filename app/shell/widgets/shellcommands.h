@@ -78,6 +78,8 @@ private:
                         std::function<void()> done);
     void optimizeDatabase();
     void relocateMovedFonts();
+    void cleanManageFolder();
+    void reindexForSpotlight();
     void removeApplicationFontCaches();
 
     Context m_context;

@@ -21,9 +21,12 @@ int WidgetPrompt::alert(const QString &title, const QString &message, const QStr
     }
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QStringLiteral("Typarium"));
-    box.setIcon(style == Style::Critical        ? QMessageBox::Critical
+    // A box that asks (a choice of buttons) shows the question sign, whatever the gravity
+    // of what it asks: the error sign is for what went wrong.
+    const bool asks = buttons.size() > 1 || style == Style::Question || style == Style::Destructive;
+    box.setIcon(asks                            ? QMessageBox::Question
+                : style == Style::Critical      ? QMessageBox::Critical
                 : style == Style::Informational ? QMessageBox::Information
-                : style == Style::Question      ? QMessageBox::Question
                                                 : QMessageBox::Warning);
     // Texts are shown as they stand, never read as markup.
     box.setTextFormat(Qt::PlainText);
@@ -33,7 +36,8 @@ int WidgetPrompt::alert(const QString &title, const QString &message, const QStr
     QList<QPushButton *> pushButtons;
     for (const QString &name : names)
         pushButtons.append(box.addButton(name, QMessageBox::ActionRole));
-    box.setDefaultButton(pushButtons.first());
+    // Return never destroys: a destructive question's default is the button that keeps.
+    box.setDefaultButton(style == Style::Destructive ? pushButtons.last() : pushButtons.first());
     box.setEscapeButton(pushButtons.size() > 1 ? pushButtons.at(1) : pushButtons.first());
     box.exec();
     const int index = pushButtons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));

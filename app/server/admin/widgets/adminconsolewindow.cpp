@@ -5,6 +5,7 @@
 #include "library/prompt.h"
 #include "server/session/vlserversession.h"
 
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QMap>
@@ -235,6 +236,31 @@ bool AdminConsoleWindow::askForSavingBeforeChangingSelection()
     return false;
 }
 
+bool AdminConsoleWindow::askToSaveBeforeLeaving()
+{
+    if (!m_valuesChanged)
+        return true;
+    show();
+    raise();
+    activateWindow();
+    return askForSavingBeforeChangingSelection();
+}
+
+void AdminConsoleWindow::closeWithoutAsking()
+{
+    m_closeWithoutAsking = true;
+    close();
+}
+
+void AdminConsoleWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_closeWithoutAsking && !askForSavingBeforeChangingSelection()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 bool AdminConsoleWindow::saveChanges()
 {
     switch (m_shownTab) {
@@ -322,11 +348,12 @@ AdminConsoleWindow *show(VLServerSession *session)
         window = new AdminConsoleWindow(session);
         window->setAttribute(Qt::WA_DeleteOnClose);
         // The console goes with its session's login.
+        // Without a login nothing could be saved any more.
         QObject::connect(session, &VLServerSession::changed, window, [session, w = window.data()] {
             if (!session->isLoggedIn())
-                w->close();
+                w->closeWithoutAsking();
         });
-        QObject::connect(session, &QObject::destroyed, window, &QWidget::close);
+        QObject::connect(session, &QObject::destroyed, window, &AdminConsoleWindow::closeWithoutAsking);
         window->show();
         window->reloadData();
     } else {
@@ -337,11 +364,19 @@ AdminConsoleWindow *show(VLServerSession *session)
     return window;
 }
 
+bool askToSaveAll()
+{
+    for (const QPointer<AdminConsoleWindow> &window : windows())
+        if (window && !window->askToSaveBeforeLeaving())
+            return false;
+    return true;
+}
+
 void closeAll()
 {
     for (const QPointer<AdminConsoleWindow> &window : windows())
         if (window)
-            window->close();
+            window->closeWithoutAsking();
     windows().clear();
 }
 

@@ -151,6 +151,16 @@ public:
     QCheckBox *renderFarmBox() const { return m_userRenderFarm; }
     QSplitter *splitter(Tab tab) const;
 
+    // Unsaved edits of a user, group or security level: asked whether to save them first.
+    // False when the user cancels (the window and its edits stay).
+    bool askToSaveBeforeLeaving();
+    bool hasUnsavedEdits() const { return m_valuesChanged; }
+    // Closes without asking: the session is gone, or the user has answered already.
+    void closeWithoutAsking();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void build(bool canSeeStatistics);
     QWidget *buildUsersTab();
@@ -214,6 +224,7 @@ private:
     std::unique_ptr<VLServerAccountController> m_controller;
     std::unique_ptr<VLServerStatisticsController> m_statistics;
     bool m_valuesChanged = false;
+    bool m_closeWithoutAsking = false;
     bool m_showing = false; // a record is being put into the controls
     int m_shownTab = -1;
     bool m_usersJustLoaded = false; // reloadData read users and levels for the tab it shows
@@ -301,5 +312,8 @@ private:
 // One console window per session, opened from the Server menu.
 namespace AdminConsoleWindows {
 AdminConsoleWindow *show(VLServerSession *session);
+// Each open console with unsaved edits asks, in front; false as soon as one is cancelled.
+bool askToSaveAll();
+// Closes every console; their edits have been saved or given up before.
 void closeAll();
 } // namespace AdminConsoleWindows
