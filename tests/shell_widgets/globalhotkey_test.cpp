@@ -1,5 +1,7 @@
 // The global hot key on a real X server: a private Xvfb, the combination pressed there by
 // xdotool. The test runs itself again on that display (this process draws offscreen).
+#include "endprogram.h"
+
 #include "shell/preferencescontroller.h"
 
 #include <QCoreApplication>
@@ -65,8 +67,7 @@ TEST(GlobalHotKey, CombinationPressedAnywhereOnX11BringsTheApplicationForward)
                 {"--gtest_filter=GlobalHotKey.CombinationPressedAnywhereOnX11BringsTheApplicationForward"});
     const bool finished = child.waitForFinished(60000);
     const QByteArray output = child.readAll();
-    server.terminate();
-    server.waitForFinished(5000);
+    EndProgram::end(server, 5000);
     ASSERT_TRUE(finished) << output.constData();
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
