@@ -157,7 +157,11 @@ VLDiscovery::VLDiscovery(std::unique_ptr<VLServiceBrowser> browser, QObject *par
                 if (isUsableServiceName(service.name) && !address.address.isEmpty() && address.port != 0)
                     emit serverResolved(service.name, address);
             });
-    // A failed resolution waits until the service is found again.
+    // A failed resolution waits until the service is found again; the log says which.
+    connect(m_browser.get(), &VLServiceBrowser::resolveFailed, this, [](const VLServiceName &service, const QString &error) {
+        qInfo("%s", qPrintable(tr("The font server \u201C%1\u201D was found but could not be reached: %2")
+                                   .arg(service.name, error)));
+    });
     connect(m_browser.get(), &VLServiceBrowser::serviceRemoved, this, [this](const VLServiceName &service) {
         if (isUsableServiceName(service.name))
             emit serverRemoved(service.name);

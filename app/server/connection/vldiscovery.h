@@ -102,6 +102,7 @@ signals:
     // A font server found and resolved; the identifier is its service name.
     void serverResolved(const QString &databaseIdentifier, const VLResolvedAddress &address);
     void serverRemoved(const QString &databaseIdentifier);
+    // Unconnected: the line goes to the log; tests and the screenshots tool read it.
     void unavailable(const QString &line);
 
 private:

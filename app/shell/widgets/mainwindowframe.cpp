@@ -650,6 +650,9 @@ void MainWindowFrame::buildViews()
             m_status->setText(text);
     });
     connect(m_library, &LibraryController::beep, this, [] { QApplication::beep(); });
+    connect(m_library, &LibraryController::errorOccurred, this, [](const QString &message) {
+        Prompt::current().alert(localizedString("Error"), message, {localizedString("OK")}, Prompt::Style::Warning);
+    });
     connect(m_sources, &SourcesController::beep, this, [] { QApplication::beep(); });
     connect(m_fontView, &LibraryOutlineView::beeped, this, [] { QApplication::beep(); });
     connect(m_sourceView, &ExtendedOutlineView::beeped, this, [] { QApplication::beep(); });
@@ -816,7 +819,15 @@ void MainWindowFrame::openBatchSheetForFonts(const FontList &selected, int secti
         QApplication::beep();
         return;
     }
-    beginSheet(new BatchEditSheet(fonts, BatchEditSheet::Section(section), this));
+    auto *sheet = new BatchEditSheet(fonts, BatchEditSheet::Section(section), this);
+    // Nothing was written when the library refused the changes: the user is told why.
+    connect(sheet, &BatchEditSheet::saved, this, [](const BatchEdit::Result &result) {
+        if (!result.ok)
+            Prompt::current().alert(localizedString("Error"),
+                                    localizedString("The changes could not be saved: %1").arg(result.error),
+                                    {localizedString("OK")}, Prompt::Style::Warning);
+    });
+    beginSheet(sheet);
 }
 
 void MainWindowFrame::runHandler(const QString &action)
