@@ -49,7 +49,8 @@ def replay(name, program):
 
 
 def main():
-    build = sys.argv[1]
+    # Absolute: each target runs from a home folder of its own.
+    build = os.path.abspath(sys.argv[1])
     jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count()
     found = targets(build)
     problems = []

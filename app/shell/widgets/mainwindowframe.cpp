@@ -1269,11 +1269,14 @@ void MainWindowFrame::validateForNewSelection()
 
 void MainWindowFrame::validateWith(const MenuState &menuState)
 {
+    static const QString quit = QStringLiteral("terminate:");
     for (ValidatedItem &item : m_validatedItems) {
         QAction *action = item.action;
         const MenuValidation result = validateMenuItem(item.tag, menuState);
         const bool handled = item.name.isEmpty() || m_handlers.contains(item.name);
-        action->setEnabled(result.enabled && handled);
+        // Quit is the application's, not a window's: a sheet open over some window (a login
+        // waiting for its server) does not keep the user from quitting, which ends the sheet.
+        action->setEnabled((result.enabled || item.name == quit) && handled);
         if (!result.title.isEmpty()) {
             if (result.title != item.title) {
                 item.title = result.title;
