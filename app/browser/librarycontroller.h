@@ -219,7 +219,6 @@ public:
     // --- Remembered selection ---
     void loadSelectionState();
     QVariantList selectedLibraryObjects() const { return settledSelection().m_selectedLibraryObjects; }
-    void setSelectedLibraryObjects(const QVariantList &objects);
     bool containsContainer(const FontContainer *container) const;
     // Selects the container's row, or in a grouped view its first face; false (and a beep)
     // when it has none.

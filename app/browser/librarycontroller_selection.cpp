@@ -685,13 +685,6 @@ void LibraryController::selectEveryRow()
     applySelection(std::move(rows));
 }
 
-void LibraryController::setSelectedLibraryObjects(const QVariantList &objects)
-{
-    m_rememberPending = false;
-    m_selectedLibraryObjects = objects;
-    loadSelectionState();
-}
-
 void LibraryController::loadSelectionState()
 {
     if (m_selectedLibraryObjects.isEmpty()) {

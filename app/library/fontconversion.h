@@ -44,7 +44,6 @@ public:
 
     // How long one run may take before it is ended as hung.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
-    void setCacheLimit(qint64 bytes);
     // How many converter processes were started since the program began.
     int runCount() const { return m_runs.load(); }
 

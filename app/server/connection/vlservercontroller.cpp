@@ -66,15 +66,6 @@ FontContainerList VLServerContainerController::containersWithIds(const QList<qui
     return result;
 }
 
-FontContainerList VLServerContainerController::downloadedContainersWithIds(const QList<quint64> &containerIDs) const
-{
-    FontContainerList result;
-    for (const FontContainerPtr &container : containersWithIds(containerIDs))
-        if (!container->isNotDownloadedFromServer())
-            result.append(container);
-    return result;
-}
-
 void VLServerContainerController::setContainers(const FontContainerList &containers)
 {
     std::lock_guard guard(m_lock);
