@@ -272,8 +272,9 @@ TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
                 EXPECT_EQ(inParts.revealable, once.revealable);
             }
             if (row >= 0) {
-                if (!deactivatableBefore)
+                if (!deactivatableBefore) {
                     EXPECT_EQ(list.selectedFilesState(16).canDeactivate, !fileOfRow(row)->isInSystemFolder());
+                }
                 fileOfRow(row)->_setIsActive(false);
             }
         }
