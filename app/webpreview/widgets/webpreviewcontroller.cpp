@@ -119,17 +119,6 @@ WebPreviewController *WebPreviewController::sharedController(SourcesController *
     return g_instance;
 }
 
-bool WebPreviewController::hasInstance()
-{
-    return g_instance != nullptr;
-}
-
-void WebPreviewController::validateSelectedSourceItem()
-{
-    if (g_instance)
-        g_instance->validateSourceItem();
-}
-
 std::optional<QString> WebPreviewController::loadEngineText()
 {
     QFile file(Paths::resourcePath(QStringLiteral("webpreview/WebPreviewEngine.js")));

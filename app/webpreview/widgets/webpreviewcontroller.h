@@ -47,8 +47,6 @@ public:
     // The one window of the process, made on first use; null when the page engine cannot
     // be read (each later call tries again).
     static WebPreviewController *sharedController(SourcesController *sources = nullptr);
-    static bool hasInstance();
-    static void validateSelectedSourceItem();
 
     // With no source list (tests) the source stays empty until setSourceFonts.
     WebPreviewController(SourcesController *sources, UserDefaults &defaults,
