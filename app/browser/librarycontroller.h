@@ -232,7 +232,6 @@ public:
     bool isExpanded(const QModelIndex &index) const;
     void setExpanded(const QModelIndex &index, bool expanded);
     void expandAllItems(bool expand);
-    void expandFirstLevel();
 
     // --- Row details ---
     // Height of a row: a single face drawn in its own font takes the preference's size.

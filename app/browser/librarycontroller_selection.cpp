@@ -957,12 +957,6 @@ void LibraryController::expandAllItems(bool expand)
     loadSelectionState();
 }
 
-void LibraryController::expandFirstLevel()
-{
-    // Rows have one level of children, so the first level is all of them.
-    expandAllItems(true);
-}
-
 QList<std::shared_ptr<LibraryObject>> LibraryController::selectedFontsOrContainers() const
 {
     QList<std::shared_ptr<LibraryObject>> objects;
