@@ -246,20 +246,6 @@ void AppController::_setURLToHandleAfterStartup(const QString &url)
     m_urlToProcessAfterStartUp = url;
 }
 
-bool AppController::CMDKeyIsPressed()
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return false;
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
-}
-
-bool AppController::ALTKeyIsPressed()
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return false;
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
-}
-
 void AppController::openFile(const QString &pasteboardText)
 {
     // Copied text often ends with a line break.

@@ -81,10 +81,6 @@ public:
     bool setupIsRunning() const { return _setupIsRunning.load(); }
     void setSetupIsRunning(bool value) { _setupIsRunning.store(value); }
 
-    // Command is the Control key here, Option the Alt key; false without a GUI application.
-    static bool CMDKeyIsPressed();
-    static bool ALTKeyIsPressed();
-
     // The text service: a web address (beginning with "http://", "https://" or "www." in
     // any case) asks for the web preview, its scheme and host in lower case; other texts are
     // ignored.
