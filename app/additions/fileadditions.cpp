@@ -437,9 +437,7 @@ bool isDeletableItemAtPath(const QString &path)
 
 // --- Attributes ---
 
-bool chmod644File(const QString &path) { return setMode(path, 0644); }
 bool chmod755File(const QString &path) { return setMode(path, 0755); }
-bool chmod777File(const QString &path) { return setMode(path, 0777); }
 
 bool makeFileVisible(const QString &path)
 {
@@ -452,11 +450,6 @@ bool makeFileInvisible(const QString &path)
 }
 
 void unlockItemAtPathRecursive(const QString &) {}
-
-void removeIconFromFolder(const QString &folder)
-{
-    QFile::remove(folder + QStringLiteral("/Icon\r"));
-}
 
 bool setIcon(const QString &imagePath, const QString &folder)
 {

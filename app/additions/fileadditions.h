@@ -58,17 +58,13 @@ bool isDeletableItemAtPath(const QString &path);
 
 // --- Attributes ---
 
-bool chmod644File(const QString &path);
 bool chmod755File(const QString &path);
-bool chmod777File(const QString &path);
 // The hidden flag is the name's leading dot: these never rename; they answer whether the
 // item exists and has (makeFileInvisible) or lacks (makeFileVisible) that dot.
 bool makeFileVisible(const QString &path);
 bool makeFileInvisible(const QString &path);
 // No locked flag on Linux: nothing to clear.
 void unlockItemAtPathRecursive(const QString &path);
-// Removes the classic custom-icon file "Icon\r" of the folder when one was copied over.
-void removeIconFromFolder(const QString &folder);
 // Folders have no custom icons here: false when the image cannot be read, else true.
 bool setIcon(const QString &imagePath, const QString &folder);
 
