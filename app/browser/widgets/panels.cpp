@@ -54,11 +54,6 @@ void ExtendedSplitView::setDividerThickness(double thickness)
     setHandleWidth(int(std::lround(thickness)));
 }
 
-QColor ExtendedSplitView::dividerColor() const
-{
-    return m_dividerColor.isValid() ? m_dividerColor : palette().color(QPalette::Mid);
-}
-
 void ExtendedSplitView::setDividerColor(const QColor &color)
 {
     m_dividerColor = color;
@@ -113,18 +108,6 @@ void ExtendedSplitView::drawDividerInRect(QPainter &painter, const QRect &rect, 
         // Hidden draggers leave a plain line of the divider colour.
         painter.fillRect(rect, m_dividerColor);
     }
-}
-
-void ExtendedSplitView::collapseSubView(QWidget *view)
-{
-    view->hide();
-    refresh();
-}
-
-void ExtendedSplitView::expandSubView(QWidget *view)
-{
-    view->show();
-    refresh();
 }
 
 void ExtendedSplitView::prepareForHorizontalTabButtons()

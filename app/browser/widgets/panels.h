@@ -17,15 +17,12 @@ public:
     // The set thickness, or the style's own while none is set.
     double dividerThickness() const;
     void setDividerThickness(double thickness);
-    QColor dividerColor() const;
     void setDividerColor(const QColor &color);
     bool drawsOwnDivider() const { return m_drawOwnDivider; }
     void setDrawOwnDivider(bool draw);
     bool hidesDraggers() const { return m_hideDraggers; }
     void setHideDraggers(bool hide);
 
-    void collapseSubView(QWidget *view);
-    void expandSubView(QWidget *view);
     // Every pane holds one tab button: equal widths of floor(W / n) - thickness.
     void prepareForHorizontalTabButtons();
     // Side by side with exactly two panes: the left (right) pane's width; 0 otherwise.
