@@ -12,22 +12,10 @@ double CharacterCoverageFontInfo::currentInkUsageRelativeToBase(
     return (_currentInkUsage / base._currentInkUsage - 1.0) * 100.0;
 }
 
-double CharacterCoverageFontInfo::currentAdvanceRelativeToBase(
-    const CharacterCoverageFontInfo &base) const
-{
-    return (_currentAdvance / base._currentAdvance - 1.0) * 100.0;
-}
-
 QString CharacterCoverageFontInfo::currentInkUsagePercentageAsStringRelativeToBase(
     const CharacterCoverageFontInfo &base) const
 {
     return _percentageStringFromPercentage(currentInkUsageRelativeToBase(base));
-}
-
-QString CharacterCoverageFontInfo::currentAdvancePercentageAsStringRelativeToBase(
-    const CharacterCoverageFontInfo &base) const
-{
-    return _percentageStringFromPercentage(currentAdvanceRelativeToBase(base));
 }
 
 QString CharacterCoverageFontInfo::_percentageStringFromPercentage(double percentage)

@@ -28,10 +28,7 @@ public:
     double currentAdvance() const { return _currentAdvance; }
 
     double currentInkUsageRelativeToBase(const CharacterCoverageFontInfo &base) const;
-    double currentAdvanceRelativeToBase(const CharacterCoverageFontInfo &base) const;
     QString currentInkUsagePercentageAsStringRelativeToBase(
-        const CharacterCoverageFontInfo &base) const;
-    QString currentAdvancePercentageAsStringRelativeToBase(
         const CharacterCoverageFontInfo &base) const;
     // "+12.3 %", "±0.0 %", "-5.1 %" in the user's locale; "–" for a base of 0.
     static QString _percentageStringFromPercentage(double percentage);
