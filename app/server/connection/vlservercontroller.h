@@ -136,7 +136,6 @@ public:
     bool showLibrary() const;
     // No connected server hides the store.
     bool _showFontStore() const;
-    SpecialSet *serverItemWithDatabaseIdentifier(const QString &databaseIdentifier) const;
     // Passes "log_client_request" and "log_server_response" to every server.
     void serverDebugXmlRequstOrResponseLoggingChanged();
 
