@@ -285,11 +285,3 @@ bool ServerListener::_showFontStore() const
     }
     return true;
 }
-
-SpecialSet *ServerListener::serverItemWithDatabaseIdentifier(const QString &databaseIdentifier) const
-{
-    for (const auto &server : servers())
-        if (server->databaseIdentifier() == databaseIdentifier)
-            return server->sourceItem();
-    return nullptr;
-}
