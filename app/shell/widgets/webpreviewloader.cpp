@@ -41,9 +41,11 @@ namespace WebPreviewLoader {
 QStringList pluginPaths()
 {
     const QString name = QString::fromLatin1(WebPreviewPlugin::kFileName);
-    // Beside the program in the build, in the private library folder where it is installed.
+    // Beside the program in the build, among the plug-ins of the private library folder where
+    // it is installed.
     const Bundle bundle = Bundle::mainBundle();
-    return {bundle.executableDirectory() + u'/' + name, bundle.privateLibraryDirectory() + u'/' + name};
+    return {bundle.executableDirectory() + u'/' + name,
+            bundle.privateLibraryDirectory() + QStringLiteral("/plugins/") + name};
 }
 
 const WebPreviewPluginEntry *entry(QString *error)
