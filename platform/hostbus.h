@@ -93,9 +93,14 @@ public slots:
     QDBusUnixFileDescriptor HandleEventFd(const QString &eventClass, const QString &eventId,
                                           const QString &text);
     void RequestFonts(const QString &fontName, const QString &familyName);
+    // Answered at once by the thread that answers requests: a host waiting for a request
+    // asks it to learn that the application is still there.
+    void Ping() {}
 
 signals:
+    // Unconnected: for the host plug-ins and other programs on the session bus.
     void FontLibraryChanged();
+    // Unconnected: for the host plug-ins and other programs on the session bus.
     void FontActivationStateChanged();
 
 private:

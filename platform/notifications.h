@@ -30,7 +30,8 @@ public:
 
 signals:
     void noticeClicked();
-    // The service took a notice (its id); tests and the log use it.
+    // The service took a notice (its id).
+    // Unconnected: for tests, which wait for the service to take a notice.
     void noticeShown(uint id);
 
 private slots:

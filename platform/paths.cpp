@@ -50,7 +50,28 @@ QStringList configDirectories()
     return envOr("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
 }
 
-QString applicationSupportDirectory() { return dataHome() + QStringLiteral("/Velmora/Typarium"); }
+static std::mutex libraryFolderLock;
+static QString &libraryFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString applicationSupportDirectory()
+{
+    {
+        std::lock_guard guard(libraryFolderLock);
+        if (!libraryFolderOverride().isEmpty())
+            return libraryFolderOverride();
+    }
+    return dataHome() + QStringLiteral("/Velmora/Typarium");
+}
+
+void setApplicationSupportDirectory(const QString &folder)
+{
+    std::lock_guard guard(libraryFolderLock);
+    libraryFolderOverride() = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+}
 QString cachesDirectory() { return cacheHome() + QStringLiteral("/Velmora/Typarium"); }
 QString preferencesDirectory() { return configHome() + QStringLiteral("/Velmora"); }
 QString logsDirectory() { return stateHome() + QStringLiteral("/Velmora/Typarium/logs"); }

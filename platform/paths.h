@@ -23,6 +23,9 @@ QString runtimeDirectory();
 
 // "~/Library/Application Support/Velmora/Typarium"
 QString applicationSupportDirectory();
+// Another folder takes its place for the rest of the session (a library the user opened
+// elsewhere because the usual folder cannot be written); empty goes back to the usual one.
+void setApplicationSupportDirectory(const QString &folder);
 // "~/Library/Caches/Velmora/Typarium"
 QString cachesDirectory();
 // "~/Library/Preferences"

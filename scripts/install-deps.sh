@@ -23,6 +23,8 @@ PACKAGES=(
   libexempi-dev libexempi8
   libfontconfig-dev libfreetype-dev libharfbuzz-dev libarchive-dev libgif-dev libqpdf-dev
   qtkeychain-qt6-dev libx11-dev qt6-image-formats-plugins
+  # another program's window brought to the front through the window manager
+  libxcb1-dev
   # keyboard layouts: xkbcommon with its layout data and the Compose tables (dead keys)
   libxkbcommon-dev xkb-data libx11-data
   # default handler for font files

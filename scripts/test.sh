@@ -16,17 +16,21 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
 fi
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
-# The fuzz build with the clang installed above: configured, one small fuzz target built, the
-# preview-reply target too (its library lists its sources by hand, so a source the wire code
-# comes to need is missed only at its link), and the sources that clang 14 may refuse where gcc
-# accepts them read by clang (see tests/fuzz/CMakeLists.txt).
-FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
-if [ ! -f "$FUZZ_BUILD_DIR/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+# The clang build, in one folder configured here: every fuzz target with AddressSanitizer and
+# UndefinedBehaviorSanitizer (the whole of typarium_core among them), so that a source clang
+# refuses where gcc accepts it fails this command the day it is written, and each target then
+# replays the inputs kept for it. It is built without optimisation, in half the time a
+# Release build takes, and the kept inputs run in seconds all the same (fuzzing runs use a
+# Release build, see tests/fuzz/CMakeLists.txt). tests/fuzz/clang_check.py also reads with clang the sources
+# this build does not compile, where a lambda may capture a structured binding.
+CLANG_BUILD_DIR=${CLANG_BUILD_DIR:-${FUZZ_BUILD_DIR:-build-fuzz}}
+if [ ! -f "$CLANG_BUILD_DIR/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$CLANG_BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=None \
     -DTYPARIUM_BUILD_FUZZERS=ON -DTYPARIUM_BUILD_TESTS=OFF
 fi
-cmake --build "$FUZZ_BUILD_DIR" -j "$JOBS" --target fuzz_mtx fuzz_previewreply
-/usr/bin/python3 tests/fuzz/clang_check.py "$FUZZ_BUILD_DIR" "$JOBS"
+cmake --build "$CLANG_BUILD_DIR" -j "$JOBS" --target typarium_fuzzers
+/usr/bin/python3 tests/fuzz/replay_kept.py "$CLANG_BUILD_DIR" "$JOBS"
+/usr/bin/python3 tests/fuzz/clang_check.py "$CLANG_BUILD_DIR" "$JOBS"
 
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "$JOBS" --timeout 900

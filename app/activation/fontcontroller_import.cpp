@@ -116,6 +116,17 @@ std::shared_ptr<FontSet> asSet(const SourceItemPtr &item)
     return std::dynamic_pointer_cast<FontSet>(item);
 }
 
+// The root of the user's sets ("Sets", type 13) in the source list.
+SourceItemPtr userSetsRoot(const SourceItemPtr &item)
+{
+    if (!item || item->type() == 13)
+        return item;
+    for (const SourceItemPtr &child : item->subSets())
+        if (const SourceItemPtr found = userSetsRoot(child))
+            return found;
+    return {};
+}
+
 } // namespace
 
 // Candidates for the same-font question: the library's containers by main file name, each
@@ -388,8 +399,19 @@ bool FontController::loadFontsForPaths(const QStringList &paths, const SourceIte
     if (formatFilter)
         args.formatFilter = *formatFilter;
     args.fontSet = fontSet;
+    // Another font manager's library brings its sets along: they become sets and folders
+    // under the user's sets, or under the folder it was dropped on.
+    const MigrationTool &migration = MigrationTool::sharedController();
+    if (paths.size() == 1 && migration.isMigratableFile(paths.first())) {
+        args.folderStructureWithFontPaths =
+            migration.folderStructureWithFontPathsForFilesInMigratableFile(paths.first(), &args.numberOfFilesToImport);
+        createSetForEachFolder = true;
+        if (!fontSet || (fontSet->type() != 8 && fontSet->type() != 13))
+            if (const SourceItemPtr sets = userSetsRoot(sourceListRoot()))
+                args.fontSet = sets;
+    }
     _loadingThreadShouldStop = false;
-    const int type = fontSet ? fontSet->type() : 0;
+    const int type = args.fontSet ? args.fontSet->type() : 0;
     const bool structured = createSetForEachFolder && (type == 8 || type == 13);
     return startWorker(
         [this, args, structured] {
@@ -575,11 +597,23 @@ void FontController::_importSubFolderStructuredFonts(const ImportArguments &args
     run.filter = args.formatFilter ? &*args.formatFilter : nullptr;
     ImportUpdateTarget *mainWindow = mainWindowController();
 
-    if (!defaults.boolForKey(QStringLiteral("manageFonts"))
-        && defaults.boolForKey(QStringLiteral("showImportFromRemovableMediaWarning"))
-        && args.folderStructureWithFontPaths.isEmpty() && !pathsAreOnValidVolume(args.folders)
-        && breakBecauseFileOnRemovableMediaAndUserCanceled(&run.destination))
-        return;
+    if (!defaults.boolForKey(QStringLiteral("manageFonts"))) {
+        // Fonts left where another manager keeps them go when that manager is removed.
+        const MigrationTool &migration = MigrationTool::sharedController();
+        const QString first = args.folders.value(0);
+        bool cancelled = false;
+        if (!args.folderStructureWithFontPaths.isEmpty()) {
+            if (migration.isExtensisSuitcaseMigratableFile(first))
+                cancelled = breakBecauseFileInSuitcaseFileVaultAndUserCanceled(&run.destination);
+            else if (migration.isFontAgentMigratableFile(first))
+                cancelled = breakBecauseFileInFontAgentDirectoryAndUserCanceled(&run.destination);
+        } else if (defaults.boolForKey(QStringLiteral("showImportFromRemovableMediaWarning"))
+                   && !pathsAreOnValidVolume(args.folders)) {
+            cancelled = breakBecauseFileOnRemovableMediaAndUserCanceled(&run.destination);
+        }
+        if (cancelled)
+            return;
+    }
 
     resetAnswersForThisImport();
     EngineBridge::onMainThread([target = run.target] { target->startImportingSomeFonts(); }, false);

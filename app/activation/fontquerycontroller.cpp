@@ -218,10 +218,17 @@ void FontQueryController::addIgnoreOnlyOnce(const QString &name)
         std::lock_guard guard(m_ignoreOnceLock);
         _ignoreOnce.append(name);
     }
-    QTimer::singleShot(1000, QCoreApplication::instance(), [this, name] {
-        std::lock_guard guard(m_ignoreOnceLock);
-        _ignoreOnce.removeAll(name);
-    });
+    // Requests end on their own threads, which run no timers: the second is counted on the
+    // main thread, or the name would stay ignored for good.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, name] {
+            QTimer::singleShot(1000, QCoreApplication::instance(), [this, name] {
+                std::lock_guard guard(m_ignoreOnceLock);
+                _ignoreOnce.removeAll(name);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void FontQueryController::handleFontRequest(const QString &fontName, const QString &familyName,
@@ -252,7 +259,7 @@ void FontQueryController::handleFontRequest(const QString &fontName, const QStri
         for (const char *key : {"fontRequestsEnabled", "fontRequestsAllowOther",
                                 "fontRequestsAutoActivate", "fontRequestsDontShowIfNoFontFound"})
             properties.insert(QLatin1String(key), defaults.boolForKey(QLatin1String(key)));
-        const QString reason = _handleFontQueryWithProperties(properties, appName, path);
+        const QString reason = _handleFontQueryWithProperties(properties, appName, path, pid);
         if (!reason.isEmpty() && defaults.boolForKey(QStringLiteral("logAllFontRequestsToConsole")))
             qInfo().noquote() << reason;
         if (done)
@@ -281,7 +288,7 @@ bool FontQueryController::waitForRequests(int milliseconds)
 
 QString FontQueryController::_handleFontQueryWithProperties(const QVariantMap &properties,
                                                             const QString &appName,
-                                                            const QString &appPath)
+                                                            const QString &appPath, qint64 pid)
 {
     if (!properties.value(QStringLiteral("fontRequestsEnabled")).toBool())
         return QStringLiteral("ignore request because disabled");
@@ -379,6 +386,7 @@ QString FontQueryController::_handleFontQueryWithProperties(const QVariantMap &p
     }
     auto infos = std::make_shared<RequestInfos>();
     infos->path = appPath;
+    infos->pid = pid;
     infos->app = appName;
     infos->psName = name;
     infos->searchForFullName = searchForFullName;

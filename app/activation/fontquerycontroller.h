@@ -41,7 +41,7 @@ public:
 
     // One request; the reason it was dropped, or empty when it was answered.
     QString _handleFontQueryWithProperties(const QVariantMap &properties, const QString &appName,
-                                           const QString &appPath);
+                                           const QString &appPath, qint64 pid = 0);
     // A request from the bus: handled on a request thread, where the program is found from
     // its process id. Nothing is done when requests are switched off.
     // `done` runs when the request was handled.
@@ -56,6 +56,7 @@ public:
     {
         std::shared_ptr<EasyLock> thread = EasyLock::lockedLock(); // unlocked: the request ends
         QString path;   // the requesting program
+        qint64 pid = 0; // its process, 0 when the bus did not tell
         QString app;    // its name
         QString psName; // the requested name
         bool searchForFullName = false;

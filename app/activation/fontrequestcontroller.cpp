@@ -65,10 +65,10 @@ bool FontRequestController::storeShown() const
     return storeAvailable && storeAvailable() && ServerListener::sharedController()._showFontStore();
 }
 
-void FontRequestController::front(const QString &path) const
+void FontRequestController::front(const FontQueryController::RequestInfosPtr &infos) const
 {
-    if (bringApplicationToFront)
-        bringApplicationToFront(path);
+    if (bringApplicationToFront && infos)
+        bringApplicationToFront(infos->path, infos->pid);
 }
 
 bool FontRequestController::optionEnabled(int tag) const
@@ -251,7 +251,7 @@ void FontRequestController::ignore()
     if (m_applyToAll) {
         const QList<Request> pending = m_requests;
         for (const Request &request : pending) {
-            front(request.infos->path);
+            front(request.infos);
             queries.endRequestWithInfosIgnoreType(request.infos, type);
         }
         m_current.reset();
@@ -262,7 +262,7 @@ void FontRequestController::ignore()
         return;
     }
     const FontQueryController::RequestInfosPtr current = m_current;
-    front(current->path);
+    front(current);
     queries.endRequestWithInfosIgnoreType(current, type);
     removeRequest(current);
     if (type == 4) {
@@ -331,12 +331,12 @@ void FontRequestController::selectNextRequestOrCloseWindow()
 {
     if (m_requests.size() < 2)
         m_applyToAll = false;
-    const QString lastPath = m_current ? m_current->path : QString();
+    const FontQueryController::RequestInfosPtr last = m_current;
     if (m_requests.isEmpty()) {
         m_current.reset();
         emit changed();
         emit closed();
-        front(lastPath);
+        front(last);
         return;
     }
     if (currentIndex() < 0) {

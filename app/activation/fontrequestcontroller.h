@@ -43,9 +43,9 @@ public:
     // search is never offered.
     std::function<bool()> storeAvailable;
     std::function<void(const QString &psName)> searchStore;
-    // Brings a requesting program to the front; desktops give no common way, so by default
-    // nothing happens.
-    std::function<void(const QString &path)> bringApplicationToFront;
+    // Brings a requesting program (its path and the process that asked) to the front once
+    // its request was answered; nothing happens without it.
+    std::function<void(const QString &path, qint64 pid)> bringApplicationToFront;
 
     void addNewRequest(const FontQueryController::RequestInfosPtr &infos);
     // Ends every pending request unanswered and closes (the application quits: no request
@@ -108,7 +108,7 @@ private:
     void selectNextRequestOrCloseWindow();
     void removeRequest(const FontQueryController::RequestInfosPtr &infos);
     bool storeShown() const;
-    void front(const QString &path) const;
+    void front(const FontQueryController::RequestInfosPtr &infos) const;
 
     QList<Request> m_requests;
     FontQueryController::RequestInfosPtr m_current;

@@ -318,16 +318,24 @@ bool OutsideDatabase::hasTable(const QString &name) const
 
 QStringList OutsideDatabase::columns(const QString &table) const
 {
+    QStringList names;
+    for (const auto &[name, type] : declaredColumns(table))
+        names.append(name);
+    return names;
+}
+
+QList<QPair<QString, QString>> OutsideDatabase::declaredColumns(const QString &table) const
+{
     if (!hasTable(table))
         return {};
     SqlRows rows;
     Sql::query(m_db, QStringLiteral("PRAGMA %1.table_info(%2);").arg(quoted(m_schema), quoted(table)), {},
                &rows);
-    QStringList names;
+    QList<QPair<QString, QString>> columns;
     for (const QStringList &row : std::as_const(rows))
-        if (row.size() > 1)
-            names.append(row.at(1));
-    return names;
+        if (row.size() > 2)
+            columns.append({row.at(1), row.at(2)});
+    return columns;
 }
 
 QString OutsideDatabase::check(bool quick) const

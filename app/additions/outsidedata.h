@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -85,6 +86,8 @@ public:
     const QStringList &codeObjects() const { return m_code; }
     // The ordinary columns of a plain outside table, in its order (none for anything else).
     QStringList columns(const QString &table) const;
+    // The same with each column's declared type.
+    QList<QPair<QString, QString>> declaredColumns(const QString &table) const;
 
     // "ok" or what SQLite found wrong with the outside file (PRAGMA quick_check or
     // integrity_check).

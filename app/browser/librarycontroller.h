@@ -254,7 +254,8 @@ signals:
     // The check box of `row`, in the state given, was clicked: the row joins the selection
     // unless it is in it, and the selection is activated or deactivated.
     void activationToggleRequested(const QModelIndex &row, int rowState);
-    // For the information area, after every selection change.
+    // For the information area, after every selection change; made only when someone listens.
+    // Unconnected: the information area reads the selection itself; tests read what it is offered.
     void infoForItemsRequested(const QList<std::shared_ptr<LibraryObject>> &items);
     // The classification panel follows the selection (selectedFonts()) of a local source,
     // shown only when it is already visible, and without taking the focus.

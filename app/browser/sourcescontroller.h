@@ -169,6 +169,7 @@ public:
     QHash<const FontContainer *, int> holdingSetCounts(const SourceItem *ignoringSet = nullptr) const;
 
 signals:
+    // Unconnected: the main window switches its view from the selection itself; tests read which view a source asks for.
     void switchToView(int view);
     void scrollFontListTo(double position);
     void beep();

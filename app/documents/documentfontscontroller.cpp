@@ -17,6 +17,10 @@ DocumentFontsController::DocumentFontsController(FaceLookup lookup, QObject *par
     });
     connect(&m_scanner, &DocumentScanner::documentScanned, this,
             &DocumentFontsController::onDocumentScanned);
+    connect(&m_scanner, &DocumentScanner::passedOver, this,
+            [this](const QString &path, const QString &reason) {
+                m_scanErrors << QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason);
+            });
     connect(&m_scanner, &DocumentScanner::finished, this,
             [this] { emit scanFinished(m_documents.rowCount() > 0); });
     for (const char *name : {"ActivationStateOfLoadedFontsChanged", "NumberOfLoadedFontsChanged"}) {
@@ -44,10 +48,11 @@ bool DocumentFontsController::infoForFilesInArray(const QStringList &paths)
 void DocumentFontsController::onDocumentScanned(const QString &path,
                                                 const DocumentFonts::ParseResult &result)
 {
-    if (!result.ok())
+    // Without fonts the error says why there are none; beside fonts, why the list is cut.
+    if (!result.ok() && result.fonts.isEmpty())
         m_scanErrors << QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), result.error);
     const bool wasSelected = m_selectedPaths.contains(path);
-    const int row = m_documents.setResult(path, result.fonts);
+    const int row = m_documents.setResult(path, result.fonts, result.error);
     if (row >= 0) {
         // The new record becomes the one selected document.
         setSelectedDocuments({row});

@@ -56,7 +56,8 @@ const DocumentRecord *DocumentListModel::record(int row) const
     return row >= 0 && row < m_records.size() ? &m_records[row] : nullptr;
 }
 
-int DocumentListModel::setResult(const QString &path, const DocumentFonts::FontInfos &fonts)
+int DocumentListModel::setResult(const QString &path, const DocumentFonts::FontInfos &fonts,
+                                 const QString &note)
 {
     for (qsizetype row = 0; row < m_records.size(); ++row) {
         if (m_records[row].path == path) {
@@ -77,7 +78,7 @@ int DocumentListModel::setResult(const QString &path, const DocumentFonts::FontI
                                      });
     const int row = int(at - m_records.begin());
     beginInsertRows({}, row, row);
-    m_records.insert(row, DocumentRecord{path, fonts.keys(), fonts});
+    m_records.insert(row, DocumentRecord{path, fonts.keys(), fonts, note});
     endInsertRows();
     return row;
 }

@@ -15,6 +15,9 @@ struct DocumentRecord
     QString path;
     QStringList fonts; // sorted by plain comparison
     DocumentFonts::FontInfos fontInfos;
+    // Why the list is not all the document names (it lists more than is read); empty when
+    // it is whole.
+    QString note;
 };
 
 // The faces that carry a PostScript name.
@@ -36,7 +39,8 @@ public:
     const DocumentRecord *record(int row) const;
     // Replaces the record of the path, or drops it when the result has no fonts; the row of
     // the new record or -1. Records stay sorted by file name.
-    int setResult(const QString &path, const DocumentFonts::FontInfos &fonts);
+    int setResult(const QString &path, const DocumentFonts::FontInfos &fonts,
+                  const QString &note = QString());
     void clear();
 
 private:

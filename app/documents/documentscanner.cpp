@@ -56,10 +56,18 @@ void DocumentScanner::run(const QStringList &paths)
             // Hidden items are passed over; symbolic links to folders are not followed.
             QDirIterator items(path, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
                                QDirIterator::Subdirectories);
+            bool found = false;
             while (!m_stop && items.hasNext())
-                processFile(items.next());
-        } else {
-            processFile(path);
+                found = processFile(items.next()) || found;
+            if (!found && !m_stop)
+                passOver(path, localizedString("The folder holds no document of a kind that "
+                                               "Typarium reads fonts from."));
+        } else if (!processFile(path) && !m_stop) {
+            // A file chosen by itself is told about; those a folder holds are not.
+            passOver(path, info.exists()
+                               ? localizedString("Typarium does not read the fonts of documents "
+                                                 "of this kind.")
+                               : localizedString("The document does not exist."));
         }
     }
     QMetaObject::invokeMethod(
@@ -71,13 +79,19 @@ void DocumentScanner::run(const QStringList &paths)
         Qt::QueuedConnection);
 }
 
-void DocumentScanner::processFile(const QString &path)
+void DocumentScanner::passOver(const QString &path, const QString &reason)
+{
+    QMetaObject::invokeMethod(this, [this, path, reason] { emit passedOver(path, reason); },
+                              Qt::QueuedConnection);
+}
+
+bool DocumentScanner::processFile(const QString &path)
 {
     if (!DocumentFonts::isAcceptedDocument(path))
-        return;
+        return false;
     // The text inside an RTFD package is read through its package.
     if (path.endsWith(QLatin1String(".rtfd/txt.rtf"), Qt::CaseInsensitive))
-        return;
+        return true;
     const QString fileName = QFileInfo(path).fileName();
     QMetaObject::invokeMethod(this, [this, fileName] { emit fileStarted(fileName); },
                               Qt::QueuedConnection);
@@ -85,8 +99,11 @@ void DocumentScanner::processFile(const QString &path)
                                                                                        &m_stop);
     // A document left half read keeps its earlier record.
     if (!result || m_stop)
-        return;
+        return true;
+    if (result->fonts.isEmpty() && result->ok())
+        result->error = localizedString("The document names no fonts.");
     QMetaObject::invokeMethod(
         this, [this, path, result = std::move(*result)] { emit documentScanned(path, result); },
         Qt::QueuedConnection);
+    return true;
 }

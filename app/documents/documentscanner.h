@@ -27,12 +27,17 @@ public:
 signals:
     void fileStarted(const QString &fileName);
     // One per accepted document; fonts may be empty (the document's earlier record goes).
+    // An error beside fonts says why the list is not whole; without fonts, why there are none.
     void documentScanned(const QString &path, const DocumentFonts::ParseResult &result);
+    // A chosen file or folder that gave no document to read, and why.
+    void passedOver(const QString &path, const QString &reason);
     void finished();
 
 private:
     void run(const QStringList &paths);
-    void processFile(const QString &path);
+    // Whether the file is a document of a kind that is read.
+    bool processFile(const QString &path);
+    void passOver(const QString &path, const QString &reason);
     void joinWorker();
 
     std::thread m_worker;

@@ -1300,6 +1300,9 @@ ParseResult examine(ScanSource &in, const std::function<void(QPDF &)> &open)
     limit = walk.run();
     if (limit != Limit::None)
         return refused(limit);
+    if (result.fonts.size() >= kMaxFontNames && result.error.isEmpty())
+        result.error = tr("The document names more than %1 fonts; only the first %1 were read.")
+                           .arg(kMaxFontNames);
     return result;
 }
 

@@ -211,7 +211,8 @@ void noteTooManyNames(ParseResult &result)
 {
     if (result.fonts.size() >= kMaxFontNames)
         result.error = QCoreApplication::translate("DocumentFonts",
-                                                   "The document names more than %1 fonts.")
+                                                   "The document names more than %1 fonts; "
+                                                   "only the first %1 were read.")
                            .arg(kMaxFontNames);
 }
 

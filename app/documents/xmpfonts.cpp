@@ -91,8 +91,9 @@ ParseResult fontsInXmp(QByteArrayView data)
                                              "</rdf:li>", itemsLeft + 1);
         const bool tooMany = items.size() > itemsLeft;
         if (tooMany) {
-            result.error = QCoreApplication::translate("DocumentFonts",
-                                                       "The document lists more than %1 fonts.")
+            result.error = QCoreApplication::translate(
+                               "DocumentFonts", "The document lists more than %1 fonts; only the "
+                                                "first %1 of its list were read.")
                                .arg(kMaxXmpItems);
             items.resize(itemsLeft);
         }

@@ -1,5 +1,6 @@
 #include "library/dbcontroller.h"
 
+#include "library/movejournal.h"
 #include "library/prompt.h"
 #include "additions/sqlitedb.h"
 #include "platform/paths.h"
@@ -86,6 +87,8 @@ bool DBController::Transaction::commit()
     m_active = false;
     m_db.m_scopedTransactionOpen = false;
     m_lock.unlock();
+    if (&m_db == s_shared)
+        MoveJournal::shared().libraryCommitted();
     return true;
 }
 
@@ -537,12 +540,25 @@ void DBController::beginTransaction()
 
 void DBController::commitTransaction()
 {
-    std::lock_guard guard(m_databaseLock);
-    if (!m_transactionIsRunning.load())
-        return;
-    m_transactionIsRunning = false;
-    if (m_db && !sqlite3_get_autocommit(m_db))
-        executeSqlQuery(QStringLiteral("COMMIT TRANSACTION;"));
+    bool committed = false;
+    {
+        std::lock_guard guard(m_databaseLock);
+        if (!m_transactionIsRunning.load())
+            return;
+        m_transactionIsRunning = false;
+        // No transaction left open means a failed statement rolled it back: what it held
+        // is not in the file.
+        committed = m_db && !sqlite3_get_autocommit(m_db)
+                    && executeSqlQuery(QStringLiteral("COMMIT TRANSACTION;"));
+    }
+    // Files moved into the managed folder leave their old places only once their new paths
+    // are in the file.
+    if (this == s_shared) {
+        if (committed)
+            MoveJournal::shared().libraryCommitted();
+        else
+            MoveJournal::shared().libraryCommitFailed();
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Bringing a library database of an earlier release up to the current generation.
 #include "library/dbcontroller.h"
 #include "library/dbschema.h"
+#include "library/libraryschema.h"
 
 #include "additions/stringadditions.h"
 #include "fontfile/fontformatfilter.h"
@@ -111,7 +112,7 @@ DBController::FirstStartResult DBController::_updateDatabaseIfNeeded()
     }
 
     // 2. Too old to carry over.
-    if (generation <= 14) {
+    if (generation < LibrarySchema::kOldestGeneration) {
         result.alertTitle = tr("Warning");
         result.alertMessage = tr("We're sorry, but unfortunately your database is not compatible "
                                  "with Typarium anymore. Please delete it (%1) and restart Typarium.")
@@ -131,6 +132,7 @@ DBController::FirstStartResult DBController::_updateDatabaseIfNeeded()
     }
 
     m_databaseIsUpdating = true;
+    // What is added here, a library from outside may lack (LibrarySchema lists it too).
     const auto addColumn = [this](const QString &table, const QString &column,
                                   const QString &declaration, bool probe) {
         if (probe && columnExists(table, column))

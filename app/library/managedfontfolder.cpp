@@ -5,7 +5,9 @@
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "additions/stringadditions.h"
+#include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
+#include "library/movejournal.h"
 #include "additions/userdefaults.h"
 
 #include <QDebug>
@@ -178,13 +180,28 @@ bool _moveContainer(const FontContainerPtr &container, const QString &path, bool
         return false;
     }
     QString error;
-    if (!placeAll(placement, true, &error)) {
+    // Written down before anything moves: whatever ends the program, the next start finds the
+    // files in the library or puts them back.
+    const MoveJournal::Entry entry{placement.sources, placement.targets, true};
+    if (refreshDB && !MoveJournal::shared().record(entry, &error)) {
         shouldProceedMoveOrCopyProcessAfterError(error);
         return false;
     }
-    if (refreshDB)
-        container->updatePathTo(path);
-    removeOriginals(placement, folderOf(oldPath));
+    if (!placeAll(placement, true, &error)) {
+        if (refreshDB)
+            MoveJournal::shared().forget(entry);
+        shouldProceedMoveOrCopyProcessAfterError(error);
+        return false;
+    }
+    if (!refreshDB) {
+        removeOriginals(placement, folderOf(oldPath));
+        return true;
+    }
+    container->updatePathTo(path);
+    // The originals go once the library holds the new path.
+    const QString oldFolder = folderOf(oldPath);
+    MoveJournal::shared().followed(entry, !DBController::sharedController().transactionIsRunning(),
+                                   [placement, oldFolder] { removeOriginals(placement, oldFolder); });
     return true;
 }
 
@@ -194,14 +211,24 @@ bool _copyContainer(const FontContainerPtr &container, const QString &path, bool
         return false;
     const Placement placement = plan(*container, path);
     QString error;
+    // A copy the library never came to hold is taken away again at the next start.
+    const MoveJournal::Entry entry{placement.sources, placement.targets, false};
+    if (refreshDB && !MoveJournal::shared().record(entry, &error)) {
+        shouldProceedMoveOrCopyProcessAfterError(error);
+        return false;
+    }
     if (!placeAll(placement, false, &error)) {
+        if (refreshDB)
+            MoveJournal::shared().forget(entry);
         shouldProceedMoveOrCopyProcessAfterError(error);
         return false;
     }
     for (const QString &target : placement.targets)
         makeFileVisible(target);
-    if (refreshDB)
+    if (refreshDB) {
         container->updatePathTo(path);
+        MoveJournal::shared().followed(entry, !DBController::sharedController().transactionIsRunning(), {});
+    }
     return true;
 }
 

@@ -10,10 +10,11 @@
 // A container's files are all the files that travel with it (FontContainer::allFilePaths:
 // its own files, metrics, outline files and resource-fork sidecars).
 //
-// Moves are whole or nothing: every file is first copied (or hard-linked) to its target,
-// then the container follows the new path, then the originals are removed. When any file
-// cannot be placed, what was placed is removed again, the originals stay, and the failure
-// is reported through shouldProceedMoveOrCopyProcessAfterError.
+// Moves are whole or nothing: the move is written down (MoveJournal), every file is copied (or
+// hard-linked) to its target, the container follows the new path, and the originals are
+// removed once the library has committed it. When any file cannot be placed, what was placed
+// is removed again, the originals stay, and the failure is reported through
+// shouldProceedMoveOrCopyProcessAfterError.
 namespace FileManager {
 
 bool putContainerIntoAppSupport(const FontContainerPtr &container,

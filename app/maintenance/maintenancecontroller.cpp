@@ -74,6 +74,12 @@ QList<CleanController::CacheFile> parseCacheList(const QByteArray &xml)
             } else if (name == QLatin1String("string") && key == QLatin1String("path")) {
                 current.path = reader.readElementText();
                 --depth;
+            } else if (name == QLatin1String("data") && key == QLatin1String("pathBytes")) {
+                // The name's bytes, where XML could not carry the name itself.
+                const QByteArray bytes = QByteArray::fromBase64(reader.readElementText().toLatin1());
+                if (!bytes.isEmpty())
+                    current.path = QFile::decodeName(bytes);
+                --depth;
             } else if (name == QLatin1String("integer") && key == QLatin1String("size")) {
                 current.size = reader.readElementText().toLongLong();
                 --depth;

@@ -6,6 +6,7 @@
 #include "additions/outsidedata.h"
 #include "additions/stringadditions.h"
 #include "library/dbcontroller.h"
+#include "library/libraryschema.h"
 #include "platform/paths.h"
 #include "additions/userdefaults.h"
 
@@ -88,11 +89,29 @@ std::unique_ptr<OutsideDatabase> openConfiguration(const QString &path, const QS
                      .arg(config->codeObjects().mid(0, 3).join(QStringLiteral(", ")));
         return nullptr;
     }
+    QStringList tables;
     for (const char *table : kRequiredTables) {
         if (!config->hasTable(QLatin1String(table))) {
             *error = readError(localizedString("no table \"%1\"").arg(QLatin1String(table)));
             return nullptr;
         }
+        tables.append(QLatin1String(table));
+    }
+    // The columns the merge reads, as for a library taken over whole.
+    SqlRows rows;
+    if (config->hasTable(QStringLiteral("versionInfo")))
+        Sql::query(config->raw(),
+                   QStringLiteral("SELECT featuresGeneration FROM %1.versionInfo LIMIT 1;")
+                       .arg(config->schema()),
+                   {}, &rows);
+    bool numeric = false;
+    const int generation = rows.value(0).value(0).toInt(&numeric);
+    const QStringList missing = LibrarySchema::missingFrom(
+        [&](const QString &table) { return config->declaredColumns(table); },
+        numeric ? generation : LibrarySchema::kOldestGeneration, tables);
+    if (!missing.isEmpty()) {
+        *error = readError(LibrarySchema::describe(missing));
+        return nullptr;
     }
     return config;
 }

@@ -3,10 +3,12 @@
 #include "activation/fontcontroller.h"
 #include "platform/sharedinstance.h"
 
+#include "additions/characterlisting.h"
 #include "additions/easylock.h"
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "additions/userdefaults.h"
+#include "platform/paths.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -146,14 +148,32 @@ void AppController::_alertPanelFromThread(AlertPanelRequest &request)
     request[QStringLiteral("result")] = result;
 }
 
-void AppController::_runCriticalAlertPanelFromThreadWithDiskIsFullMessage()
+void AppController::_runCriticalAlertPanelFromThreadWithDiskIsFullMessage(DiskFullDuring during)
 {
-    CriticalAlertPanelFromThread(
-        localizedString("Error"),
-        localizedString("Your disk is full! The last imported fonts couldn't be saved to the "
-                        "database which means that they are only temporarily available and "
-                        "will be gone when you quit Typarium."),
-        localizedString("Continue"));
+    const QString folder = Paths::applicationSupportDirectory();
+    QString message;
+    switch (during) {
+    case DiskFullDuring::Import:
+        message = localizedString("Your disk is full! The last imported fonts couldn't be saved to the "
+                                  "database which means that they are only temporarily available and "
+                                  "will be gone when you quit Typarium.");
+        break;
+    case DiskFullDuring::StartUp:
+        message = fillPlaceholders(
+            localizedString("Your disk is full! Typarium could not write its library in \u201C%@\u201D while it "
+                            "started. The fonts are shown as they were read, but what is not in the "
+                            "library yet will be gone when you quit. Free some space on that disk and "
+                            "start Typarium again."),
+            {folder});
+        break;
+    case DiskFullDuring::Change:
+        message = fillPlaceholders(
+            localizedString("Your disk is full! The last change to your library in \u201C%@\u201D couldn't be "
+                            "saved and will be gone when you quit Typarium. Free some space on that disk."),
+            {folder});
+        break;
+    }
+    CriticalAlertPanelFromThread(localizedString("Error"), message, localizedString("Continue"));
 }
 
 void AppController::setBusyStateForDeActivating(bool busy)
@@ -242,10 +262,21 @@ bool AppController::ALTKeyIsPressed()
 
 void AppController::openFile(const QString &pasteboardText)
 {
-    const QString text = pasteboardText.toLower();
-    if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"))
-        || text.startsWith(QLatin1String("www.")))
-        emit webPreviewRequested(text);
+    // Copied text often ends with a line break.
+    QString text = pasteboardText.trimmed();
+    const QString lower = text.toLower();
+    if (!lower.startsWith(QLatin1String("http://")) && !lower.startsWith(QLatin1String("https://"))
+        && !lower.startsWith(QLatin1String("www.")))
+        return;
+    // Scheme and host do not depend on case, but a path on the server may: only the part up
+    // to the path is written in lower case.
+    const qsizetype hostStart = lower.startsWith(QLatin1String("www.")) ? 0 : lower.indexOf(QLatin1String("://")) + 3;
+    qsizetype hostEnd = text.size();
+    for (const QChar end : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')})
+        if (const qsizetype at = text.indexOf(end, hostStart); at >= 0 && at < hostEnd)
+            hostEnd = at;
+    text.replace(0, hostEnd, lower.left(hostEnd));
+    emit webPreviewRequested(text);
 }
 
 ShellDatabaseDelegate::ShellDatabaseDelegate(QObject *parent) : QObject(parent)
@@ -267,10 +298,17 @@ void ShellDatabaseDelegate::diskIsFull()
 {
     if (m_alertUp.exchange(true))
         return;
+    // Told as it was when the write failed: the alert is shown later.
+    using During = AppController::DiskFullDuring;
+    const bool importing = UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("crashedWhileLoadingFonts"))
+                           && FontController::sharedController().isWorking();
+    const During during = importing                                       ? During::Import
+                          : AppController::sharedController().isStartingUp() ? During::StartUp
+                                                                           : During::Change;
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            AppController::sharedController()._runCriticalAlertPanelFromThreadWithDiskIsFullMessage();
+        [this, during] {
+            AppController::sharedController()._runCriticalAlertPanelFromThreadWithDiskIsFullMessage(during);
             m_alertUp = false;
         },
         Qt::QueuedConnection);

@@ -56,7 +56,9 @@ public:
     // only "result" in it. An unknown panel type beeps and answers -1.
     void _alertPanelFromThread(AlertPanelRequest &request);
     // The disk-full alert, from any thread.
-    void _runCriticalAlertPanelFromThreadWithDiskIsFullMessage();
+    // What the library was writing when the disk was full; the alert says what was lost.
+    enum class DiskFullDuring { Import, StartUp, Change };
+    void _runCriticalAlertPanelFromThreadWithDiskIsFullMessage(DiskFullDuring during = DiskFullDuring::Import);
 
     // Counts busy work up (true) or down (false). Called from another thread, the change
     // is queued to the main thread. The status item shows while the count is above 0 and
@@ -83,8 +85,9 @@ public:
     static bool CMDKeyIsPressed();
     static bool ALTKeyIsPressed();
 
-    // The text service: a web address (after lower-casing, beginning with "http://",
-    // "https://" or "www.") asks for the web preview; other texts are ignored.
+    // The text service: a web address (beginning with "http://", "https://" or "www." in
+    // any case) asks for the web preview, its scheme and host in lower case; other texts are
+    // ignored.
     void openFile(const QString &pasteboardText);
 
 signals:

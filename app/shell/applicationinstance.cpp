@@ -12,6 +12,10 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -19,10 +23,23 @@ namespace {
 // Generous: the running instance may be busy loading its library.
 constexpr int kForwardTimeoutMs = 120000;
 constexpr qsizetype kMaximumArguments = 100000;
+constexpr qsizetype kMaximumAddressLength = 64 * 1024;
 
 bool isTpxAddress(const QString &argument)
 {
     return argument.startsWith(QLatin1String("tpx:"), Qt::CaseInsensitive);
+}
+
+// A session bus connection of the instance's own, so that it ends with the instance (Qt keeps
+// its default one for the life of the process, connected or not). The address is read each
+// time it is made.
+const QString kInstanceConnection = QStringLiteral("typarium-instance");
+
+QDBusConnection instanceBus()
+{
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    return address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, kInstanceConnection)
+                             : QDBusConnection::connectToBus(address, kInstanceConnection);
 }
 
 } // namespace
@@ -32,13 +49,16 @@ ApplicationInstance::ApplicationInstance(QObject *parent) : QObject(parent) {}
 ApplicationInstance::~ApplicationInstance()
 {
     if (m_registered)
-        QDBusConnection::sessionBus().unregisterObject(objectPath());
+        instanceBus().unregisterObject(objectPath());
+    // Those who still hold it (the hosts' endpoint) keep it until they end.
+    QDBusConnection::disconnectFromBus(kInstanceConnection);
 }
 
-ApplicationInstance::Role ApplicationInstance::claim()
+ApplicationInstance::Role ApplicationInstance::claim(QString *why)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
+    QDBusConnection bus = instanceBus();
+    // Claimed again for another library folder: the bus is ours already.
+    if (bus.isConnected() && !m_registered) {
         // Served before the name is taken, so that a later start always finds it.
         m_registered = bus.registerObject(objectPath(), this, QDBusConnection::ExportAllSlots);
         if (!AppleEventsController::sharedController().startOnBus(bus)) {
@@ -49,27 +69,57 @@ ApplicationInstance::Role ApplicationInstance::claim()
     }
     const QString folder = Paths::applicationSupportDirectory();
     Paths::ensureDirectory(folder);
+    // A folder that takes no lock file takes no library either: that is no other instance.
+    errno = 0;
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) {
+        if (why)
+            *why = QString::fromLocal8Bit(strerror(errno));
+        return Unwritable;
+    }
     m_lock = std::make_unique<QLockFile>(folder + QStringLiteral("/Typarium.lock"));
     m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0))
+    if (m_lock->tryLock(0))
+        return Primary;
+    if (m_lock->error() == QLockFile::LockFailedError)
         return Refused;
-    return Primary;
+    if (why)
+        *why = m_lock->error() == QLockFile::PermissionError
+                   ? QString::fromLocal8Bit(strerror(EACCES))
+                   : QStringLiteral("the lock file cannot be made");
+    return Unwritable;
 }
 
-bool ApplicationInstance::forward(const QStringList &arguments, QString *error)
+namespace {
+
+bool callRunningInstance(const QString &method, const QVariant &argument, QString *error, bool *refused)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(HostBus::serviceName(), objectPath(),
-                                                       interfaceName(), QStringLiteral("Open"));
-    call << arguments;
+    if (refused)
+        *refused = false;
+    QDBusMessage call = QDBusMessage::createMethodCall(HostBus::serviceName(), ApplicationInstance::objectPath(),
+                                                       ApplicationInstance::interfaceName(), method);
+    call << argument;
     call.setAutoStartService(false);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block,
-                                                                  kForwardTimeoutMs);
+    const QDBusMessage reply = instanceBus().call(call, QDBus::Block, kForwardTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (error)
             *error = reply.errorMessage();
+        if (refused)
+            *refused = reply.errorName() == ApplicationInstance::refusedError();
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool ApplicationInstance::forward(const QStringList &arguments, QString *error, bool *refused)
+{
+    return callRunningInstance(QStringLiteral("Open"), arguments, error, refused);
+}
+
+bool ApplicationInstance::forwardWebPreview(const QString &text, QString *error, bool *refused)
+{
+    return callRunningInstance(QStringLiteral("OpenWebPreview"), text, error, refused);
 }
 
 QStringList ApplicationInstance::normalizedArguments(const QStringList &arguments,
@@ -109,23 +159,50 @@ void ApplicationInstance::splitArguments(const QStringList &arguments, QStringLi
     }
 }
 
+bool ApplicationInstance::callerIsThisUser()
+{
+    if (!calledFromDBus())
+        return true;
+    QDBusConnectionInterface *names = connection().interface();
+    const QDBusReply<uint> uid = names ? names->serviceUid(message().service()) : QDBusReply<uint>();
+    if (uid.isValid() && uid.value() == uint(::getuid()))
+        return true;
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Not a caller of this user"));
+    return false;
+}
+
+void ApplicationInstance::OpenWebPreview(const QString &text)
+{
+    if (!callerIsThisUser())
+        return;
+    // An address, never a document: a few kilobytes at most.
+    if (text.size() > kMaximumAddressLength) {
+        sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Address too long"));
+        return;
+    }
+    emit webPreviewRequested(text);
+}
+
 void ApplicationInstance::Open(const QStringList &arguments)
 {
-    if (calledFromDBus()) {
-        QDBusConnectionInterface *names = connection().interface();
-        const QDBusReply<uint> uid =
-            names ? names->serviceUid(message().service()) : QDBusReply<uint>();
-        if (!uid.isValid() || uid.value() != uint(::getuid())) {
-            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Not a caller of this user"));
-            return;
-        }
-        if (arguments.size() > kMaximumArguments) {
-            sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Too many arguments"));
-            return;
-        }
+    if (!callerIsThisUser())
+        return;
+    if (calledFromDBus() && arguments.size() > kMaximumArguments) {
+        sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Too many arguments"));
+        return;
     }
     QStringList paths;
     QStringList addresses;
     splitArguments(arguments, &paths, &addresses);
-    emit openRequested(paths, addresses);
+    if (refusal) {
+        if (const QString reason = refusal(paths); !reason.isEmpty()) {
+            if (calledFromDBus())
+                sendErrorReply(refusedError(), reason);
+            return;
+        }
+    }
+    // Queued: a window this opens waits in an event loop of its own, and the later start
+    // must not wait for it.
+    QMetaObject::invokeMethod(this, [this, paths, addresses] { emit openRequested(paths, addresses); },
+                              Qt::QueuedConnection);
 }

@@ -13,6 +13,7 @@
 #include "library/dbcontroller.h"
 #include "library/dbschema.h"
 #include "library/fontcontainer.h"
+#include "library/libraryschema.h"
 #include "library/managedfontfolder.h"
 #include "library/prompt.h"
 #include "platform/fontmanager.h"
@@ -240,6 +241,15 @@ QString buildRestoredLibrary(const QString &backupDatabase, const QString &targe
     if (!versioned || !numeric || generation < 0 || generation > DBSchema::kFeaturesGeneration
         || !backup->hasTable(QStringLiteral("containers")))
         return localizedString("its library database is of an unknown kind");
+    // The start-up would only ask to delete a library this old.
+    if (generation < LibrarySchema::kOldestGeneration)
+        return localizedString("its library database is of a release too old to take over");
+    // Every table and column the program reads, before anything of ours changes: a library
+    // without them would be read with errors at every start.
+    const QStringList missing = LibrarySchema::missingFrom(
+        [&](const QString &table) { return backup->declaredColumns(table); }, generation);
+    if (!missing.isEmpty())
+        return LibrarySchema::describe(missing);
 
     SqlError error;
     if (backup->copyTables(ours, &error, OutsideDatabase::Columns::Shared))

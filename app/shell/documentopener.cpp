@@ -13,6 +13,9 @@
 #include "additions/userdefaults.h"
 
 #include <QFileInfo>
+#include <QMetaObject>
+
+#include <utility>
 
 namespace {
 
@@ -94,6 +97,12 @@ void DocumentOpener::openFiles(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
+    // A window that took a file waits for the user: what comes meanwhile waits behind it,
+    // rather than opening a second such window over it.
+    if (m_handingOver) {
+        m_behindHandOver.append(paths);
+        return;
+    }
     OpenFilesState state;
     // Until the lists exist the files wait like those of start-up.
     state.isStartingUp =
@@ -146,7 +155,12 @@ void DocumentOpener::handOver(const std::function<void(const QString &)> &window
                               const QString &path)
 {
     if (window) {
+        m_handingOver = true;
         window(path);
+        m_handingOver = false;
+        const QList<QStringList> waiting = std::exchange(m_behindHandOver, {});
+        for (const QStringList &paths : waiting)
+            QMetaObject::invokeMethod(this, [this, paths] { openFiles(paths); }, Qt::QueuedConnection);
         return;
     }
     // The window that takes this kind of file is not part of this build.

@@ -89,6 +89,9 @@ private:
     // The window that takes this kind of file, or a refusal when there is none.
     void handOver(const std::function<void(const QString &)> &window, const QString &path);
 
+    bool m_handingOver = false;
+    QList<QStringList> m_behindHandOver;
+
     SourcesController *m_sources = nullptr;
     LibraryController *m_library = nullptr;
     std::function<bool()> m_sheetAttached;

@@ -4,10 +4,13 @@
 #include "activation/importupdatetarget.h"
 #include "additions/localization.h"
 #include "library/dbcontroller.h"
+#include "library/movejournal.h"
 #include "library/engineaccess.h"
 #include "library/fontcontainer.h"
 #include "library/fontlanguagecontroller.h"
 #include "additions/userdefaults.h"
+#include "library/prompt.h"
+#include "platform/paths.h"
 #include "platform/threadstart.h"
 
 #include <QCoreApplication>
@@ -342,11 +345,34 @@ void StartupLoader::setStatus(const char *status)
                               Qt::QueuedConnection);
 }
 
+void StartupLoader::recoverInterruptedMoves(DBController &db)
+{
+    // Moves into the managed folder that the last run began and did not end: each file is in
+    // the library or back where it was before the library is read.
+    const MoveJournal::Recovery recovery = MoveJournal::shared().recover(
+        [&db](const QString &path) {
+            SqlRows rows;
+            return db.queryRows(QStringLiteral("SELECT 1 FROM containers WHERE path = ? LIMIT 1;"),
+                                {path}, &rows)
+                   && !rows.isEmpty();
+        },
+        Paths::expandTilde(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("fontFolderLocation"))));
+    if (recovery.finished + recovery.undone > 0)
+        qInfo("Moves of the last run put right: %d finished, %d undone", recovery.finished, recovery.undone);
+    if (!recovery.failures.isEmpty())
+        Prompt::current().alert(localizedString("Warning"),
+                                localizedString("Typarium ended while it moved fonts into its font folder. "
+                                                "These files could not be put back where they were:")
+                                    + QStringLiteral("\n\n") + recovery.failures.mid(0, 10).join(QLatin1Char('\n')),
+                                {localizedString("OK")}, Prompt::Style::Warning);
+}
+
 void StartupLoader::run(const Options &options, const std::function<void()> &loadControllers)
 {
     FontController &engine = FontController::sharedController();
     DBController &db = DBController::sharedController();
     setStatus("Loading Fonts...");
+    recoverInterruptedMoves(db);
     if (engine.numberOfContainers() == 0) {
         {
             HeapPrefaulter prefaulter;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <thread>
 
+class DBController;
+
 // Loads the library behind the splash window: the database into the engine, the
 // reconciliation with the fonts every program sees, the optional vacuum, the search
 // metadata and the last imported fonts, on a worker thread. The main thread only receives
@@ -53,6 +55,7 @@ signals:
 private:
     class HeapPrefaulter;
     void run(const Options &options, const std::function<void()> &loadControllers);
+    static void recoverInterruptedMoves(DBController &db);
     void setStatus(const char *status);
 
     std::thread m_thread;

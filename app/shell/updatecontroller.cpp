@@ -328,17 +328,20 @@ void UpdateController::eulaAgree()
     doTheUpdateNow();
 }
 
-QString UpdateController::selfUpdater(const QString &executableDirectory)
+QString UpdateController::selfManagedCopy(const QString &executableDirectory)
 {
     const QString folder = QDir::cleanPath(QFileInfo(executableDirectory).absoluteFilePath());
-    const QString updater = folder + QStringLiteral("/typarium-updater");
     for (const char *system : {"/usr/", "/bin/", "/sbin/", "/lib"})
         if (folder.startsWith(QLatin1String(system)))
             return QString();
-    if (!QFileInfo(folder + QStringLiteral("/Info.plist")).isFile()
-        || !QFileInfo(updater).isExecutable())
-        return QString();
-    return updater;
+    return QFileInfo(folder + QStringLiteral("/Info.plist")).isFile() ? folder : QString();
+}
+
+QString UpdateController::selfUpdater(const QString &executableDirectory)
+{
+    const QString folder = selfManagedCopy(executableDirectory);
+    const QString updater = folder + QStringLiteral("/typarium-updater");
+    return !folder.isEmpty() && QFileInfo(updater).isExecutable() ? updater : QString();
 }
 
 void UpdateController::doTheUpdateNow()

@@ -66,6 +66,9 @@ public:
     // The updater beside the executable when this copy may replace itself (it carries its own
     // "Info.plist" and lies outside the system's folders); else empty.
     static QString selfUpdater(const QString &executableDirectory);
+    // The folder of the copy the updater manages (it carries its own "Info.plist" and lies
+    // outside the system's folders); else empty.
+    static QString selfManagedCopy(const QString &executableDirectory);
     // Starts the updater (detached unless set: tests); true when it started.
     void setStartUpdaterHandler(std::function<bool(const QString &)> handler) { m_startUpdater = std::move(handler); }
     // Opens an address in the browser (QDesktopServices unless set).
@@ -82,6 +85,7 @@ signals:
     // The updater runs and waits for the application to end.
     void quitForUpdateRequested();
     // A check ended; offered tells whether an offer is shown.
+    // Unconnected: for tests, which wait for a check to end.
     void checkFinished(bool offered);
     // The plug-ins package may look for its own update now, without telling the user of
     // errors or of no update.

@@ -523,7 +523,6 @@ void StoreController::setRootItem(std::shared_ptr<StoreItem> root, bool browserL
         outline = {}; // its rows were in the old order
     }
     model.setRootItem(std::move(root), std::move(outline));
-    emit rootShown(browserList);
     // The shown state's list is the new one.
     updateCurrentState();
 }

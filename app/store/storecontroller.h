@@ -180,8 +180,6 @@ signals:
     void storeItemWantedAfterFailure();
     // Rows of the result list (or of the browser's list) to select.
     void selectRows(const QModelIndexList &rows, bool browserList);
-    // The families of a new root want to be shown expanded.
-    void rootShown(bool browserList);
     void previewChanged();
     // A web view should show the page (AboutWebView or MainWebView).
     void webPageWanted(StoreController::ViewType view, const QUrl &page);

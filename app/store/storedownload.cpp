@@ -287,8 +287,7 @@ void StoreDownloadObject::confirm()
     // The reply is not examined; a lost confirmation leaves the download good.
     StoreConnection::Options options;
     options.timeoutMs = 10000;
-    StoreConnection *confirmation = StoreConnection::send(form, this, options);
-    connect(confirmation, &StoreConnection::finished, this, [this] { emit confirmationSent(); });
+    StoreConnection::send(form, this, options);
     m_confirmSent = true;
 }
 

@@ -78,7 +78,6 @@ signals:
     void progressChanged(quint64 received, quint64 expected);
     // Finished, failed or cancelled: the window may start the next one.
     void finished(StoreDownloadObject *download);
-    void confirmationSent();
     void rowHeightChanged();
 
 private:
@@ -146,6 +145,7 @@ signals:
     void itemInserted(int index);
     void itemRemoved(int index);
     // A row changed its height: the rows below it move.
+    // Unconnected: the window's rows are widgets in a layout, which follows their heights; tests watch the changes.
     void layoutChanged();
 
 private:

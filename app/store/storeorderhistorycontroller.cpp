@@ -290,7 +290,6 @@ void StoreOrderHistoryController::reloadOrders()
                 StoreCartController &cart = StoreCartController::sharedController();
                 if (cart.lastPaymentSuccessful()) {
                     cart.setLastPaymentSuccessful(false);
-                    emit askingToDownload();
                     QTimer::singleShot(500, this, &StoreOrderHistoryController::askToDownloadFonts);
                 }
             });

@@ -83,8 +83,6 @@ signals:
     // The customer cancelled the sign-in the order history asked for.
     void signInCancelled();
     void ordersLoaded();
-    // The order list is waiting to ask whether the order just bought is to be downloaded.
-    void askingToDownload();
 
 private:
     StoreOrderHistoryController();

@@ -49,6 +49,7 @@ signals:
     void statusChanged();
     // The sign-in key was refused (code 101): the customer is signed off.
     void signedOff();
+    // Unconnected: the stage is read where it is needed; tests watch it change.
     void stageChanged(const QString &stage);
     void passwordRestored();
 

@@ -955,6 +955,14 @@ void saveServerAdminWindows(MainWindowFrame *main, const QString &output)
     session->login();
     QApplication::processEvents();
     {
+        // The server window of an administrator: every button of the window shows.
+        ServerSessionWindow window(session);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        QApplication::processEvents();
+        save(&window, output, QStringLiteral("server-window-administrator"));
+    }
+    {
         ServerAdminWindow window(session);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         window.show();

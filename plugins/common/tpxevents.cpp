@@ -76,7 +76,9 @@ std::string TPXEvent::getApplicationInfo()
 
 void TPXEvent::send()
 {
-    replyText = NotifiyHandlerFactory::getNotifyHandler(false)->SendToTpx(requestText);
+    ITPXNotifyHandler *handler = NotifiyHandlerFactory::getNotifyHandler(false);
+    replyText = handler->SendToTpx(requestText);
+    applicationNotAnswering = replyText.empty() && handler->lastRequestUnanswered();
     hasValidReply = false;
     hasValidReply = parseResult() != nullptr;
 }

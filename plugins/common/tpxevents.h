@@ -32,6 +32,8 @@ public:
     std::string replyText;
     std::string replyProtocolVersion;
     bool hasValidReply = false;
+    // The application runs but did not answer (stopped or hung): the host went on without it.
+    bool applicationNotAnswering = false;
 };
 
 class TPXFontBasedEvent : public TPXEvent

@@ -33,6 +33,14 @@ int retryAttempts = 20;
 int retryPauseMilliseconds = 500;
 // The application may be waiting for the user (an alert) before it answers.
 constexpr int kReplyTimeoutMilliseconds = 5 * 60 * 1000;
+// While a request waits, the application is asked every so often whether it answers at all:
+// its process (the bus library answers for it, unless it is stopped) and its main thread,
+// which also answers the requests and replies at once, also while it waits for the user.
+// Silent for longer than these, it is stopped or hung, and the host goes on without it.
+constexpr int kAliveIntervalMilliseconds = 1000;
+constexpr int kProcessSilenceMilliseconds = 4000;
+constexpr int kMainThreadSilenceMilliseconds = 15000;
+constexpr const char *kNotAnsweringError = "com.velmora.Typarium.NotAnswering";
 
 struct MessageDeleter
 {
@@ -391,47 +399,147 @@ int BusTPXNotifyHandler::drain(int milliseconds)
     if (!bus)
         return 0;
     dbus_connection_read_write(bus, milliseconds);
-    int notices = 0;
+    // Notices that came while a request waited.
+    int notices = m_heldNotices;
+    m_heldNotices = 0;
     std::string owner;
-    const std::string eventClass = hostIdentity().eventClass;
-    while (Message message{dbus_connection_pop_message(bus)}) {
-        DBusMessage *m = message.get();
-        if (dbus_message_is_signal(m, Bus::kInterface, "FontLibraryChanged")) {
-            notices += m_started ? 1 : 0;
-            continue;
-        }
-        if (dbus_message_get_type(m) != DBUS_MESSAGE_TYPE_METHOD_CALL)
-            continue;
-        const bool ours = dbus_message_is_method_call(m, Bus::kHostInterface, "HandleEvent")
-                          && dbus_message_has_path(m, Bus::kHostPath);
-        const char *cls = nullptr;
-        const char *id = nullptr;
-        DBusError error;
-        dbus_error_init(&error);
-        const bool read = ours
-                          && dbus_message_get_args(m, &error, DBUS_TYPE_STRING, &cls,
-                                                   DBUS_TYPE_STRING, &id, DBUS_TYPE_INVALID);
-        dbus_error_free(&error);
-        if (read && m_started && eventClass == cls && isNoticeId(id)) {
-            // Only the application speaks for the library.
-            if (owner.empty())
-                owner = applicationOwner(bus);
-            const char *sender = dbus_message_get_sender(m);
-            if (sender && !owner.empty() && owner == sender)
-                ++notices;
-            else
-                Logger::log("TPXController-notice", "notice from another program ignored");
-        }
-        if (!dbus_message_get_no_reply(m)) {
-            Message reply{read ? dbus_message_new_method_return(m)
-                               : dbus_message_new_error(m, DBUS_ERROR_UNKNOWN_METHOD,
-                                                        "Not a notice of this host")};
-            if (reply)
-                dbus_connection_send(bus, reply.get(), nullptr);
-        }
-    }
+    while (Message message{dbus_connection_pop_message(bus)})
+        notices += handleIncoming(bus, message.get(), owner);
     dbus_connection_flush(bus);
     return notices;
+}
+
+int BusTPXNotifyHandler::handleIncoming(DBusConnection *bus, DBusMessage *m, std::string &owner)
+{
+    if (dbus_message_is_signal(m, Bus::kInterface, "FontLibraryChanged"))
+        return m_started ? 1 : 0;
+    if (dbus_message_get_type(m) != DBUS_MESSAGE_TYPE_METHOD_CALL)
+        return 0;
+    int notices = 0;
+    const bool ours = dbus_message_is_method_call(m, Bus::kHostInterface, "HandleEvent")
+                      && dbus_message_has_path(m, Bus::kHostPath);
+    const char *cls = nullptr;
+    const char *id = nullptr;
+    DBusError error;
+    dbus_error_init(&error);
+    const bool read = ours
+                      && dbus_message_get_args(m, &error, DBUS_TYPE_STRING, &cls,
+                                               DBUS_TYPE_STRING, &id, DBUS_TYPE_INVALID);
+    dbus_error_free(&error);
+    if (read && m_started && hostIdentity().eventClass == cls && isNoticeId(id)) {
+        // Only the application speaks for the library.
+        if (owner.empty())
+            owner = applicationOwner(bus);
+        const char *sender = dbus_message_get_sender(m);
+        if (sender && !owner.empty() && owner == sender)
+            ++notices;
+        else
+            Logger::log("TPXController-notice", "notice from another program ignored");
+    }
+    if (!dbus_message_get_no_reply(m)) {
+        Message reply{read ? dbus_message_new_method_return(m)
+                           : dbus_message_new_error(m, DBUS_ERROR_UNKNOWN_METHOD,
+                                                    "Not a notice of this host")};
+        if (reply)
+            dbus_connection_send(bus, reply.get(), nullptr);
+    }
+    return notices;
+}
+
+DBusMessage *BusTPXNotifyHandler::callWatched(DBusConnection *bus, DBusMessage *call, DBusError *error)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point at) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - at).count();
+    };
+    const std::string owner = applicationOwner(bus);
+    if (owner.empty()) {
+        dbus_set_error_const(error, DBUS_ERROR_NAME_HAS_NO_OWNER, "Typarium does not run");
+        return nullptr;
+    }
+    // Asked of the connection that holds the name now, so that no other program answers.
+    const auto ask = [&](const char *interface, const char *member) -> dbus_uint32_t {
+        Message ping{dbus_message_new_method_call(owner.c_str(), Bus::kPath, interface, member)};
+        dbus_uint32_t serial = 0;
+        if (!ping || !dbus_connection_send(bus, ping.get(), &serial))
+            return 0;
+        return serial;
+    };
+    const auto isReplyTo = [](DBusMessage *m, dbus_uint32_t serial) {
+        const int type = dbus_message_get_type(m);
+        return serial != 0 && (type == DBUS_MESSAGE_TYPE_METHOD_RETURN || type == DBUS_MESSAGE_TYPE_ERROR)
+               && dbus_message_get_reply_serial(m) == serial;
+    };
+    struct Probe
+    {
+        const char *interface;
+        const char *member;
+        long long silence;
+        dbus_uint32_t serial = 0;
+        Clock::time_point answered = Clock::now();
+        Clock::time_point asked = Clock::now();
+    };
+    Probe probes[] = {{DBUS_INTERFACE_PEER, "Ping", kProcessSilenceMilliseconds},
+                      // An application without this method answers with an error: it runs.
+                      {Bus::kInterface, "Ping", kMainThreadSilenceMilliseconds}};
+    for (Probe &probe : probes)
+        probe.serial = ask(probe.interface, probe.member);
+
+    // The request goes out once the application has answered: one left with an application
+    // that cannot take it would be acted on whenever it runs again.
+    dbus_uint32_t request = 0;
+    const auto started = Clock::now();
+    std::string noticeOwner;
+    for (;;) {
+        dbus_connection_flush(bus);
+        dbus_connection_read_write(bus, 50);
+        if (!dbus_connection_get_is_connected(bus)) {
+            dbus_set_error_const(error, DBUS_ERROR_DISCONNECTED, "The session bus went away");
+            return nullptr;
+        }
+        while (Message message{dbus_connection_pop_message(bus)}) {
+            DBusMessage *m = message.get();
+            if (isReplyTo(m, request)) {
+                if (dbus_set_error_from_message(error, m))
+                    return nullptr;
+                return message.release();
+            }
+            bool probed = false;
+            for (Probe &probe : probes) {
+                if (!isReplyTo(m, probe.serial))
+                    continue;
+                probe.answered = Clock::now();
+                probe.serial = 0;
+                probed = true;
+            }
+            if (!probed)
+                m_heldNotices += handleIncoming(bus, m, noticeOwner);
+        }
+        if (request == 0 && probes[1].serial == 0 && probes[0].answered >= started
+            && probes[1].answered >= started) {
+            if (!dbus_connection_send(bus, call, &request)) {
+                dbus_set_error_const(error, DBUS_ERROR_NO_MEMORY, "The request could not be sent");
+                return nullptr;
+            }
+        }
+        for (Probe &probe : probes) {
+            if (since(probe.answered) > probe.silence) {
+                Logger::log("TPXController-send", request ? "Typarium stopped answering; the host goes on"
+                                                          : "Typarium does not answer; nothing was asked");
+                m_notAnswering = true;
+                dbus_set_error_const(error, kNotAnsweringError, "Typarium does not answer");
+                return nullptr;
+            }
+            if (probe.serial == 0 && since(probe.asked) >= kAliveIntervalMilliseconds) {
+                probe.serial = ask(probe.interface, probe.member);
+                probe.asked = Clock::now();
+            }
+        }
+        if (since(started) > kReplyTimeoutMilliseconds) {
+            dbus_set_error_const(error, DBUS_ERROR_NO_REPLY, "Typarium did not answer in time");
+            return nullptr;
+        }
+    }
 }
 
 bool BusTPXNotifyHandler::push()
@@ -493,14 +601,14 @@ std::string BusTPXNotifyHandler::SendToTpx(const std::string &request)
         dbus_message_set_destination(inText.get(), textOnly.c_str());
     bool useFile = bool(byFile);
     bool learnedTextOnly = false;
+    m_notAnswering = false;
     if (byFile || inText) {
         for (int attempt = 0; attempt < retryAttempts; ++attempt) {
             DBusError error;
             dbus_error_init(&error);
             Message answer;
             if (useFile) {
-                answer.reset(dbus_connection_send_with_reply_and_block(
-                    bus, byFile.get(), kReplyTimeoutMilliseconds, &error));
+                answer.reset(callWatched(bus, byFile.get(), &error));
                 if (!answer && dbus_error_has_name(&error, DBUS_ERROR_UNKNOWN_METHOD)) {
                     // An older application: it has not seen the request.
                     Logger::log("TPXController-send", "the application takes no reply files");
@@ -512,8 +620,7 @@ std::string BusTPXNotifyHandler::SendToTpx(const std::string &request)
             if (!useFile && !inText)
                 inText = requestCall("HandleEvent", text);
             if (!useFile && inText)
-                answer.reset(dbus_connection_send_with_reply_and_block(
-                    bus, inText.get(), kReplyTimeoutMilliseconds, &error));
+                answer.reset(callWatched(bus, inText.get(), &error));
             if (answer) {
                 reply = useFile ? replyFromFile(answer.get()) : replyFromText(answer.get());
                 if (learnedTextOnly && dbus_message_get_sender(answer.get())) {
@@ -534,7 +641,8 @@ std::string BusTPXNotifyHandler::SendToTpx(const std::string &request)
                 }
                 return SendToTpx(request);
             }
-            const bool again = deliveryFailed(error);
+            // An application that does not answer is not asked again: the host goes on.
+            const bool again = deliveryFailed(error) && !m_notAnswering;
             Logger::log("TPXController-send",
                         std::string("request failed: ") + (error.message ? error.message : ""));
             dbus_error_free(&error);

@@ -6,6 +6,8 @@
 #include <string>
 
 struct DBusConnection;
+struct DBusError;
+struct DBusMessage;
 
 namespace TPX {
 
@@ -46,6 +48,9 @@ public:
     virtual void notifiyAll(const std::string &notice) = 0;
     // The cleaned reply, or an empty text when there is none.
     virtual std::string SendToTpx(const std::string &request) = 0;
+    // Whether the last request went unanswered because the application, though running,
+    // did not answer (stopped or hung): the host then goes on without it.
+    virtual bool lastRequestUnanswered() const { return false; }
     virtual bool WaitForLaunch() = 0;
 };
 
@@ -80,6 +85,7 @@ public:
     bool push() override;
     bool pushWaiting(int milliseconds) override;
     std::string SendToTpx(const std::string &request) override;
+    bool lastRequestUnanswered() const override { return m_notAnswering; }
     bool WaitForLaunch() override { return false; }
 
     bool isStarted() const { return m_started; }
@@ -87,6 +93,15 @@ public:
 private:
     // Reads what the bus delivered; the number of change notices among it.
     int drain(int milliseconds);
+    // One message that is no reply of ours: a notice counts 1, a call is answered.
+    int handleIncoming(DBusConnection *bus, DBusMessage *message, std::string &owner);
+    // Sends the call and waits for its reply while asking the application whether it
+    // answers at all; the reply (the caller's to unref), or null with the error.
+    DBusMessage *callWatched(DBusConnection *bus, DBusMessage *call, DBusError *error);
+
+    // Notices read while a request waited, handed out by the next drain.
+    int m_heldNotices = 0;
+    bool m_notAnswering = false;
 
     bool m_started = false;
     std::string m_ownedName;

@@ -126,6 +126,8 @@ void TypariumPlugin::scan(const std::string &path)
     probe.send();
     if (!TPXController::checkForNeededProtocolVersion(probe.replyProtocolVersion, 2, 0)) {
         m_host->report("protocol too old or no answer: '" + probe.replyProtocolVersion + "'");
+        if (probe.applicationNotAnswering)
+            displayMessageBox("Startup Error", language->getString(19));
         return;
     }
 
@@ -140,6 +142,8 @@ void TypariumPlugin::scan(const std::string &path)
     const TPXFontRequestEvent request = WexelFontSuite::requestFonts(fonts);
     const int missingAfterRequest = WexelFontSuite::getNumMissingFonts(fonts);
     m_host->report("missing after request: " + std::to_string(missingAfterRequest));
+    if (request.applicationNotAnswering)
+        displayMessageBox("Startup Error", language->getString(19));
     if (!request.hasValidReply || missingAfterRequest == 0)
         return;
     {

@@ -167,6 +167,8 @@ int IDFontSuite::basicTpxChecks()
     probe.send();
     if (probe.hasValidReply && TPXController::checkForNeededProtocolVersion(probe.replyProtocolVersion, 2, 0))
         return 0;
+    if (probe.applicationNotAnswering)
+        Helpers::showInformation(Helpers::text("0x11f300kTypariumNotAnsweringKey"));
     return -1;
 }
 

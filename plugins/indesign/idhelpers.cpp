@@ -73,6 +73,8 @@ std::string text(const std::string &key)
         {"0x11f300kTypariumNotFoundKey", "Typarium could not be found or started. Fonts missing in this "
                                          "document cannot be activated."},
         {"0x11f300kTypariumTooOldKey", "The installed Typarium is too old for this plug-in."},
+        {"0x11f300kTypariumNotAnsweringKey", "Typarium does not answer. Fonts missing in this "
+                                             "document are not activated."},
         {"0x11f300kActiveButtonCaptionKey", "Activate"},
         {"0x11f300kActiveAllButtonCaptionKey", "Activate All"},
         {"0x11f300kTypariumMulitpleTextKey", "Multiple"},

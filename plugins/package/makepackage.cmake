@@ -1,5 +1,5 @@
 # Assembles PlugIns.bundle:
-#   cmake -DCONTENTS= -DCORE= -DPACKAGE= -DSOURCE= -DVERSION= -DREVISION= -P makepackage.cmake
+#   cmake -DCONTENTS= -DCORE= -DPACKAGE= -DSOURCE= -DVERSION= -DREVISION= -DUPDATE_KEY= -P makepackage.cmake
 # CONTENTS names the plug-ins and hosts (see CMakeLists.txt). Every plug-in becomes a bundle
 # with its library and the plug-in core beside it, zipped under the bundle's name.
 include(${CONTENTS})
@@ -29,6 +29,9 @@ foreach(i RANGE ${last})
   file(MAKE_DIRECTORY "${libraries}")
   configure_file(${SOURCE}/Info.plist.in "${info}" @ONLY)
   file(COPY "${PLUGIN_${i}_LIBRARY}" "${CORE}" DESTINATION "${libraries}")
+  # The build's library also looks in the build for the plug-in core; the shipped one only
+  # beside itself.
+  file(RPATH_SET FILE "${libraries}/${EXECUTABLE}" NEW_RPATH "\$ORIGIN")
   execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf "${resources}/${NAME}.zip" --format=zip "${NAME}"
                   WORKING_DIRECTORY ${staging}
                   RESULT_VARIABLE status)
@@ -74,6 +77,8 @@ file(WRITE ${resources}/VersionInfo.plist
 <dict>
 	<key>PLUGIN_REVISION</key>
 	<integer>${REVISION}</integer>
+	<key>TPXUpdatePublicKey</key>
+	<string>${UPDATE_KEY}</string>
 </dict>
 </plist>
 ")

@@ -19,14 +19,17 @@ const std::map<int, std::vector<std::string>> &stringLists()
     static const std::map<int, std::vector<std::string>> lists = {
         {TPXLanguageMgr::kEnglish,
          {"Typarium", "Typarium for Photoshop", "Typarium could not be found.",
-          "Apparently the installed version of Velmora Typarium is too old. Please download the latest one."}},
+          "Apparently the installed version of Velmora Typarium is too old. Please download the latest one.",
+          "Typarium does not answer. The document opens without its missing fonts."}},
         {TPXLanguageMgr::kGerman,
          {"Typarium", "Typarium f\u00fcr Photoshop", "Typarium wurde nicht gefunden.",
-          "Die installierte Version von Velmora Typarium ist offenbar zu alt. Bitte laden Sie die neueste herunter."}},
+          "Die installierte Version von Velmora Typarium ist offenbar zu alt. Bitte laden Sie die neueste herunter.",
+          "Typarium antwortet nicht. Das Dokument wird ohne seine fehlenden Schriften ge\u00f6ffnet."}},
         {TPXLanguageMgr::kFrench,
          {"Typarium", "Typarium pour Photoshop", "Typarium est introuvable.",
           "La version install\u00e9e de Velmora Typarium semble trop ancienne. Veuillez t\u00e9l\u00e9charger la "
-          "derni\u00e8re version."}},
+          "derni\u00e8re version.",
+          "Typarium ne r\u00e9pond pas. Le document s'ouvre sans ses polices manquantes."}},
     };
     return lists;
 }

@@ -15,6 +15,7 @@ public:
     static constexpr int kFrench = 19000;
     static constexpr int kNotFound = 3;
     static constexpr int kTooOld = 4;
+    static constexpr int kNotAnswering = 5;
 
     // The process's manager. A plug-in reference given while one exists, or `reset`, drops
     // it; without one and not reset, one is made.

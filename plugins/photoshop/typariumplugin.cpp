@@ -174,11 +174,15 @@ int TypariumPlugin::processFonts(TPXFontList &fonts)
     probe.send();
     if (!TPXController::checkForNeededProtocolVersion(probe.replyProtocolVersion, 2, 0)) {
         m_host.report("error: Typarium did not answer or is too old (version '" + probe.replyProtocolVersion + "')");
+        if (probe.applicationNotAnswering)
+            m_ui.startupError(strings->getString(TPXLanguageMgr::kNotAnswering));
         return 0;
     }
     const TPXFontRequestEvent request = WexelFontSuite::requestFonts(fonts);
     if (!request.hasValidReply) {
         m_host.report("error: no valid reply");
+        if (request.applicationNotAnswering)
+            m_ui.startupError(strings->getString(TPXLanguageMgr::kNotAnswering));
         return 0;
     }
     for (const TPXFontInfoPtr &record : fonts)

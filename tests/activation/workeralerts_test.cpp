@@ -152,8 +152,11 @@ TEST(AppEntryPoints, AddressesAndTextService)
     SignalLog<QString> preview(&app, &AppController::webPreviewRequested);
     app.openFile("HTTP://Example.org/Fonts");
     app.openFile("ftp://example.org");
-    app.openFile("www.Example.org");
-    ASSERT_EQ(preview.count(), 2);
-    EXPECT_EQ(preview.values[0], "http://example.org/fonts");
+    app.openFile("www.Example.org\n");
+    app.openFile("https://Example.org?Q=Fonts#Top");
+    ASSERT_EQ(preview.count(), 3);
+    // The path and query keep their case: servers tell "Fonts" from "fonts".
+    EXPECT_EQ(preview.values[0], "http://example.org/Fonts");
     EXPECT_EQ(preview.values[1], "www.example.org");
+    EXPECT_EQ(preview.values[2], "https://example.org?Q=Fonts#Top");
 }

@@ -123,7 +123,7 @@ TEST(FontRequestWindow, ImportingTheRequestedFontOffersItAndActivatingItEndsTheR
     RequestSourceList requestSets;
     FontRequestWindow window;
     QStringList fronted;
-    window.controller()->bringApplicationToFront = [&](const QString &path) { fronted << path; };
+    window.controller()->bringApplicationToFront = [&](const QString &path, qint64) { fronted << path; };
     const Infos infos = request(QStringLiteral("Editor"), QStringLiteral("TypariumSans-Bold"));
     window.controller()->addNewRequest(infos);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -77,8 +77,12 @@ TEST(DocumentScan, WalksFoldersAndPackagesAndReplacesEarlierRecords)
     // Sorted by file name, numbers by value; the package once, through its text.
     EXPECT_EQ(documentNames(controller), (QStringList{"Letter.rtfd", "Page 9.rtf", "Page 10.rtf"}));
     EXPECT_EQ(files.size(), 5); // every accepted document, packages as one
-    ASSERT_EQ(controller.scanErrors().size(), 1);
-    EXPECT_TRUE(controller.scanErrors().first().startsWith("Broken.pdf: The PDF document cannot be read"));
+    // Each document without fonts says why.
+    QStringList errors = controller.scanErrors();
+    errors.sort();
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors.first().startsWith("Broken.pdf: The PDF document cannot be read"));
+    EXPECT_EQ(errors.last(), QStringLiteral("Plain.rtf: The document names no fonts."));
     // The last record found is the selected one.
     ASSERT_TRUE(controller.currentDocument());
     EXPECT_EQ(controller.fonts()->rowCount(), 1);
@@ -211,10 +215,10 @@ TEST(DocumentFontReport, GroupsFormatsFiltersAndSaves)
     older[kVersion] = "0.9";
     const FontInfo plain{{kPostScriptName, "TypariumSans-Bold"}};
     const QList<DocumentRecord> documents = {
-        {"/jobs/Brochure.indd", {"TypariumSans-Bold"}, {{"TypariumSans-Bold", cff}}},
-        {"/jobs/Catalog.indd", {"TypariumSans-Bold"}, {{"TypariumSans-Bold", cff}}},
-        {"/jobs/Old.indd", {"TypariumSans-Bold"}, {{"TypariumSans-Bold", older}}},
-        {"/jobs/Print.pdf", {"TypariumSans-Bold"}, {{"TypariumSans-Bold", plain}}},
+        {"/jobs/Brochure.indd", {"TypariumSans-Bold"}, {{"TypariumSans-Bold", cff}}, {}},
+        {"/jobs/Catalog.indd", {"TypariumSans-Bold"}, {{"TypariumSans-Bold", cff}}, {}},
+        {"/jobs/Old.indd", {"TypariumSans-Bold"}, {{"TypariumSans-Bold", older}}, {}},
+        {"/jobs/Print.pdf", {"TypariumSans-Bold"}, {{"TypariumSans-Bold", plain}}, {}},
     };
     const FaceLookup lookup = libraryFaceLookup();
     ASSERT_EQ(lookup("TypariumSans-Bold").size(), 2);

@@ -201,7 +201,7 @@ TEST(IllustratorLanguage, ListsByHostLocale)
         const TPXLanguageMgr *manager = TPXLanguageMgr::getLanguageMgr(&host, false);
         EXPECT_EQ(manager->baseId(), base) << locale;
         EXPECT_EQ(manager->getString(10), cancel) << locale;
-        EXPECT_EQ(manager->getString(19), "strtable error");
+        EXPECT_EQ(manager->getString(20), "strtable error");
         // Read without a reference: the same instance.
         EXPECT_EQ(TPXLanguageMgr::getLanguageMgr(nullptr, false), manager);
     }

@@ -30,6 +30,8 @@ protected:
     {
         ASSERT_NE(DBController::sharedController().checkIfIsFirstStart().road,
                   DBController::FirstStartResult::Refused);
+        // As the shell does once a new library is set up: moved originals go at a commit.
+        DBController::sharedController().commitTransaction();
         root = work.filePath("Managed");
         UserDefaults &defaults = UserDefaults::standardUserDefaults();
         defaults.setBool(true, "manageFonts");

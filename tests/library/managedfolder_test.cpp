@@ -35,6 +35,9 @@ void prepareLibrary()
     DBController &db = DBController::sharedController();
     const DBController::FirstStartResult result = db.checkIfIsFirstStart();
     ASSERT_NE(result.road, DBController::FirstStartResult::Refused);
+    // A new library is made in a transaction the shell commits once it is set up; moved
+    // originals go only once their new paths are committed.
+    db.commitTransaction();
 }
 
 FontContainerPtr importFile(const QString &path) { return importFileForFilesTest(path); }

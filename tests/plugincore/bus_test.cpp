@@ -136,4 +136,23 @@ TEST_F(CoreBus, ADeliveredRequestIsSentOnce)
     Bus::setRetryPolicy(20, 500);
 }
 
+// An application whose process runs but whose main thread, which answers the requests, does
+// not turn (hung): the request is not sent to it, and the host goes on within seconds.
+TEST_F(CoreBus, AnApplicationThatDoesNotAnswerIsLeftWithinSeconds)
+{
+    FakeApplication application;
+    ASSERT_TRUE(m_app.registerObject(QString::fromLatin1(Bus::kPath), &application, QDBusConnection::ExportAllSlots));
+    BusTPXNotifyHandler handler;
+    // This thread, the stand-in's, does not turn its events meanwhile.
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(handler.SendToTpx("<cmd>fontRequest</cmd>\n</cmd>\n"), "");
+    const auto held = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(handler.lastRequestUnanswered());
+    EXPECT_LT(held, std::chrono::seconds(25));
+    EXPECT_GE(held, std::chrono::seconds(10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(application.calls, 0);
+    m_app.unregisterObject(QString::fromLatin1(Bus::kPath));
+}
+
 #include "bus_test.moc"

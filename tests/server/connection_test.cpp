@@ -12,13 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <QElapsedTimer>
+
 #include <fstream>
 #include <sys/stat.h>
 
 namespace {
 using Op = FontServerPeer::Op;
 
-// Short silence rules: 0.2 s for a sign of life, then two extensions of 0.2 s.
+// Short silence rules: 0.2 s for a sign of life, then two extensions of 0.2 s; a reply ends
+// within a second.
 VLSocketConnection::Timing quick()
 {
     VLSocketConnection::Timing timing;
@@ -27,7 +30,19 @@ VLSocketConnection::Timing quick()
     timing.probeTimeout = 0.5;
     timing.extension = 0.2;
     timing.maxExtensions = 2;
+    timing.wholeReply = 1.0;
     return timing;
+}
+
+// A reply that trickles in: one byte every 100 ms, far longer than a reply may take.
+std::vector<Op> trickled(const std::string &bytes)
+{
+    std::vector<Op> ops;
+    for (const char byte : bytes) {
+        ops.push_back(Op::send(std::string(1, byte)));
+        ops.push_back(Op::sleep(100));
+    }
+    return ops;
 }
 
 Ipv4Address loopback(unsigned short port)
@@ -256,15 +271,30 @@ TEST(ServerConnection, OversizedFollowUpsAreRefused)
 
 TEST(ServerConnection, SilenceHangUpAndGarbageEndTheWait)
 {
-    struct Case { const char *what; std::vector<Op> ops; bool stopListening; const char *error; };
+    using Refusal = VLSocketConnection::Refusal;
+    struct Case
+    {
+        const char *what;
+        std::vector<Op> ops;
+        bool stopListening;
+        const char *error;
+        Refusal refusal = Refusal::None;
+        const char *reason = ""; // in what the refusal says
+    };
     const std::string frame = FontServerPeer::frame(FontServerPeer::replyXml(1), true);
+    std::string notText = FontServerPeer::replyXml(1, "<containers><container><containerId>7</containerId><fileName>"
+                                                      "Bold\xff\xfe.otf</fileName></container></containers>");
     const Case cases[] = {
         {"reachable but silent", {Op::hang()}, false, "The Server does not respond"},
         {"gone during the wait", {Op::hang()}, true, "The Server is not reachable"},
         {"hang-up mid-frame", {Op::send(frame.substr(0, frame.size() / 2)), Op::close()}, false,
          "The server closed the connection before its reply was complete"},
-        {"unreadable reply, then hang-up", {Op::send("not xml" + FontServerPeer::separator()), Op::close()},
-         false, "The server closed the connection before its reply was complete"},
+        // A whole reply that cannot be read is the end of the wait, whatever the server does next.
+        {"unreadable reply", {Op::send("not xml" + FontServerPeer::separator()), Op::hang()}, false,
+         "The reply of the server cannot be read", Refusal::Unreadable},
+        {"a name that is not UTF-8", {Op::send(FontServerPeer::frame(notText, true)), Op::hang()}, false,
+         "The reply of the server cannot be read", Refusal::Unreadable, "\u201cfileName\u201d is not valid UTF-8"},
+        {"a trickle", trickled(frame), false, "The reply of the server did not end in time", Refusal::TooSlow},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -279,9 +309,16 @@ TEST(ServerConnection, SilenceHangUpAndGarbageEndTheWait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             server.stopListening();
         }
+        QElapsedTimer waited;
+        waited.start();
         EXPECT_FALSE(connection->readData());
         EXPECT_EQ(connection->lastErrorString(), c.error);
         EXPECT_FALSE(connection->isConnected());
+        EXPECT_EQ(connection->refusal(), c.refusal);
+        EXPECT_NE(connection->refusedReply().find(c.reason), std::string::npos) << connection->refusedReply();
+        if (c.refusal == Refusal::Unreadable) {
+            EXPECT_LT(waited.elapsed(), 1000) << "an unreadable reply is not waited past";
+        }
     }
 }
 

@@ -220,3 +220,49 @@ TEST(ServerDiscovery, AvahiAdapterBrowsesAndResolvesOverTheBus)
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-avahi"));
 }
+
+// A server announced on two interfaces and both protocols is one server: resolved once (the
+// next announcement when a resolution fails), and gone only when its last announcement goes.
+TEST(ServerDiscovery, AServerAnnouncedManyTimesIsOneServer)
+{
+    auto owned = std::make_unique<FakeBrowser>();
+    FakeBrowser *browser = owned.get();
+    VLDiscovery discovery(std::move(owned));
+    QSignalSpy resolved(&discovery, &VLDiscovery::serverResolved);
+    QSignalSpy removed(&discovery, &VLDiscovery::serverRemoved);
+    ASSERT_TRUE(discovery.startListening());
+
+    QList<VLServiceName> announcements;
+    for (const int interfaceIndex : {2, 3})
+        for (const int protocol : {0, 1}) {
+            VLServiceName s = service(QStringLiteral("DB-many"));
+            s.interfaceIndex = interfaceIndex;
+            s.protocol = protocol;
+            announcements.append(s);
+            emit browser->serviceFound(s);
+        }
+    EXPECT_EQ(browser->resolving, QStringList{QStringLiteral("DB-many")});
+    emit browser->resolveFailed(announcements.at(0), QStringLiteral("Timeout reached"));
+    EXPECT_EQ(browser->resolving.size(), 2) << "the next announcement is resolved";
+    VLResolvedAddress address;
+    address.address = QStringLiteral("192.0.2.9");
+    address.port = 6524;
+    emit browser->resolved(announcements.at(1), address);
+    emit browser->resolved(announcements.at(2), address);
+    EXPECT_EQ(resolved.size(), 1);
+    EXPECT_EQ(browser->resolving.size(), 2);
+
+    for (int i = 0; i < 3; ++i)
+        emit browser->serviceRemoved(announcements.at(i));
+    EXPECT_EQ(removed.size(), 0) << "still announced once";
+    emit browser->serviceRemoved(announcements.at(3));
+    ASSERT_EQ(removed.size(), 1);
+
+    // Announced again, it is resolved again; so is the same announcement made once more.
+    emit browser->serviceFound(announcements.at(0));
+    EXPECT_EQ(browser->resolving.size(), 3);
+    emit browser->resolved(announcements.at(0), address);
+    emit browser->serviceFound(announcements.at(0));
+    EXPECT_EQ(browser->resolving.size(), 4);
+    EXPECT_EQ(resolved.size(), 2);
+}

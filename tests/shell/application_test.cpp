@@ -1,5 +1,6 @@
 // The built application, started in a private home on a private session bus, offscreen.
 #include "eventloop.h"
+#include "typariumprocess.h"
 #include "privatebus.h"
 #include "testenv.h"
 
@@ -26,95 +27,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-// Generous: the first start reads every system font into the new library.
-constexpr int kStartTimeoutMs = 180000;
-
-class Typarium
-{
-public:
-    // `inChild` runs in the new process before the program does (limits of the process);
-    // `extra` adds to its environment.
-    explicit Typarium(const QStringList &arguments = {}, std::function<void()> inChild = {},
-                      const QProcessEnvironment &extra = {})
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("TYPARIUM_AUTOMATION"), QStringLiteral("1"));
-        environment.insert(extra);
-        m_process.setProcessEnvironment(environment);
-        if (inChild)
-            m_process.setChildProcessModifier(inChild);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral(TYPARIUM_EXECUTABLE), arguments);
-    }
-    ~Typarium()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-
-    // Waits for a line "typarium: <marker>..." on the program's stderr.
-    bool waitForMarker(const QString &marker, int timeoutMs = kStartTimeoutMs)
-    {
-        const QString line = QStringLiteral("typarium: ") + marker;
-        return turnEventLoopUntil(
-            [&] {
-                m_process.waitForReadyRead(50);
-                m_stderr += QString::fromLocal8Bit(m_process.readAllStandardError());
-                return m_stderr.contains(line) || m_process.state() == QProcess::NotRunning;
-            },
-            timeoutMs)
-               && m_stderr.contains(line);
-    }
-    bool saw(const QString &marker) const
-    {
-        return m_stderr.contains(QStringLiteral("typarium: ") + marker);
-    }
-    // Waits for any text on the program's stderr.
-    bool waitForText(const QString &text, int timeoutMs = 60000)
-    {
-        return turnEventLoopUntil(
-                   [&] {
-                       m_process.waitForReadyRead(50);
-                       m_stderr += QString::fromLocal8Bit(m_process.readAllStandardError());
-                       return m_stderr.contains(text) || m_process.state() == QProcess::NotRunning;
-                   },
-                   timeoutMs)
-               && m_stderr.contains(text);
-    }
-    qint64 processId() const { return m_process.processId(); }
-    // How the program ended: normally (with its exit status) or by a signal.
-    bool crashed() const { return m_process.exitStatus() == QProcess::CrashExit; }
-    // The exit status, or -1 when the program still runs or crashed.
-    int waitForExit(int timeoutMs = 60000)
-    {
-        if (!m_process.waitForFinished(timeoutMs))
-            return -1;
-        m_stderr += QString::fromLocal8Bit(m_process.readAllStandardError());
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-    void signal(int number)
-    {
-        // Never kill(0): that would be the test's own process group.
-        if (m_process.processId() > 0)
-            ::kill(pid_t(m_process.processId()), number);
-    }
-    const QString &errors() const { return m_stderr; }
-    // Whether a file whose name contains `name` is mapped into the running program.
-    bool maps(const QString &name) const
-    {
-        QFile maps(QStringLiteral("/proc/%1/maps").arg(m_process.processId()));
-        return m_process.processId() > 0 && maps.open(QIODevice::ReadOnly)
-               && QString::fromLocal8Bit(maps.readAll()).contains(name);
-    }
-
-private:
-    QProcess m_process;
-    QString m_stderr;
-};
 
 bool fcListShows(const QString &postScriptName)
 {
@@ -431,4 +343,80 @@ TEST(ApplicationInstance, ArgumentsAreHandedOverAsAbsolutePathsAndAddresses)
     ApplicationInstance::splitArguments(normalized, &files, &addresses);
     EXPECT_EQ(addresses, QStringList{QStringLiteral("tpx://store/item")});
     EXPECT_EQ(files.size(), 3);
+}
+
+// A copy unpacked into the user's folders (with its Info.plist) whose folder is renamed while
+// it runs: Typarium says it cannot go on so and quits the normal way.
+TEST(Application, ACopyMovedWhileItRunsTellsSoAndQuits)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    const QString copy = QDir::homePath() + QStringLiteral("/Programs/Typarium");
+    ASSERT_TRUE(QDir().mkpath(copy));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TYPARIUM_EXECUTABLE), copy + QStringLiteral("/typarium")));
+    QFile::setPermissions(copy + QStringLiteral("/typarium"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile info(copy + QStringLiteral("/Info.plist"));
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write(UserDefaults::xmlDataFromPropertyList(
+        QVariantMap{{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0")},
+                    {QStringLiteral("CFBundleVersion"), QStringLiteral("10")},
+                    {QStringLiteral("CFBundleExecutable"), QStringLiteral("typarium")},
+                    {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.velmora.Typarium")}}));
+    info.close();
+    Typarium running({}, {}, {}, copy + QStringLiteral("/typarium"));
+    ASSERT_TRUE(running.waitForMarker(QStringLiteral("ready"))) << running.errors().toStdString();
+    // Other changes beside it are no move.
+    QFile beside(QDir::homePath() + QStringLiteral("/Programs/notes.txt"));
+    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+    beside.close();
+    EXPECT_FALSE(running.waitForText(QStringLiteral("copy moved"), 1000));
+
+    ASSERT_TRUE(QDir().rename(QDir::homePath() + QStringLiteral("/Programs"), QDir::homePath() + QStringLiteral("/Moved")));
+    EXPECT_TRUE(running.waitForText(QStringLiteral("Typarium or its parent directory cannot be renamed or moved while "
+                                                   "the application is running."), 30000))
+        << running.errors().toStdString();
+    EXPECT_EQ(running.waitForExit(), 0) << running.errors().toStdString();
+    EXPECT_TRUE(running.saw(QStringLiteral("quit")));
+}
+
+// Typarium's web preview from outside: a second start with a web address (the command line a
+// desktop's text service runs), and the desktop entry's action for the copied address, are
+// handed to the running Typarium, which opens its web preview on the address.
+TEST(Application, ASecondStartOpensAWebAddressInTheRunningWebPreview)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    QProcessEnvironment engine;
+    // The engine refuses its sandbox as root, as tests run.
+    engine.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    engine.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu --no-sandbox"));
+    Typarium first({}, {}, engine);
+    ASSERT_TRUE(first.waitForMarker(QStringLiteral("ready"))) << first.errors().toStdString();
+
+    Typarium second({QStringLiteral("--web-preview"), QStringLiteral("HTTPS://Example.org/Fonts/Specimen.html")});
+    EXPECT_EQ(second.waitForExit(), 0) << second.errors().toStdString();
+    EXPECT_TRUE(second.saw(QStringLiteral("forwarded")));
+    EXPECT_FALSE(second.saw(QStringLiteral("library open")));
+    // The host in lower case, the path as it was.
+    EXPECT_TRUE(first.waitForMarker(QStringLiteral("web preview https://example.org/Fonts/Specimen.html"), 60000))
+        << first.errors().toStdString();
+
+    // The desktop entry's action runs Typarium with the option for the copied address.
+    QFile entry(QStringLiteral(TYPARIUM_DESKTOP_DIR "/com.velmora.Typarium.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    const qsizetype action = text.indexOf(QStringLiteral("[Desktop Action web-preview-copied]"));
+    ASSERT_GE(action, 0);
+    EXPECT_TRUE(text.left(action).contains(QStringLiteral("\nActions=web-preview-copied;")));
+    const qsizetype exec = text.indexOf(QStringLiteral("\nExec=typarium "), action);
+    ASSERT_GT(exec, action);
+    const QStringList arguments = text.mid(exec + 15, text.indexOf(QLatin1Char('\n'), exec + 1) - exec - 15)
+                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    EXPECT_EQ(arguments, QStringList{QStringLiteral("--web-preview-copied")});
+    Typarium fromAction(arguments);
+    EXPECT_EQ(fromAction.waitForExit(), 0) << fromAction.errors().toStdString();
+    EXPECT_TRUE(fromAction.saw(QStringLiteral("forwarded")));
+
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.waitForExit(), 0) << first.errors().toStdString();
 }

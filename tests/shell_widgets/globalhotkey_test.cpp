@@ -1,5 +1,6 @@
 // The global hot key on a real X server: a private Xvfb, the combination pressed there by
 // xdotool. The test runs itself again on that display (this process draws offscreen).
+#include "privatexserver.h"
 #include "shell/preferencescontroller.h"
 
 #include <QCoreApplication>
@@ -43,17 +44,9 @@ TEST(GlobalHotKey, CombinationPressedAnywhereOnX11BringsTheApplicationForward)
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     if (xvfb.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    // The server takes a display number no one uses and writes it once it accepts clients:
-    // a number chosen here could be taken by a server of another test meanwhile.
-    QProcess server;
-    server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-    ASSERT_TRUE(server.waitForStarted(30000));
-    QByteArray written;
-    while (!written.contains('\n') && server.waitForReadyRead(60000))
-        written += server.readAllStandardOutput();
-    bool isNumber = false;
-    const int display = written.trimmed().toInt(&isNumber);
-    ASSERT_TRUE(isNumber) << "Xvfb gave no display number";
+    PrivateXServer server;
+    const int display = server.display();
+    ASSERT_GE(display, 0) << "Xvfb gave no display number";
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -65,8 +58,6 @@ TEST(GlobalHotKey, CombinationPressedAnywhereOnX11BringsTheApplicationForward)
                 {"--gtest_filter=GlobalHotKey.CombinationPressedAnywhereOnX11BringsTheApplicationForward"});
     const bool finished = child.waitForFinished(60000);
     const QByteArray output = child.readAll();
-    server.terminate();
-    server.waitForFinished(5000);
     ASSERT_TRUE(finished) << output.constData();
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();

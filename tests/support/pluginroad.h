@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <csignal>
+#include <sys/types.h>
 #include <string>
 
 namespace Road {
@@ -177,6 +179,13 @@ public:
                && timer.elapsed() < 120000)
             QThread::msleep(200);
         ASSERT_EQ(libraryCount("TypariumSans-Bold"), 1u);
+    }
+
+    // Stops or continues the application's process (SIGSTOP, SIGCONT).
+    void signal(int number)
+    {
+        if (m_process.processId() > 0)
+            ::kill(pid_t(m_process.processId()), number);
     }
 
 private:

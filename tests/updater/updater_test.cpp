@@ -327,14 +327,16 @@ TEST_F(UpdaterTest, TheReportGoesToTheFeedsServer)
 namespace {
 
 // A copy of the application with no reachable feed, whose program notes its start in
-// `marker`, and the updater inside it; answers the updater's path (empty on failure).
-QString copyWithUpdater(const QString &copy, const QString &marker)
+// `marker`, and the updater inside it (the installed one unless told); answers the updater's
+// path (empty on failure).
+QString copyWithUpdater(const QString &copy, const QString &marker,
+                        const QString &updaterProgram = QStringLiteral(TYPARIUM_UPDATER))
 {
     makeCopy(copy, QStringLiteral("1.0"), QStringLiteral("10"), QByteArray(32, 'k'),
              QUrl(QStringLiteral("https://127.0.0.1:1/update/client/mac/pro/")));
     writeFile(copy + QStringLiteral("/typarium"), "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n", 0755);
     const QString updater = copy + QStringLiteral("/typarium-updater");
-    return QFile::copy(QStringLiteral(TYPARIUM_UPDATER), updater) ? updater : QString();
+    return QFile::copy(updaterProgram, updater) ? updater : QString();
 }
 
 // The program as the application starts it, from inside the copy: with no reachable feed it
@@ -488,6 +490,52 @@ TEST(UpdaterProgram, AReplayedOlderBuildIsRefusedAndTheAnnouncedOneInstalled)
     EXPECT_EQ(startedVersion(), QStringLiteral("2.0"));
     EXPECT_EQ(Updater::InstalledCopy::read(copy).build, QStringLiteral("200"));
     EXPECT_EQ(entries(apps), QStringList{QStringLiteral("Typarium")});
+}
+
+} // namespace
+
+namespace {
+
+// A copy on another computer's disk (here: the mount table says sshfs) is updated only after
+// the user was warned; Cancel ends the updater before it changes anything or starts the copy.
+TEST(UpdaterProgram, ACopyOnANetworkVolumeIsUpdatedOnlyAfterAWarning)
+{
+    const QString copy = Paths::homeDirectory() + QStringLiteral("/Shared/Typarium");
+    const QString marker = Paths::homeDirectory() + QStringLiteral("/started");
+    ASSERT_FALSE(copyWithUpdater(copy, marker, QStringLiteral(TYPARIUM_UPDATER_TESTING)).isEmpty());
+    const QString mountInfo = Paths::homeDirectory() + QStringLiteral("/mountinfo");
+    writeFile(mountInfo, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n30 22 0:40 / "
+                             + QFileInfo(copy).canonicalPath().toUtf8()
+                             + " rw,nosuid - fuse.sshfs ada@studio:/apps rw\n");
+    const auto run = [&](const QString &answer) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("TYPARIUM_AUTOMATION"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("TYPARIUM_UPDATER_TEST_MOUNTINFO"), mountInfo);
+        environment.insert(QStringLiteral("TYPARIUM_UPDATER_TEST_ANSWER"), answer);
+        process.setProcessEnvironment(environment);
+        process.start(copy + QStringLiteral("/typarium-updater"), {});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0);
+        return QString::fromLocal8Bit(process.readAllStandardError());
+    };
+    const QString warning = QStringLiteral("You are running Typarium from a network volume. Please make sure that "
+                                           "Typarium is not running on any other computer before updating.");
+    const QString cancelled = run(QStringLiteral("Cancel"));
+    EXPECT_TRUE(cancelled.contains(warning)) << cancelled.toStdString();
+    QThread::msleep(300);
+    EXPECT_FALSE(QFile::exists(marker)) << "the copy was started after Cancel";
+
+    const QString continued = run(QStringLiteral("Continue"));
+    EXPECT_TRUE(continued.contains(warning)) << continued.toStdString();
+    EXPECT_TRUE(waitUntilExists(marker));
+
+    // On the machine's own disk nothing is asked.
+    QFile::remove(mountInfo);
+    QFile::remove(marker);
+    EXPECT_FALSE(run(QStringLiteral("Cancel")).contains(warning));
+    EXPECT_TRUE(waitUntilExists(marker));
 }
 
 } // namespace

@@ -3,11 +3,16 @@
 // with input events on the widgets of the running application.
 #include "userpaths.h"
 
+#include "shell/applicationinstance.h"
+#include "webpreview/widgets/webpreviewcontroller.h"
+
 #include "accessiblenames.h"
 #include "testenv.h"
 
 #include "inspect/informationrow.h"
 
+#include "additions/widgets/ratingcell.h"
+#include "library/dbcontroller.h"
 #include "library/prompt.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/documentopener.h"
@@ -35,7 +40,9 @@
 #include <QFileDialog>
 #include <QSet>
 #include <QStandardPaths>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -60,19 +67,6 @@
 using namespace UserPaths;
 
 namespace {
-
-// Remembers the alerts the application shows and answers them with the default button.
-struct RecordingPrompt : Prompt
-{
-    QStringList messages;
-    RecordingPrompt() { Prompt::setCurrent(this); }
-    ~RecordingPrompt() override { Prompt::setCurrent(nullptr); }
-    int alert(const QString &, const QString &message, const QStringList &, Style) override
-    {
-        messages.append(message);
-        return 0;
-    }
-};
 
 // The information window a command opened, once it shows (2 s at most).
 QWidget *shownInfoWindow()
@@ -1669,4 +1663,93 @@ TEST(LibraryWindow, FontsShownAgainFollowsWhatChangedMeanwhile)
         ASSERT_TRUE(sourceRow(title).isValid());
         EXPECT_EQ(backToFonts(), first);
     }
+}
+
+// The desktop entry's action for the copied web address (what a second start hands over with
+// --web-preview-copied): the running Typarium opens its web preview on the copied address, its
+// host in lower case and its path as it was; copied text that is no web address opens nothing.
+TEST(LibraryWindow, TheCopiedWebAddressOpensInTheWebPreview)
+{
+    activateMainWindow();
+    ASSERT_FALSE(visibleWindowOfClass("WebPreviewController"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("ftp://Example.org/Fonts/"));
+    delegate().applicationInstance()->OpenWebPreview(QString());
+    QTest::qWait(300);
+    EXPECT_FALSE(visibleWindowOfClass("WebPreviewController"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("HTTP://127.0.0.1:9/Fonts/Specimen.html\n"));
+    delegate().applicationInstance()->OpenWebPreview(QString());
+    QWidget *preview = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (preview = visibleWindowOfClass("WebPreviewController")); }, 30000));
+    auto *controller = qobject_cast<WebPreviewController *>(preview);
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->locationField()->currentText(), QStringLiteral("http://127.0.0.1:9/Fonts/Specimen.html"));
+    preview->close();
+}
+
+// A rating the library cannot store (its database refuses the write) is told, and the row
+// keeps the rating it had.
+TEST(LibraryWindow, ARatingTheLibraryCannotStoreIsToldAndUndone)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    // The Rating column, from the column menu of the list's header.
+    QHeaderView *header = fontList()->header();
+    const auto toggleRatingColumn = [&] {
+        const QPoint at(header->sectionViewportPosition(0) + 4, header->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, header->viewport()->mapToGlobal(at));
+        chooseFromMenuWhenOpen(QString(), QStringLiteral("Rating"));
+        QApplication::sendEvent(header->viewport(), &event);
+        QTest::qWait(20);
+    };
+    const bool wasShown = columnOf(fontList(), QStringLiteral("rating")) >= 0;
+    if (!wasShown)
+        toggleRatingColumn();
+    ASSERT_GE(columnOf(fontList(), QStringLiteral("rating")), 0);
+    const QModelIndex cell = fontRow(QStringLiteral("Typarium Test"), QStringLiteral("rating"));
+    ASSERT_TRUE(cell.isValid());
+    const QVariant before = cell.data(Qt::DisplayRole);
+    DBController &db = DBController::sharedController();
+    ASSERT_TRUE(db.executeSqlQuery(
+        QStringLiteral("CREATE TEMP TRIGGER refuseRatings BEFORE UPDATE ON fonts BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
+    RecordingPrompt prompt;
+    // The row chosen, then the fourth of its five stars.
+    const QModelIndex name = fontRow(QStringLiteral("Typarium Test"));
+    fontList()->scrollTo(name);
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), name));
+    fontList()->scrollTo(cell);
+    const QRect rect = fontList()->visualRect(cell);
+    const QPoint star(rect.left() + rect.width() * 7 / 10, rect.center().y());
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, star);
+    EXPECT_TRUE(waitUntil([&] { return !prompt.messages.isEmpty(); }, 5000));
+    EXPECT_EQ(prompt.messages.value(0), QStringLiteral("The rating could not be stored."));
+    EXPECT_EQ(fontRow(QStringLiteral("Typarium Test"), QStringLiteral("rating")).data(Qt::DisplayRole), before);
+
+    // The same refusal for Font > Rate... of the selected row: told, nothing changed.
+    prompt.messages.clear();
+    frame().validateAll();
+    QAction *rate = frame().actionNamed(QStringLiteral("batchRate:"));
+    ASSERT_TRUE(rate && rate->isEnabled());
+    rate->trigger();
+    QDialog *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = qobject_cast<QDialog *>(visibleWindowOfClass("BatchEditSheet"))); }, 5000));
+    auto *control = sheet->findChild<RatingControl *>();
+    ASSERT_TRUE(control);
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(control->width() - 4, control->height() / 2));
+    QPushButton *save = nullptr;
+    for (QPushButton *button : sheet->findChildren<QPushButton *>())
+        if (button->text() == QLatin1String("Save"))
+            save = button;
+    ASSERT_TRUE(save && save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !prompt.messages.isEmpty(); }, 5000));
+    EXPECT_TRUE(prompt.messages.value(0).startsWith(QStringLiteral("The changes could not be saved")))
+        << prompt.messages.value(0).toStdString();
+    EXPECT_EQ(fontRow(QStringLiteral("Typarium Test"), QStringLiteral("rating")).data(Qt::DisplayRole), before);
+    if (sheet->isVisible())
+        sheet->reject();
+
+    ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("DROP TRIGGER refuseRatings;")));
+    if (!wasShown)
+        toggleRatingColumn();
 }

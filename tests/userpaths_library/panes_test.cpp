@@ -13,11 +13,15 @@
 #include "inspect/widgets/smallinfotopview.h"
 #include "print/widgets/pageselector.h"
 #include "print/widgets/printwindow.h"
+#include "library/prompt.h"
 #include "sets/sourceitem.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
 #include <QDoubleSpinBox>
 #include <QFontMetricsF>
 #include <QComboBox>
@@ -270,6 +274,80 @@ TEST(Panes, ClosingThePrintWindowWhileItPreparesLeavesNoSheetBehind)
     qApp->removeEventFilter(&watch);
     EXPECT_EQ(watch.shown, 0) << "a progress sheet came up over the closed window";
     EXPECT_FALSE(window->isVisible());
+}
+
+// The printer menu ends with the desktop's printer settings: the settings program where it is
+// installed, else the printing service's page in the browser where the service answers, else a
+// message that says what is missing. The printer chosen before stays chosen.
+TEST(Panes, ThePrinterMenuEndsWithThePrinterSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(selectEveryFontOfTheTestSet());
+    QTest::keyClick(fontList(), Qt::Key_P, Qt::ControlModifier);
+    auto *window = qobject_cast<PrintWindow *>(visibleWindowOfClass("PrintWindow"));
+    ASSERT_TRUE(window) << "no print window";
+    QComboBox *printers = window->printerBox();
+    ASSERT_EQ(printers->itemText(printers->count() - 1), QStringLiteral("Printer Settings..."));
+    const QString chosen = printers->currentText();
+
+    // Programs of the test's own, first on the PATH, that say what they were started with.
+    const QString bin = QDir::homePath() + QStringLiteral("/printer-bin");
+    const QString started = QDir::homePath() + QStringLiteral("/printer-started");
+    QDir().mkpath(bin);
+    const auto fake = [&](const QString &name) {
+        QFile script(bin + QLatin1Char('/') + name);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\necho \"" + name + " $*\" > '" + started + "'\n").toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray cups = qgetenv("CUPS_SERVER");
+    qputenv("PATH", (bin + QLatin1Char(':')).toUtf8() + path);
+    const auto startedWith = [&] {
+        QFile file(started);
+        return waitUntil([&] { return file.exists() && file.size() > 0; }, 10000) && file.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(file.readAll()).trimmed()
+                   : QString();
+    };
+    const auto choose = [&] {
+        QFile::remove(started);
+        printers->setFocus();
+        printers->setCurrentIndex(printers->count() - 1);
+        QTest::qWait(20);
+        EXPECT_EQ(printers->currentText(), chosen);
+    };
+    RecordingPrompt prompt;
+
+    fake(QStringLiteral("system-config-printer"));
+    fake(QStringLiteral("xdg-open"));
+    choose();
+    EXPECT_EQ(startedWith(), QStringLiteral("system-config-printer"));
+
+    // Without the program: the page of the printing service that answers.
+    QFile::remove(bin + QStringLiteral("/system-config-printer"));
+    QTcpServer service;
+    ASSERT_TRUE(service.listen(QHostAddress::LocalHost));
+    qputenv("CUPS_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(service.serverPort()));
+    choose();
+    EXPECT_EQ(startedWith(), QStringLiteral("xdg-open http://127.0.0.1:%1/").arg(service.serverPort()));
+    EXPECT_TRUE(prompt.messages.isEmpty());
+
+    // Neither: nothing is started, and the message says what is missing.
+    const quint16 closed = service.serverPort();
+    service.close();
+    choose();
+    QTest::qWait(200);
+    EXPECT_FALSE(QFile::exists(started));
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("system-config-printer")));
+    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("http://127.0.0.1:%1/").arg(closed)));
+
+    qputenv("PATH", path);
+    if (cups.isNull())
+        qunsetenv("CUPS_SERVER");
+    else
+        qputenv("CUPS_SERVER", cups);
+    window->close();
 }
 
 // The pane's values stay whole as the arrow keys move from face to face and the column gets

@@ -5,6 +5,7 @@
 #include "browser/sourcescontroller.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "library/prompt.h"
 #include "runningapp.h"
 #include "widgetlookup.h"
 
@@ -121,5 +122,18 @@ inline QWidget *visibleWindowOfClass(const char *className)
             return window;
     return nullptr;
 }
+
+// Remembers the alerts the application shows and answers them with the default button.
+struct RecordingPrompt : Prompt
+{
+    QStringList messages;
+    RecordingPrompt() { Prompt::setCurrent(this); }
+    ~RecordingPrompt() override { Prompt::setCurrent(nullptr); }
+    int alert(const QString &, const QString &message, const QStringList &, Style) override
+    {
+        messages.append(message);
+        return 0;
+    }
+};
 
 } // namespace UserPaths

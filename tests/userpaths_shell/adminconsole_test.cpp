@@ -17,13 +17,16 @@
 #include "additions/userdefaults.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QSplitter>
 #include <QToolButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -252,6 +255,60 @@ TEST(UserPathsServer, AnAdministratorImportsADirectoryGroupOpenedLevelByLevel)
     Prompt::setCurrent(nullptr);
 }
 
+// Synchronize Now waits for the server under the console's sheet "Synchronizing data...", and a
+// refusal is told while the sheet is still up; then it closes.
+TEST(UserPathsServer, ADirectorySynchronisationWaitsUnderItsSheet)
+{
+    TestKeyring keyring;
+    StudioServer server;
+    server.admin.ldapAuthEnabled = true;
+    server.admin.refuse[1326] = 5;
+    FontServerPeer::Script admin = server.accounts.others;
+    server.accounts.others = [admin](const FontServerPeer::Request &request) {
+        std::vector<FontServerPeer::Op> ops = admin(request);
+        if (request.code == 1326)
+            ops.insert(ops.begin(), FontServerPeer::Op::sleep(600));
+        return ops;
+    };
+    // Continue to the question; the refusal's alert notes whether the sheet was up.
+    struct SheetPrompt : AnsweringPrompt
+    {
+        int alert(const QString &title, const QString &message, const QStringList &buttons, Style style) override
+        {
+            bool up = false;
+            for (QWidget *window : QApplication::topLevelWidgets())
+                up = up || (window->objectName() == QLatin1String("consoleProgressSheet") && window->isVisible());
+            sheetUp << up;
+            return AnsweringPrompt::alert(title, message, buttons, style);
+        }
+        QList<bool> sheetUp;
+    } prompt;
+    Prompt::setCurrent(&prompt);
+    runApplication([&](ApplicationDelegate &delegate) {
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
+        ASSERT_TRUE(console);
+        QTest::keyClick(console->tabs(), Qt::Key_D, Qt::AltModifier);
+        console->directoryTabs()->setCurrentIndex(0);
+        auto *synchronize = console->findChild<QPushButton *>(QStringLiteral("ldap_synchronizeButton"));
+        ASSERT_TRUE(synchronize && waitUntil([&] { return synchronize->isEnabled(); }));
+        QString shown;
+        QTimer::singleShot(0, console, [&] {
+            if (auto *sheet = RunningApp::waitForWidget<QProgressDialog>("consoleProgressSheet"))
+                shown = sheet->labelText();
+        });
+        QTest::mouseClick(synchronize, Qt::LeftButton);
+        EXPECT_EQ(shown, QStringLiteral("Synchronizing data..."));
+        ASSERT_EQ(prompt.asked.size(), 2);
+        EXPECT_TRUE(prompt.asked[0].startsWith(QStringLiteral("Information: Typarium Server is about to synchronize")));
+        // The question came before the sheet, the refusal under it.
+        EXPECT_EQ(prompt.sheetUp, (QList<bool>{false, true}));
+        EXPECT_TRUE(waitUntil([&] { return !console->findChild<QProgressDialog *>(QStringLiteral("consoleProgressSheet")); }));
+        EXPECT_EQ(server.sent(1326).size(), 1u);
+        console->close();
+    });
+    Prompt::setCurrent(nullptr);
+}
+
 TEST(UserPathsServer, APressWhileTheServerIsWorkingIsNotActedOn)
 {
     TestKeyring keyring;
@@ -471,6 +528,16 @@ TEST(UserPathsServer, TheRowsShowWhatKindOfAccountTheyAre)
         const QImage directory
             = tree->findItems(QStringLiteral("Design"), Qt::MatchExactly)[0]->icon(0).pixmap(16).toImage();
         EXPECT_NE(own, directory);
+        // Each group tells where it comes from.
+        const auto originOf = [&](const QString &title) {
+            tree->setCurrentItem(tree->findItems(title, Qt::MatchExactly)[0]);
+            for (QLabel *label : console->findChildren<QLabel *>())
+                if (label->accessibleName() == QStringLiteral("Group origin"))
+                    return label->text();
+            return QString();
+        };
+        EXPECT_EQ(originOf(QStringLiteral("Studio")), QStringLiteral("Group created manually"));
+        EXPECT_EQ(originOf(QStringLiteral("Design")), QStringLiteral("Group imported from unknown LDAP-domain"));
         console->close();
     });
 }

@@ -199,6 +199,18 @@ QString makeBackups()
     return backups;
 }
 
+// A refused backup changed nothing: the library as it was, nothing in the chosen folder and no
+// preferences left for the next start.
+void expectNothingRestored(const LibraryFile &start, const QString &destination)
+{
+    const LibraryFile now = libraryFile();
+    EXPECT_EQ(now.schema, start.schema);
+    EXPECT_EQ(now.paths, start.paths);
+    EXPECT_EQ(now.sets, start.sets);
+    EXPECT_TRUE(QDir(destination).isEmpty());
+    EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
+}
+
 // Every file below the folder, relative to it.
 QStringList filesBelow(const QString &folder)
 {
@@ -307,12 +319,7 @@ TEST(UserPathsBackups, HostileBackupsAndConfigurationsAreRefusedAndTheLibrarySta
                 EXPECT_TRUE(sheet->isVisible());
                 sheet->reject();
             }
-            const LibraryFile now = libraryFile();
-            EXPECT_EQ(now.schema, start.schema);
-            EXPECT_EQ(now.paths, start.paths);
-            EXPECT_EQ(now.sets, start.sets);
-            EXPECT_TRUE(QDir(destination).isEmpty());
-            EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
+            expectNothingRestored(start, destination);
         }
 
         // Cancel in the progress sheet while the archive unpacks: the restore stops at once.
@@ -385,6 +392,89 @@ TEST(UserPathsBackups, BackupsCarryingTriggersRestoreAsDataOnlyAndAGoodOneStillR
             EXPECT_TRUE(file.sets.contains(QStringLiteral("Mine")));
         });
     }
+}
+
+// Backups whose library lacks a table or column the program reads, or has one of another
+// type, are refused before anything of the library changes, the message naming what is
+// missing; the library, its fonts and the chosen folder stay as they were, also after the
+// next start. A backup of an earlier release, without the columns later ones added, restores:
+// the start-up adds them.
+TEST(UserPathsBackups, BackupsLackingWhatTheProgramReadsAreRefusedNamingItAndAnOlderOneRestores)
+{
+    const QString backups = makeBackups();
+    QProcess generator;
+    generator.start(QStringLiteral("/usr/bin/python3"),
+                    {QString::fromStdString(TestPaths::sourceFixture("lacking_tables.py")),
+                     backups + QStringLiteral("/good.tpxbackup"), backups});
+    ASSERT_TRUE(generator.waitForFinished(60000));
+    ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
+    const QString destination = home() + QStringLiteral("/Restored");
+    QDir().mkpath(destination);
+    LibraryFile start;
+    int faces = 0;
+    runApplication([&](ApplicationDelegate &) {
+        start = libraryFile();
+        faces = DBController::sharedController().numberOfRowsForQuery(QStringLiteral("SELECT * FROM fonts;"));
+        ASSERT_GT(faces, 0);
+        ScriptedPrompt prompt;
+        const struct
+        {
+            const char *file;
+            const char *missing;
+        } cases[] = {
+            {"no-fonts.tpxbackup", "lacks the table \u201Cfonts\u201D"},
+            {"fonts-renamed.tpxbackup", "lacks the table \u201Cfonts\u201D"},
+            {"fonts-view.tpxbackup", "lacks the table \u201Cfonts\u201D"},
+            {"no-setcontainers.tpxbackup", "lacks the table \u201CsetContainers\u201D"},
+            {"no-sourceitems.tpxbackup", "lacks the table \u201CsourceItems\u201D"},
+            {"no-psname.tpxbackup", "lacks the column \u201Cfonts.psName\u201D"},
+            {"integer-path.tpxbackup", "lacks the column \u201Ccontainers.path\u201D of type TEXT"},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.file);
+            const qsizetype asked = prompt.askedAlerts().size();
+            loadBackup(backups + u'/' + QLatin1String(c.file), destination);
+            ASSERT_TRUE(waitUntil([&] {
+                return prompt.askedAlerts().size() > asked && !BackupController::sharedController().isRunning();
+            }, 20000));
+            const QString message = prompt.askedAlerts().back().message;
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.missing))) << message.toStdString();
+            EXPECT_TRUE(message.contains(QLatin1String(c.file))) << message.toStdString();
+            expectNothingRestored(start, destination);
+        }
+        EXPECT_TRUE(DBController::sharedController().isOpen());
+    });
+    // The next start finds the library whole: no table lost, every face still there.
+    TestIsolation::resetAsAtRestart();
+    runApplication([&](ApplicationDelegate &) {
+        EXPECT_EQ(libraryFile().schema, start.schema);
+        EXPECT_EQ(DBController::sharedController().numberOfRowsForQuery(QStringLiteral("SELECT * FROM fonts;")), faces);
+    });
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        ScriptedPrompt prompt;
+        loadBackup(backups + QStringLiteral("/generation-34.tpxbackup"), destination);
+        ASSERT_TRUE(waitUntil([&] {
+            return !prompt.askedAlerts().isEmpty() && !BackupController::sharedController().isRunning();
+        }, 20000));
+        EXPECT_TRUE(prompt.askedAlerts().back().message.contains(QLatin1String("restart")))
+            << prompt.askedAlerts().back().message.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return delegate.isQuitting(); }));
+    });
+    TestIsolation::resetAsAtRestart();
+    runApplication([&](ApplicationDelegate &) {
+        // Brought up to date: our schema, and the restored fonts with their faces.
+        EXPECT_EQ(libraryFile().schema, start.schema);
+        int restored = 0;
+        for (const FontContainerPtr &container : FontController::sharedController().allContainers()) {
+            if (!container->path().startsWith(destination + u'/'))
+                continue;
+            EXPECT_TRUE(QFileInfo(container->path()).isFile()) << container->path().toStdString();
+            EXPECT_GT(container->count(), 0);
+            ++restored;
+        }
+        EXPECT_EQ(restored, 2);
+    });
 }
 
 namespace {

@@ -11,21 +11,30 @@
 #include "documents/widgets/documentfontswindow.h"
 #include "shell/documentopener.h"
 #include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/widgetprompt.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPixmap>
+#include <QProcess>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -70,6 +79,29 @@ QByteArray compositeFont()
          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Tessel-Italic >>"});
 }
 
+// Reads each message box of the application as it shows (its text and informative text) and
+// answers it with its first button, as long as it lives.
+class BoxReader
+{
+public:
+    explicit BoxReader(std::function<void(const QString &message)> read)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [read = std::move(read)] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(window);
+                if (box && box->isVisible() && !box->buttons().isEmpty()) {
+                    read(box->text() + u'\n' + box->informativeText());
+                    QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+                }
+            }
+        });
+        m_timer.start(50);
+    }
+
+private:
+    QTimer m_timer;
+};
+
 QString writeGoodPdf(const QString &path)
 {
     return ShellPaths::writePdf(path, QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")));
@@ -102,21 +134,12 @@ TEST(UserPathsDocuments, DocumentsPastTheCapsAreRefusedWithWhatWasTooLargeAndThe
         };
         QString shown;
         bool overTheWindow = false;
-        QTimer reader;
-        QObject::connect(&reader, &QTimer::timeout, [&] {
-            for (QWidget *window : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<QMessageBox *>(window);
-                if (box && box->isVisible() && !box->buttons().isEmpty()) {
-                    const QString message = box->text() + u'\n' + box->informativeText();
-                    if (message.contains(QStringLiteral("No fonts found"))) {
-                        shown = message;
-                        overTheWindow = documentFontsWindow() && documentFontsWindow()->isVisible();
-                    }
-                    QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
-                }
+        BoxReader reader([&](const QString &message) {
+            if (message.contains(QStringLiteral("No fonts found"))) {
+                shown = message;
+                overTheWindow = documentFontsWindow() && documentFontsWindow()->isVisible();
             }
         });
-        reader.start(50);
 
         // Each document as the file manager hands it over: the window opens and scans it, and
         // the message over it says what was too large.
@@ -166,7 +189,79 @@ TEST(UserPathsDocuments, DocumentsPastTheCapsAreRefusedWithWhatWasTooLargeAndThe
                    && fonts->index(0, 0).data().toString() != QStringLiteral("TypariumTest-Regular");
         }));
         EXPECT_EQ(fonts->index(0, 0).data().toString(), QStringLiteral("Tessel-Italic"));
-        reader.stop();
+        Prompt::setCurrent(nullptr);
+    });
+}
+
+// A package that lists more fonts than are read shows those that were, and says above the
+// list that it was cut and why; a Photoshop document, which names no fonts Typarium can read,
+// ends in the message that no fonts were found, with the reason for it.
+TEST(UserPathsDocuments, ACutListSaysSoAndAScanWithoutFontsSaysWhy)
+{
+    const QString documents = QDir::homePath() + QStringLiteral("/Hostile");
+    QProcess generator;
+    generator.start(QStringLiteral("/usr/bin/python3"),
+                    {QString::fromStdString(TestPaths::sourceFixture("hostile_documents.py")), documents});
+    ASSERT_TRUE(generator.waitForFinished(120000));
+    ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
+
+    RunningApp::runApplication([&](ApplicationDelegate &) {
+        WidgetPrompt prompt;
+        Prompt::setCurrent(&prompt);
+        auto documentFontsWindow = [] {
+            return findWidgetNamed<DocumentFontsWindow>(QStringLiteral("documentFontsWindow"));
+        };
+        QString shown;
+        BoxReader reader([&](const QString &message) { shown = message; });
+
+        // Tools > Detect Fonts in Documents..., the document chosen among all files.
+        MainWindowFrame *frame = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("MainWindow"))
+                frame = qobject_cast<MainWindowFrame *>(top);
+        ASSERT_TRUE(frame);
+        const auto scanChosen = [&](const QString &file) {
+            frame->validateAll();
+            QAction *detect = frame->actionNamed(QStringLiteral("examineDocuments:"));
+            ASSERT_TRUE(detect && detect->isEnabled());
+            detect->trigger();
+            auto *panel = RunningApp::waitForWidget<QFileDialog>("detectFontsPanel");
+            ASSERT_TRUE(panel);
+            panel->selectNameFilter(panel->nameFilters().last());
+            panel->setDirectory(QFileInfo(file).path());
+            panel->selectFile(QFileInfo(file).fileName());
+            static_cast<QDialog *>(panel)->accept();
+        };
+        scanChosen(documents + QStringLiteral("/no-fonts.psd"));
+        ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+        EXPECT_TRUE(shown.contains(QStringLiteral("No fonts found"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("no-fonts.psd: Typarium does not read the fonts of "
+                                                  "documents of this kind.")))
+            << shown.toStdString();
+
+        shown.clear();
+        scanChosen(documents + QStringLiteral("/many-fonts.idml"));
+        DocumentFontsWindow *window = documentFontsWindow();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitUntil([&] {
+            return window->isVisible() && window->documentsView()->model()->rowCount() == 1
+                   && !window->statusPanel()->isVisible();
+        }, 60000));
+        EXPECT_EQ(window->fontsView()->model()->rowCount(), int(DocumentFonts::kMaxXmpItems));
+        EXPECT_TRUE(window->listNote()->isVisible());
+        EXPECT_EQ(window->listNote()->text(),
+                  QStringLiteral("The document lists more than %1 fonts; only the first %1 of its list were read.")
+                      .arg(DocumentFonts::kMaxXmpItems));
+        EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+        // A picture of the window at both pixel ratios, for a look, when TYPARIUM_SHOTS_DIR is set.
+        if (const QByteArray folder = qgetenv("TYPARIUM_SHOTS_DIR"); !folder.isEmpty()) {
+            for (int ratio : {1, 2}) {
+                QPixmap pixmap(window->size() * ratio);
+                pixmap.setDevicePixelRatio(ratio);
+                window->render(&pixmap);
+                pixmap.save(QString::fromLocal8Bit(folder) + QStringLiteral("/document-fonts-cut@%1x.png").arg(ratio));
+            }
+        }
         Prompt::setCurrent(nullptr);
     });
 }

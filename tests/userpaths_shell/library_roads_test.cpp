@@ -125,6 +125,43 @@ TEST(UserPathsShell, AFullDiskDuringAnImportIsToldOnceAndTheImportIsNotAnnounced
     });
 }
 
+// A click on Typarium's notice of a finished import brings its window back from behind others
+// or from closed.
+TEST(UserPathsShell, AClickOnANoticeBringsTheWindowBack)
+{
+    SKIP_WITHOUT_PROGRAM("dbus-daemon", "dbus-daemon");
+    PrivateBus bus;
+    FakeNotificationServer notices(bus.address());
+    ASSERT_TRUE(notices.registered);
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Noticed"), "TypariumSans-Bold.otf");
+    // Notices that can be clicked are those of the notification service.
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const bool service = defaults.boolForKey(QStringLiteral("useNotificationService"));
+    const auto restore = qScopeGuard([&] { defaults.setBool(service, QStringLiteral("useNotificationService")); });
+    defaults.setBool(true, QStringLiteral("useNotificationService"));
+    runApplication({}, [&](ApplicationDelegate &delegate) {
+        delegate.documentOpener()->openFiles({font});
+        waitForImports();
+        ASSERT_TRUE(waitUntil([&] { return noticesTitled(notices, QStringLiteral("Import Finished")) == 1; }));
+        MainWindowFrame *frame = mainWindow();
+        // Another window of Typarium stays open, so that closing the main window does not quit.
+        frame->actionNamed(QStringLiteral("toggleStoreDownloads:"))->trigger();
+        QWidget *downloads = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (downloads = topLevelNamed("StoreDownloads")) && downloads->isVisible(); }));
+        frame->close();
+        ASSERT_TRUE(waitUntil([&] { return !frame->isVisible(); }));
+        ASSERT_FALSE(delegate.isQuitting());
+        // The server numbers its notices from 101.
+        uint id = 0;
+        for (qsizetype i = 0; i < notices.notices.size(); ++i)
+            if (notices.notices[i].summary == QLatin1String("Import Finished"))
+                id = uint(i) + 101;
+        notices.click(id);
+        EXPECT_TRUE(waitUntil([&] { return frame->isVisible(); }, 10000));
+        downloads->close();
+    });
+}
+
 // While fonts are activated or deactivated an icon shows in the desktop's panel; it goes
 // when the work is done.
 TEST(UserPathsShell, ThePanelIconShowsWhileFontsAreSwitchedOnOrOff)

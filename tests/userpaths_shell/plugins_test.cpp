@@ -562,4 +562,61 @@ TEST(UserPathsPlugins, CheckForUpdatesOfflineSaysWhy)
     });
 }
 
+// The package the build makes, as the user has it, takes a signed update of itself: Manage
+// Plug-ins > Check for Updates... finds the newer package on the update server, checks it with
+// the key the build put into the package, and installs it.
+TEST(UserPathsPlugins, TheBuildsOwnPackageInstallsASignedUpdate)
+{
+    const SigningKey key(QStringLiteral(TYPARIUM_UPDATE_KEY_PEM));
+    if (!key.isValid())
+        GTEST_SKIP() << "a release build's package trusts the vendor's key, which signs its updates";
+    UpdateServer server;
+    PluginPackageUpdate::settings().feedFolder = server.feedURL();
+    PluginPackageUpdate::settings().extraCertificates = {server.certificate()};
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const auto restore = qScopeGuard([&] {
+        QDir(userPackage()).removeRecursively();
+        PluginPackageUpdate::settings() = {};
+    });
+    QDir(userPackage()).removeRecursively();
+    installPackageCopy();
+    const int revision = PluginPackage::revision(userPackage());
+    defaults.setInteger(revision, QStringLiteral("pluginRevision"));
+    // The newer package, signed with the build's key.
+    QTemporaryDir staging;
+    makePackage(staging.filePath(QStringLiteral("PlugIns.bundle")), revision + 1, key.publicKey(),
+                QStringLiteral("9.9.9"));
+    const QByteArray archive = tarOf(staging.path(), QStringLiteral("PlugIns.bundle"));
+    server.setFile(QStringLiteral("plugins-4/appcast-small.xml"),
+                   QStringLiteral("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Plug-ins</title>"
+                                  "<item><title>9.9.9</title><enclosure url=\"packages/next.tar.gz\" version=\"%1\" "
+                                  "shortVersionString=\"9.9.9\" length=\"1\" type=\"application/octet-stream\"/></item>"
+                                  "</channel></rss>")
+                       .arg(revision + 1)
+                       .toUtf8());
+    server.setFile(QStringLiteral("plugins-4/packages/next.tar.gz"), archive);
+    server.setFile(QStringLiteral("plugins-4/packages/next.tar.gz.sig"), key.sign(archive));
+
+    runApplication({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        frame->validateAll();
+        frame->actionNamed(QStringLiteral("managePlugins:"))->trigger();
+        ASSERT_TRUE(waitUntil([] { return managerWindow() != nullptr; }));
+        PluginInstallerView *view = managerWindow()->configView();
+        EXPECT_EQ(view->outline()->topLevelItem(0)->text(2), outlineVersion());
+        QPushButton *check = view->checkForUpdatesButton();
+        ASSERT_TRUE(check->isEnabled());
+        {
+            AnsweringPrompt answers({QStringLiteral("Install Update"), QStringLiteral("OK")});
+            QTest::mouseClick(check, Qt::LeftButton);
+            EXPECT_EQ(answers.said.size(), 1) << answers.said.join(QStringLiteral(" | ")).toStdString();
+        }
+        EXPECT_EQ(PluginPackage::revision(userPackage()), revision + 1);
+        EXPECT_EQ(view->outline()->topLevelItem(0)->text(2), QStringLiteral("9.9.9"));
+        QTest::keyClick(managerWindow(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return frame->attachedSheet() == nullptr; }));
+    });
+}
+
 } // namespace

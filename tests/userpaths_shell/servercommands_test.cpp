@@ -121,15 +121,6 @@ QString rowValue(InformationPane *pane, const QString &title)
     return QStringLiteral("(none)");
 }
 
-void trigger(MainWindowFrame *frame, const char *command)
-{
-    frame->validateAll();
-    QAction *action = frame->actionNamed(QLatin1String(command));
-    ASSERT_TRUE(action) << command;
-    EXPECT_TRUE(action->isEnabled()) << command;
-    action->trigger();
-}
-
 // An account with the rights to manage users, licences and to delete the server's fonts.
 void addManager(FontServerAccounts &accounts, const char *databaseIdentifier)
 {
@@ -188,7 +179,7 @@ TEST(UserPathsServerCommands, TheServersItemsAreShownAsTheyAreAfterLoggingOutAnd
 
         // Logged out and in again: the view draws what the model holds, without the account
         // management now and with it again after the login.
-        trigger(frame, "server_logOut:");
+        triggerCommand(frame, "server_logOut:");
         ASSERT_TRUE(waitUntil([&] { return window->statusField()->text() == QStringLiteral("Connected but not logged in"); }));
         EXPECT_EQ(drawnRows(sources), modelRows(sources));
         EXPECT_FALSE(drawnRows(sources).contains(QStringLiteral("Account Management")));
@@ -304,9 +295,25 @@ TEST(UserPathsServerCommands, FontsDeletedOnTheServerLeaveUseOnlyOnceItAgreed)
         waitForEngine();
         EXPECT_TRUE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
 
+        // The server stays silent: the sheet's Cancel ends the wait at once, and the font stays,
+        // in the list and in use, with nothing else said.
+        sets.refuse.erase(503);
+        sets.silentCodes = {503};
+        prompt.asked.clear();
+        QString cancelFault;
+        QTimer *clicker = pressSheetCancelWhen(frame, [&] { return requestsOf(peer, 503) >= 2; }, &cancelFault);
+        const bool chosen = chooseFromContextMenu(list, sans, QStringLiteral("Remove from Server"));
+        delete clicker; // it reads this test's state, which ends with it
+        ASSERT_TRUE(chosen);
+        ASSERT_TRUE(waitUntil([&] { return !frame->attachedSheet(); }));
+        EXPECT_TRUE(cancelFault.isEmpty()) << cancelFault.toStdString();
+        EXPECT_EQ(prompt.asked.size(), 1) << prompt.asked.join(u'\n').toStdString();
+        EXPECT_EQ(list->model()->rowCount(), 2);
+        EXPECT_TRUE(session->isLoggedIn());
+        sets.silentCodes.clear();
+
         // Agreed: out of the list, the server's fonts and other programs' sight. While the
         // server works the window says so.
-        sets.refuse.erase(503);
         prompt.asked.clear();
         QStringList shown;
         QTimer watch;
@@ -319,7 +326,7 @@ TEST(UserPathsServerCommands, FontsDeletedOnTheServerLeaveUseOnlyOnceItAgreed)
         watch.start(10);
         slowDeletion = true;
         ASSERT_TRUE(chooseFromContextMenu(list, sans, QStringLiteral("Remove from Server")));
-        ASSERT_TRUE(waitUntil([&] { return requestsOf(peer, 503) == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return requestsOf(peer, 503) == 3; }));
         watch.stop();
         EXPECT_TRUE(shown.contains(QStringLiteral("Removing fonts from the server..."))) << shown.join(u',').toStdString();
         EXPECT_EQ(sets.deletedByClient, std::vector<long>{601});
@@ -335,7 +342,7 @@ TEST(UserPathsServerCommands, FontsDeletedOnTheServerLeaveUseOnlyOnceItAgreed)
 // Edit > Preferences... as the menu opens it.
 PreferencesWindow *openPreferences(MainWindowFrame *frame)
 {
-    trigger(frame, "showPreferences:");
+    triggerCommand(frame, "showPreferences:");
     PreferencesWindow *window = nullptr;
     waitUntil([&] {
         for (QWidget *top : QApplication::topLevelWidgets())
@@ -445,7 +452,7 @@ TEST(UserPathsServerCommands, ARemovedServerIsForgottenWithItsCache)
 
         // "Cancel" keeps it.
         prompt.answer = 0;
-        trigger(frame, "server_removeServer:");
+        triggerCommand(frame, "server_removeServer:");
         ASSERT_EQ(prompt.asked.size(), 1);
         EXPECT_EQ(prompt.asked.first(), QStringLiteral("Warning: Do you really want to remove \"Studio Server\" from the "
                                                        "list of servers?\nPlease note that you can't undo this operation."));
@@ -461,7 +468,7 @@ TEST(UserPathsServerCommands, ARemovedServerIsForgottenWithItsCache)
         ASSERT_EQ(shownPane(preferences), preferences->paneWidget(Preferences::Pane::Server));
         frame->activateWindow();
         prompt.answer = 1;
-        trigger(frame, "server_removeServer:");
+        triggerCommand(frame, "server_removeServer:");
         EXPECT_EQ(shownPane(preferences), preferences->paneWidget(Preferences::Pane::General));
         EXPECT_EQ(preferences->windowTitle(), QStringLiteral("General"));
         EXPECT_FALSE(server->isEnabled());
@@ -511,7 +518,7 @@ TEST(UserPathsServerCommands, TheMiniWindowFollowsLogInAndLogOut)
     runApplication([&](ApplicationDelegate &delegate) {
         Prompt::setCurrent(&prompt);
         MainWindowFrame *frame = delegate.mainWindow();
-        trigger(frame, "toggleMainOrMiniWindow:");
+        triggerCommand(frame, "toggleMainOrMiniWindow:");
         MiniWindow *mini = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             for (QWidget *window : QApplication::topLevelWidgets())

@@ -85,18 +85,6 @@ std::string joined(const std::vector<int> &codes)
     return out;
 }
 
-// The font list's row of that face name, in the column of the identifier.
-QModelIndex faceRow(QTreeView *list, const QString &name, const QString &identifier = QStringLiteral("main"))
-{
-    QAbstractItemModel *model = list->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QModelIndex index = model->index(row, columnOf(list, QStringLiteral("main")));
-        if (index.data().toString().startsWith(name))
-            return index.siblingAtColumn(columnOf(list, identifier));
-    }
-    return {};
-}
-
 QModelIndex childTitled(QTreeView *view, const QModelIndex &parent, const QString &title)
 {
     for (int row = 0; row < view->model()->rowCount(parent); ++row)
@@ -115,21 +103,6 @@ void focusIn(MainWindowFrame *frame, QWidget *view)
         QApplication::setActiveWindow(frame);
     EXPECT_TRUE(frame->isActiveWindow());
     view->setFocus();
-}
-
-void trigger(MainWindowFrame *frame, const char *command)
-{
-    frame->validateAll();
-    QAction *action = frame->actionNamed(QLatin1String(command));
-    ASSERT_TRUE(action) << command;
-    EXPECT_TRUE(action->isEnabled()) << command;
-    action->trigger();
-}
-
-bool downloaded(VLServerSession *session, quint64 id)
-{
-    const FontContainerPtr container = session->controller()->containerController().containerWithID(id);
-    return container && !container->isNotDownloadedFromServer();
 }
 
 TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedAsTheUserChose)
@@ -196,7 +169,7 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         focusIn(frame, list);
         click(list, faceRow(list, QStringLiteral("Typarium Wide")));
         list->setFocus();
-        trigger(frame, "fontGetInfo:");
+        triggerCommand(frame, "fontGetInfo:");
         QWidget *info = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             for (QWidget *window : QApplication::topLevelWidgets())
@@ -218,7 +191,7 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         auto *preview = frame->findChild<QAbstractItemView *>(QStringLiteral("previewTable"));
         ASSERT_TRUE(preview);
         if (!preview->isVisible())
-            trigger(frame, "togglePreview:");
+            triggerCommand(frame, "togglePreview:");
         ASSERT_TRUE(waitUntil([&] { return preview->isVisible(); }));
         mark = peer.requests().size();
         focusIn(frame, list);
@@ -247,8 +220,8 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         focusIn(frame, list);
         click(list, faceRow(list, QStringLiteral("Typarium Wide Light")));
         list->setFocus();
-        trigger(frame, "server_downloadSelectedFonts:");
-        ASSERT_TRUE(waitUntil([&] { return downloaded(session, 606); }));
+        triggerCommand(frame, "server_downloadSelectedFonts:");
+        ASSERT_TRUE(waitUntil([&] { return serverFontIsHere(session, 606); }));
         EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "750 701 306");
         EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{606});
 
@@ -260,8 +233,8 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         click(sources, childTitled(sources, server, QStringLiteral("Fonts")));
         ASSERT_TRUE(waitUntil([&] { return delegate.sources()->selectedSet()->type() == 112; }));
         mark = peer.requests().size();
-        trigger(frame, "server_downloadAllFonts:");
-        ASSERT_TRUE(waitUntil([&] { return downloaded(session, 604); }));
+        triggerCommand(frame, "server_downloadAllFonts:");
+        ASSERT_TRUE(waitUntil([&] { return serverFontIsHere(session, 604); }));
         EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "750 701 306");
         EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{604});
         waitForEngine();
@@ -273,14 +246,14 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         // Server > Reload Sets: the list first, naming the six fonts here, so that the server
         // answers only what changed; then the sets. Nothing is fetched again.
         mark = peer.requests().size();
-        trigger(frame, "server_reloadSources:");
+        triggerCommand(frame, "server_reloadSources:");
         EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "410 306");
         std::vector<long> named = FontServerSets::namedContainers(lastRequestOf(peer, 410));
         std::sort(named.begin(), named.end());
         EXPECT_EQ(named, (std::vector<long>{601, 602, 603, 604, 605, 606}));
         EXPECT_EQ(session->controller()->containerController().containers().size(), 6);
         for (const quint64 id : {601u, 602u, 603u, 604u, 605u, 606u})
-            EXPECT_TRUE(downloaded(session, id)) << id;
+            EXPECT_TRUE(serverFontIsHere(session, id)) << id;
         click(sources, rowTitled(sources, QStringLiteral("Display")));
         EXPECT_TRUE(waitUntil([&] { return list->model()->rowCount() == 6; }));
         EXPECT_TRUE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
@@ -335,10 +308,10 @@ TEST(UserPathsServerDownloads, TheToolbarsDownloadAndTheListsDownloadFromServerB
         ASSERT_TRUE(button && button->isVisible());
         ASSERT_TRUE(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return downloaded(session, 601); }));
+        ASSERT_TRUE(waitUntil([&] { return serverFontIsHere(session, 601); }));
         EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{601});
         EXPECT_EQ(joined(codesOf(peer, mark, {750, 701})), "750 701");
-        EXPECT_FALSE(downloaded(session, 602));
+        EXPECT_FALSE(serverFontIsHere(session, 602));
         // Here now, and so no longer offered.
         frame->validateAll();
         EXPECT_FALSE(button->isEnabled());
@@ -359,10 +332,10 @@ TEST(UserPathsServerDownloads, TheToolbarsDownloadAndTheListsDownloadFromServerB
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
         }));
         ASSERT_TRUE(clicked) << "the list offers to download the font";
-        ASSERT_TRUE(waitUntil([&] { return downloaded(session, 602); }));
+        ASSERT_TRUE(waitUntil([&] { return serverFontIsHere(session, 602); }));
         EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{602});
         EXPECT_EQ(joined(codesOf(peer, mark, {750, 701})), "750 701");
-        EXPECT_FALSE(downloaded(session, 603));
+        EXPECT_FALSE(serverFontIsHere(session, 603));
         waitForEngine();
         EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
         EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumTest-Regular")));
@@ -450,7 +423,7 @@ TEST(UserPathsServerDownloads, OlderServersLargeDownloadsLostTransfersAndDeleted
         // the server.
         size_t mark = peer.requests().size();
         prompt.answer = 1;
-        trigger(frame, "server_downloadAllFonts:");
+        triggerCommand(frame, "server_downloadAllFonts:");
         ASSERT_EQ(prompt.asked.size(), 1);
         EXPECT_EQ(prompt.asked.first(), QStringLiteral("Warning: Do you really want to download 3 fonts from the server?"));
         EXPECT_TRUE(codesOf(peer, mark, {750, 701}).empty());
@@ -472,7 +445,7 @@ TEST(UserPathsServerDownloads, OlderServersLargeDownloadsLostTransfersAndDeleted
         });
         watch.start(20);
         mark = peer.requests().size();
-        trigger(frame, "server_downloadAllFonts:");
+        triggerCommand(frame, "server_downloadAllFonts:");
         watch.stop();
         EXPECT_EQ(joined(codesOf(peer, mark, {402, 403, 410, 750, 701})), "750 701 701 701");
         EXPECT_TRUE(progress.contains(QStringLiteral("Downloading..."))) << progress.join(u',').toStdString();
@@ -481,9 +454,9 @@ TEST(UserPathsServerDownloads, OlderServersLargeDownloadsLostTransfersAndDeleted
         ASSERT_EQ(prompt.asked.size(), 2) << prompt.asked.join(u'\n').toStdString();
         EXPECT_EQ(prompt.asked.at(1), QStringLiteral("Error: A connection error occurred during data transfer. Please "
                                                      "check your network connection and try again."));
-        EXPECT_TRUE(downloaded(session, 701));
-        EXPECT_TRUE(downloaded(session, 702));
-        EXPECT_FALSE(downloaded(session, 703));
+        EXPECT_TRUE(serverFontIsHere(session, 701));
+        EXPECT_TRUE(serverFontIsHere(session, 702));
+        EXPECT_FALSE(serverFontIsHere(session, 703));
         breakTransfer = false;
 
         // The server deleted one of the fonts here: Reload Sets names it, the server says it is
@@ -493,7 +466,7 @@ TEST(UserPathsServerDownloads, OlderServersLargeDownloadsLostTransfersAndDeleted
             source.containerIds.erase(source.containerIds.begin());
         prompt.asked.clear();
         mark = peer.requests().size();
-        trigger(frame, "server_reloadSources:");
+        triggerCommand(frame, "server_reloadSources:");
         EXPECT_EQ(joined(codesOf(peer, mark, {306, 402, 403, 410})), "403 402 306");
         const std::vector<long> named = FontServerSets::namedContainers(lastRequestOf(peer, 403));
         EXPECT_NE(std::find(named.begin(), named.end(), 701), named.end());
@@ -555,7 +528,7 @@ TEST(UserPathsServerDownloads, AListTooLongIsRefusedAndTheSessionAndSetsStay)
         // Refused again at Reload Sets: the set and the session stay, nobody logs in again.
         prompt.asked.clear();
         const size_t mark = peer.requests().size();
-        trigger(frame, "server_reloadSources:");
+        triggerCommand(frame, "server_reloadSources:");
         EXPECT_EQ(prompt.asked, QStringList{refusal});
         EXPECT_TRUE(session->isLoggedIn());
         EXPECT_TRUE(rowTitled(sources, QStringLiteral("Display")).isValid());
@@ -566,7 +539,7 @@ TEST(UserPathsServerDownloads, AListTooLongIsRefusedAndTheSessionAndSetsStay)
         sets.hugeContainerList = 0;
         prompt.asked.clear();
         const size_t again = peer.requests().size();
-        trigger(frame, "server_reloadSources:");
+        triggerCommand(frame, "server_reloadSources:");
         EXPECT_EQ(joined(codesOf(peer, again, {2, 306, 410})), "410 306");
         EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
         ASSERT_TRUE(session->controller()->containerController().containerWithID(601));
@@ -617,7 +590,7 @@ TEST(UserPathsServerDownloads, ASetUsersMustDownloadComesActivatedAtTheNextReloa
         ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
         VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-forced"));
         ASSERT_TRUE(session && session->controller());
-        EXPECT_FALSE(downloaded(session, 601));
+        EXPECT_FALSE(serverFontIsHere(session, 601));
         focusIn(frame, sources);
         click(sources, rowTitled(sources, QStringLiteral("Display")));
         ASSERT_TRUE(waitUntil([&] { return delegate.sources()->selectedSet()->title() == QStringLiteral("Display"); }));
@@ -660,10 +633,10 @@ TEST(UserPathsServerDownloads, ASetUsersMustDownloadComesActivatedAtTheNextReloa
         // activated.
         const size_t mark = peer.requests().size();
         focusIn(frame, sources);
-        trigger(frame, "server_reloadSources:");
+        triggerCommand(frame, "server_reloadSources:");
         ASSERT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));
         EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "410 306 750 701");
-        EXPECT_TRUE(downloaded(session, 601));
+        EXPECT_TRUE(serverFontIsHere(session, 601));
         EXPECT_TRUE(session->controller()->containerController().containerWithID(601)->isActive());
         EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
         Prompt::setCurrent(nullptr);
@@ -718,7 +691,7 @@ TEST(UserPathsServerDownloads, TheCharacterToolboxAsksBeforeAnalysingFontsThatAr
 
         // Cancel.
         prompt.answer = 1;
-        trigger(frame, "checkCharacterCoverageAndInkUsage:");
+        triggerCommand(frame, "checkCharacterCoverageAndInkUsage:");
         ASSERT_EQ(prompt.asked.size(), 1);
         EXPECT_EQ(prompt.asked.first(), QStringLiteral("Warning: Server fonts must be downloaded in order to analyze "
                                                        "them in the Character Toolbox. Do you want to download the "
@@ -726,13 +699,13 @@ TEST(UserPathsServerDownloads, TheCharacterToolboxAsksBeforeAnalysingFontsThatAr
         EXPECT_EQ(prompt.buttons.first(), (QStringList{QStringLiteral("Download and Continue"), QStringLiteral("Cancel")}));
         QTest::qWait(100);
         EXPECT_FALSE(toolbox());
-        EXPECT_FALSE(downloaded(session, 601));
+        EXPECT_FALSE(serverFontIsHere(session, 601));
 
         // Download and Continue.
         prompt.answer = 0;
         focusIn(frame, list);
-        trigger(frame, "checkCharacterCoverageAndInkUsage:");
-        EXPECT_TRUE(downloaded(session, 601));
+        triggerCommand(frame, "checkCharacterCoverageAndInkUsage:");
+        EXPECT_TRUE(serverFontIsHere(session, 601));
         CharacterToolbox *shown = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (shown = toolbox()); }));
         ASSERT_TRUE(waitUntil([&] { return !shown->isScanning() && shown->table()->rowCount() == 1; }));

@@ -11,6 +11,10 @@
 #include "additions/keychainstores.h"
 #include "browser/dragexport.h"
 #include "browser/sourcescontroller.h"
+#include "browser/widgets/progresssheet.h"
+#include "library/fontcontainer.h"
+#include "server/connection/vlservercontroller.h"
+#include "server/session/vlserversession.h"
 #include "library/prompt.h"
 #include "server/session/widgets/serversessionwindows.h"
 #include "shell/widgets/mainwindowframe.h"
@@ -23,7 +27,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -116,12 +122,8 @@ inline std::string fixtureBytes(const char *name)
     return file.readAll().toStdString();
 }
 
-// Server > Connect to Server... with the port typed in, then the login sheet filled in, all by
-// keyboard.
-inline ServerSessionWindow *connectAndLogIn(MainWindowFrame *frame, unsigned short port,
-                                            const QString &user = QStringLiteral("ada"),
-                                            const QString &password = QStringLiteral("s3cret"),
-                                            bool saveInKeychain = true)
+// Server > Connect to Server... with the port typed in, by keyboard: the login sheet that opens.
+inline ServerLoginSheet *connectByAddress(MainWindowFrame *frame, unsigned short port)
 {
     using RunningApp::waitForWidget;
     frame->validateAll();
@@ -134,7 +136,18 @@ inline ServerSessionWindow *connectAndLogIn(MainWindowFrame *frame, unsigned sho
     QTest::keyClick(sheet->portField(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(sheet->portField(), QString::number(port));
     QTest::keyClick(sheet->portField(), Qt::Key_Return);
-    auto *login = waitForWidget<ServerLoginSheet>("ServerLogin");
+    return waitForWidget<ServerLoginSheet>("ServerLogin");
+}
+
+// Server > Connect to Server... with the port typed in, then the login sheet filled in, all by
+// keyboard.
+inline ServerSessionWindow *connectAndLogIn(MainWindowFrame *frame, unsigned short port,
+                                            const QString &user = QStringLiteral("ada"),
+                                            const QString &password = QStringLiteral("s3cret"),
+                                            bool saveInKeychain = true)
+{
+    using RunningApp::waitForWidget;
+    auto *login = connectByAddress(frame, port);
     if (!login)
         return nullptr;
     QTest::keyClick(login->userField(), Qt::Key_A, Qt::ControlModifier);
@@ -182,6 +195,55 @@ inline bool dragRow(QTreeView *view, SourcesController &sources, const QString &
         return false;
     std::unique_ptr<QMimeData> data(ListDrags::sourceItemDragData(sources.itemAt(from)));
     return dropOnRow(view, data.get(), onto, modifiers);
+}
+
+// The main window's command, validated as its menu is, then run; it must be enabled.
+inline void triggerCommand(MainWindowFrame *frame, const char *command)
+{
+    frame->validateAll();
+    QAction *action = frame->actionNamed(QLatin1String(command));
+    ASSERT_TRUE(action) << command;
+    EXPECT_TRUE(action->isEnabled()) << command;
+    action->trigger();
+}
+
+// The font list's row of that face name, in the column of the identifier.
+inline QModelIndex faceRow(QTreeView *list, const QString &name, const QString &identifier = QStringLiteral("main"))
+{
+    QAbstractItemModel *model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, RunningApp::columnOf(list, QStringLiteral("main")));
+        if (index.data().toString().startsWith(name))
+            return index.siblingAtColumn(RunningApp::columnOf(list, identifier));
+    }
+    return {};
+}
+
+// Whether the server's font of that id has its files here.
+inline bool serverFontIsHere(VLServerSession *session, quint64 id)
+{
+    const FontContainerPtr container = session->controller()->containerController().containerWithID(id);
+    return container && !container->isNotDownloadedFromServer();
+}
+
+// Presses the Cancel of the main window's progress sheet once it shows and `ready` holds. It
+// looks each time the events turn and never waits itself: a command waiting for its server runs
+// an event loop of its own, which a wait here would hold up. `fault` says what it found missing
+// until it pressed. Delete the timer when the step is over: it reads the test's state.
+inline QTimer *pressSheetCancelWhen(MainWindowFrame *frame, std::function<bool()> ready, QString *fault)
+{
+    *fault = QStringLiteral("no sheet with a Cancel");
+    auto *timer = new QTimer(frame);
+    QObject::connect(timer, &QTimer::timeout, frame, [frame, ready = std::move(ready), fault, timer] {
+        auto *sheet = qobject_cast<ProgressSheet *>(frame->attachedSheet());
+        if (!sheet || !ready() || !sheet->cancelButton()->isVisible() || !sheet->cancelButton()->isEnabled())
+            return;
+        timer->stop();
+        fault->clear();
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    });
+    timer->start(20);
+    return timer;
 }
 
 inline int requestsOf(const FontServerPeer &peer, int code)

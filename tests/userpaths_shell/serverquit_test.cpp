@@ -12,6 +12,7 @@
 #include "server/connection/vlservercontroller.h"
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversessions.h"
+#include "server/session/widgets/serversessionwindows.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -138,6 +140,69 @@ TEST(UserPathsServerQuit, QuittingWhileTheServerIsSilentEndsAtOnceAndLeavesTheLi
         EXPECT_EQ(container->title(), QStringLiteral("Typarium Test Regular"));
         EXPECT_TRUE(delegate.mainWindow());
     });
+}
+
+// File > Quit while the login sheet is open over the server window, idle or waiting for a
+// server that does not answer the login: the command is offered, the sheet ends as its Cancel
+// ends it, and the application quits at once.
+TEST(UserPathsServerQuit, FileQuitWorksWhileTheLoginSheetIsOpen)
+{
+    for (const bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting ? "the login waits" : "the sheet is idle");
+        TestKeyring keyring;
+        FontServerAccounts accounts;
+        accounts.databaseIdentifier = waiting ? "DB-quit-waiting" : "DB-quit-idle";
+        accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+        const FontServerPeer::Script answers = accounts.script();
+        FontServerPeer peer([&](const FontServerPeer::Request &request) {
+            return request.code == 2 ? std::vector<FontServerPeer::Op>{FontServerPeer::Op::hang()} : answers(request);
+        });
+        peer.setConcurrent(true);
+
+        bool cancelled = false;
+        qint64 quitTook = -1;
+        const int status = runApplication([&](ApplicationDelegate &delegate) {
+            MainWindowFrame *frame = delegate.mainWindow();
+            ServerLoginSheet *login = connectByAddress(frame, peer.port());
+            ASSERT_TRUE(login);
+            QObject::connect(login, &QDialog::finished, login, [&](int result) { cancelled = result == QDialog::Rejected; });
+            QElapsedTimer clock;
+            QAction *quit = frame->actionNamed(QStringLiteral("terminate:"));
+            const auto quitNow = [&] {
+                frame->validateAll();
+                EXPECT_TRUE(quit->isEnabled()) << "File > Quit is not offered";
+                clock.start();
+                quit->trigger();
+            };
+            if (!waiting) {
+                quitNow();
+            } else {
+                // The login waits in an event loop of its own: the quit comes from there, once
+                // the server has the request.
+                const QPointer<QTimer> watch = new QTimer(frame);
+                QObject::connect(watch, &QTimer::timeout, frame, [&] {
+                    if (requestsOf(peer, 2) == 0)
+                        return;
+                    watch->stop();
+                    quitNow();
+                });
+                watch->start(20);
+                QTest::keyClick(login->userField(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(login->userField(), QStringLiteral("ada"));
+                QTest::keyClicks(login->passwordField(), QStringLiteral("s3cret"));
+                QTest::keyClick(login->passwordField(), Qt::Key_Return);
+                delete watch.data(); // it reads this round's state
+            }
+            EXPECT_TRUE(delegate.isQuitting());
+            if (clock.isValid())
+                quitTook = clock.elapsed();
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(cancelled) << "the sheet did not end as Cancel ends it";
+        ASSERT_GE(quitTook, 0) << "the quit never came";
+        EXPECT_LT(quitTook, 5000);
+        EXPECT_EQ(requestsOf(peer, 2), waiting ? 1 : 0);
+    }
 }
 
 } // namespace

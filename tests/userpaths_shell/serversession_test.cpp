@@ -154,32 +154,41 @@ TEST(UserPathsServer, ConnectLogInThroughTheSheetsAndLogOutFromTheServerMenu)
 }
 
 // A service browser of the test's own: it announces what the test tells it to, resolved to
-// the loopback server, and never touches the network.
+// the loopback server (its IPv6 announcement to the IPv6 loopback), and never touches the
+// network.
 class AnnouncingBrowser : public VLServiceBrowser
 {
 public:
-    bool browse(const QString &) override { return true; }
+    // As a daemon does, it reports the servers it knows at once, over both protocols.
+    bool browse(const QString &) override
+    {
+        for (const QString &name : std::as_const(knownAtStart))
+            for (const int protocol : {0, 1})
+                emit serviceFound(service(name, protocol));
+        return true;
+    }
     void resolve(const VLServiceName &service, int) override
     {
         VLResolvedAddress address;
-        address.address = QStringLiteral("127.0.0.1");
+        address.address = service.protocol == 1 ? QStringLiteral("::1") : QStringLiteral("127.0.0.1");
         address.port = ports.value(service.name);
         QMetaObject::invokeMethod(this, [this, service, address] { emit resolved(service, address); },
                                   Qt::QueuedConnection);
     }
     QString errorString() const override { return {}; }
 
-    static VLServiceName service(const QString &name)
+    static VLServiceName service(const QString &name, int protocol = 0)
     {
         VLServiceName s;
         s.interfaceIndex = 1;
-        s.protocol = 0;
+        s.protocol = protocol;
         s.name = name;
         s.type = QStringLiteral("_tpxserver._tcp");
         s.domain = QStringLiteral("local");
         return s;
     }
     QHash<QString, quint16> ports;
+    QStringList knownAtStart;
 };
 
 // The application's discovery gets a browser the test drives.
@@ -191,12 +200,14 @@ struct AnnouncingBrowserScope
             auto made = std::make_unique<AnnouncingBrowser>();
             browser = made.get();
             browser->ports = ports;
+            browser->knownAtStart = knownAtStart;
             return std::unique_ptr<VLServiceBrowser>(std::move(made));
         });
     }
     ~AnnouncingBrowserScope() { VLServerSessions::setBrowserFactory({}); }
     QPointer<AnnouncingBrowser> browser;
     QHash<QString, quint16> ports;
+    QStringList knownAtStart;
 };
 
 SpecialSet::Ptr serverItemTitled(ApplicationDelegate &delegate, const QString &title)
@@ -309,6 +320,39 @@ TEST(UserPathsServer, AnnouncedServerAppearsAndIsDisconnectedWhenItLeaves)
         EXPECT_TRUE(waitUntil([&] { return !session->isConnected(); }));
         EXPECT_EQ(delegate.sources()->serversItem()->specialSubSets().size(), 1);
     });
+}
+
+// A server the network reports as soon as discovery starts, before the window is up, over
+// IPv4 and IPv6 at once: it is asked once who it is, connected, and listed in the source list
+// once the window is there, with nothing asked of the user.
+TEST(UserPathsServer, AServerFoundAtStartUpIsListedOnceTheWindowIsUp)
+{
+    TestKeyring keyring;
+    AnnouncingBrowserScope discovery;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-early";
+    accounts.serverName = "Early Server";
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+    discovery.ports.insert(QStringLiteral("DB-early"), peer.port());
+    discovery.knownAtStart = {QStringLiteral("DB-early")};
+    AnsweringPrompt prompt;
+    Prompt::setCurrent(&prompt);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        QTreeView *list = delegate.mainWindow()->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        ASSERT_TRUE(list);
+        // Nothing further is announced: what start-up found is what is listed.
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Early Server")).isValid(); }))
+            << "the server found at start-up is not listed";
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-early"));
+        ASSERT_TRUE(session);
+        EXPECT_TRUE(waitUntil([&] { return session->isConnected(); }));
+        EXPECT_EQ(session->summary().status, QStringLiteral("Connected but not logged in"));
+        EXPECT_EQ(requestsOf(peer, 3), 1);
+        EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+    });
+    Prompt::setCurrent(nullptr);
 }
 
 // A server whose login was saved at one address, announced at another: the user is asked

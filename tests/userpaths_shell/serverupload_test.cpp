@@ -542,3 +542,69 @@ TEST(UserPathsServerUpload, ANewServerSmartSetIsSavedByTheServerUnderTheSelected
         Prompt::setCurrent(nullptr);
     });
 }
+
+// The server closes the connection halfway through its answer to a font's file (710) or to its
+// description (712): the fonts before it are in the set, that one is not, and the run ends
+// with an error that names it.
+TEST(UserPathsServerUpload, AFontWhoseAnswerIsCutOffIsNamedAndLeftOutOfTheSet)
+{
+    for (const int cutCode : {710, 712}) {
+        SCOPED_TRACE(cutCode);
+        TestKeyring keyring;
+        const QString folder = QDir::homePath() + QStringLiteral("/Incoming");
+        const QString regular = copyFixture(folder, "TypariumTest-Regular.ttf");
+        const QString bold = copyFixture(folder, "TypariumSans-Bold.otf");
+        AnsweringPrompt prompt;
+        FontServerAccounts accounts;
+        accounts.databaseIdentifier = "DB-cut-" + std::to_string(cutCode);
+        accounts.serverName = "Cut Server " + std::to_string(cutCode);
+        accounts.build = "8400"; // no options to read before the sheet
+        accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+        FontServerSets sets;
+        // Each round's server and set of its own: the first is still listed in the second.
+        const QString setTitle = QStringLiteral("Display %1").arg(cutCode);
+        sets.sources = {FontServerSets::Source{30, setTitle.toStdString(), 2, 2, {}, {}, {}, false, false}};
+        sets.cutReplies[cutCode] = "TypariumSans-Bold.otf";
+        accounts.others = sets.script(accounts);
+        FontServerPeer peer(accounts.script());
+        peer.setConcurrent(true);
+        sets.peer = &peer;
+
+        runApplication([&](ApplicationDelegate &delegate) {
+            Prompt::setCurrent(&prompt);
+            MainWindowFrame *frame = delegate.mainWindow();
+            ASSERT_TRUE(frame);
+            QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+            SourcesController &sources = *delegate.sources();
+            ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+            ASSERT_TRUE(waitUntil([&] { return rowTitled(list, setTitle).isValid(); }));
+            std::unique_ptr<QMimeData> drag = filesDrag({regular, bold});
+            ASSERT_TRUE(dropOnRow(list, drag.get(), setTitle));
+            auto *sheet = waitForWidget<ServerLicenseSheet>("ServerLicense");
+            ASSERT_TRUE(sheet);
+            QTest::keyClicks(sheet->countField(), QStringLiteral("1"));
+            QTest::keyClick(sheet->countField(), Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([&] { return !prompt.asked.isEmpty(); })) << "no error after the cut answer";
+            ASSERT_EQ(prompt.asked.size(), 1) << prompt.asked.join(u'\n').toStdString();
+            EXPECT_TRUE(prompt.asked[0].startsWith(QStringLiteral("Error: The font \u201c")))
+                << prompt.asked[0].toStdString();
+            EXPECT_TRUE(prompt.asked[0].contains(QStringLiteral("(TypariumSans-Bold.otf) could not be uploaded")))
+                << prompt.asked[0].toStdString();
+
+            // Only the regular was put into the set, and the set shows only it.
+            ASSERT_EQ(requestsOf(peer, 501), 1);
+            ASSERT_EQ(sets.uploaded.size(), 2u);
+            const long regularId = sets.uploaded[0].fileNames.front() == "TypariumTest-Regular.ttf"
+                                       ? sets.uploaded[0].id
+                                       : sets.uploaded[1].id;
+            EXPECT_EQ(FontServerSettings::all(lastRequestOf(peer, 501), "containerId"),
+                      std::vector<std::string>{std::to_string(regularId)});
+            ASSERT_TRUE(waitUntil([&] {
+                const SourceItemPtr shown = sources.selectedSet();
+                return shown && shown->title() == setTitle && shown->containers().size() == 1;
+            }));
+            EXPECT_EQ(sources.selectedSet()->containers().first()->containerID(), quint64(regularId));
+            Prompt::setCurrent(nullptr);
+        });
+    }
+}

@@ -215,12 +215,28 @@ int cleanSystemFontFolders(const Config &config, const safefs::User &user)
             continue;
         source.fd = safefs::openDirectoryNoFollow(source.folder);
         if (!source.fd.valid()) {
-            if (errno != ENOENT)
+            // A link in its place leads elsewhere and is not followed: nothing of it is left
+            // in the font folder. A folder that cannot be read may hold fonts.
+            const int reason = errno;
+            if (reason != ENOENT)
                 complain("cannot open", source.folder);
+            if (reason != ENOENT && reason != ELOOP && reason != ENOTDIR)
+                ++left;
             continue;
         }
         std::vector<Entry> candidates;
-        for (Entry &entry : safefs::walkFiles(source.fd.get(), isGeneratedName)) {
+        std::vector<safefs::NotWalked> notWalked;
+        std::vector<Entry> listed = safefs::walkFiles(source.fd.get(), isGeneratedName, &notWalked);
+        // What the walk could not look into may hold fonts: they stay, and the status says so.
+        for (const safefs::NotWalked &folder : notWalked) {
+            std::fprintf(stderr, "typarium-privhelper: %s, left: %s%s%s\n",
+                         folder.reason == safefs::NotWalked::TooDeep ? "folders too deep to clean"
+                                                                     : "cannot be read",
+                         source.folder.c_str(), folder.relativePath.empty() ? "" : "/",
+                         folder.relativePath.c_str());
+            ++left;
+        }
+        for (Entry &entry : listed) {
             const std::string logical = config.logicalSystemFontFolder + "/" + entry.relativePath;
             if (source.onlyUnowned && owned.count(logical))
                 continue;
@@ -379,18 +395,83 @@ int removeSystemFontCaches(const Config &config)
     return status;
 }
 
-std::string xmlEscaped(const std::string &text)
+// The length of the UTF-8 sequence at `at` when it is a character XML may hold, else 0.
+size_t xmlCharacterLength(const std::string &text, size_t at)
+{
+    const auto byte = [&](size_t i) { return i < text.size() ? (unsigned char)text[i] : 0u; };
+    const unsigned first = byte(at);
+    if (first < 0x80)
+        return first >= 0x20 || first == '\t' || first == '\n' || first == '\r' ? 1 : 0;
+    size_t length = 0;
+    unsigned code = 0;
+    if ((first & 0xE0) == 0xC0) {
+        length = 2;
+        code = first & 0x1F;
+    } else if ((first & 0xF0) == 0xE0) {
+        length = 3;
+        code = first & 0x0F;
+    } else if ((first & 0xF8) == 0xF0) {
+        length = 4;
+        code = first & 0x07;
+    } else {
+        return 0;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(at + i) & 0x3F);
+    }
+    static const unsigned smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)
+        || code == 0xFFFE || code == 0xFFFF)
+        return 0;
+    return length;
+}
+
+// The text as XML character data. What XML cannot hold (control characters, bytes that are
+// no UTF-8) becomes U+FFFD, and `exact` is cleared: the bytes then go beside it as data.
+std::string xmlEscaped(const std::string &text, bool *exact = nullptr)
 {
     std::string escaped;
-    for (char c : text) {
-        switch (c) {
+    if (exact)
+        *exact = true;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = xmlCharacterLength(text, at);
+        if (length == 0) {
+            escaped += "\xEF\xBF\xBD";
+            if (exact)
+                *exact = false;
+            ++at;
+            continue;
+        }
+        switch (text[at]) {
         case '&': escaped += "&amp;"; break;
         case '<': escaped += "&lt;"; break;
         case '>': escaped += "&gt;"; break;
-        default: escaped += c;
+        // A reader would turn a bare carriage return into a line feed.
+        case '\r': escaped += "&#13;"; break;
+        default: escaped.append(text, at, length);
         }
+        at += length;
     }
     return escaped;
+}
+
+std::string base64(const std::string &bytes)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const unsigned a = (unsigned char)bytes[i];
+        const unsigned b = i + 1 < bytes.size() ? (unsigned char)bytes[i + 1] : 0;
+        const unsigned c = i + 2 < bytes.size() ? (unsigned char)bytes[i + 2] : 0;
+        const unsigned triple = (a << 16) | (b << 8) | c;
+        out += alphabet[(triple >> 18) & 63];
+        out += alphabet[(triple >> 12) & 63];
+        out += i + 1 < bytes.size() ? alphabet[(triple >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? alphabet[triple & 63] : '=';
+    }
+    return out;
 }
 
 // The list goes to standard output as an XML property list: the helper writes no file a
@@ -409,8 +490,12 @@ int listSystemFontCaches(const Config &config, const safefs::User &user)
                       "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                       "<plist version=\"1.0\">\n<array>\n";
     for (const CacheFile &file : files) {
-        xml += "\t<dict>\n\t\t<key>path</key>\n\t\t<string>" + xmlEscaped(file.path)
+        bool exact = true;
+        xml += "\t<dict>\n\t\t<key>path</key>\n\t\t<string>" + xmlEscaped(file.path, &exact)
                + "</string>\n";
+        // A name XML cannot carry comes as its bytes too, so that the caller names it exactly.
+        if (!exact)
+            xml += "\t\t<key>pathBytes</key>\n\t\t<data>" + base64(file.path) + "</data>\n";
         if (file.size >= 0)
             xml += "\t\t<key>size</key>\n\t\t<integer>" + std::to_string(file.size)
                    + "</integer>\n";

@@ -58,34 +58,43 @@ bool writeAll(int fd, const char *data, size_t size)
 
 void walkInto(int dirFd, const std::string &prefix, int depth,
               const std::function<bool(const std::string &)> &skipName,
-              std::vector<Entry> *entries)
+              std::vector<Entry> *entries, std::vector<NotWalked> *notWalked)
 {
-    if (depth > kMaxDepth)
+    if (depth > kMaxDepth) {
+        notWalked->push_back({prefix, NotWalked::TooDeep});
         return;
+    }
     std::vector<std::string> names;
-    if (!listDirectory(dirFd, &names))
+    if (!listDirectory(dirFd, &names)) {
+        notWalked->push_back({prefix, NotWalked::Unreadable});
         return;
+    }
     std::vector<std::pair<std::string, struct stat>> folders;
     for (const std::string &name : names) {
         if (skipName(name))
             continue;
         struct stat st;
-        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
         const std::string path = prefix.empty() ? name : prefix + "/" + name;
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            notWalked->push_back({path, NotWalked::Unreadable});
+            continue;
+        }
         if (S_ISDIR(st.st_mode))
             folders.emplace_back(name, st);
         else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
             entries->push_back({path, st.st_dev, st.st_ino, S_ISLNK(st.st_mode), st.st_mode});
     }
     for (const auto &[name, listed] : folders) {
+        const std::string path = prefix.empty() ? name : prefix + "/" + name;
         Fd sub(openat(dirFd, name.c_str(), kDirFlags));
         struct stat opened;
         if (!sub.valid() || fstat(sub.get(), &opened) != 0 || opened.st_dev != listed.st_dev
-            || opened.st_ino != listed.st_ino)
-            continue; // swapped since it was listed
-        walkInto(sub.get(), prefix.empty() ? name : prefix + "/" + name, depth + 1, skipName,
-                 entries);
+            || opened.st_ino != listed.st_ino) {
+            // Closed to us, or swapped since it was listed.
+            notWalked->push_back({path, NotWalked::Unreadable});
+            continue;
+        }
+        walkInto(sub.get(), path, depth + 1, skipName, entries, notWalked);
     }
 }
 
@@ -229,10 +238,12 @@ static Fd descend(int dirFd, const std::string &relativePath, bool create, mode_
     return current;
 }
 
-std::vector<Entry> walkFiles(int rootFd, const std::function<bool(const std::string &)> &skipName)
+std::vector<Entry> walkFiles(int rootFd, const std::function<bool(const std::string &)> &skipName,
+                             std::vector<NotWalked> *notWalked)
 {
     std::vector<Entry> entries;
-    walkInto(rootFd, std::string(), 0, skipName, &entries);
+    std::vector<NotWalked> passedOver;
+    walkInto(rootFd, std::string(), 0, skipName, &entries, notWalked ? notWalked : &passedOver);
     return entries;
 }
 

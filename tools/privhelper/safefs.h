@@ -53,10 +53,21 @@ struct Entry
     mode_t mode = 0;
 };
 
+// What a walk could not look into, relative to its root as Entry::relativePath ("" is the
+// root itself).
+struct NotWalked
+{
+    enum Reason { TooDeep, Unreadable };
+    std::string relativePath;
+    Reason reason = Unreadable;
+};
+
 // Regular files and symbolic links below a folder, depth first. Links are listed, not
 // followed; folders are entered only when the opened folder is the one that was listed.
-// `skipName` leaves entries out by name. Folders that cannot be read are passed over.
-std::vector<Entry> walkFiles(int rootFd, const std::function<bool(const std::string &)> &skipName);
+// `skipName` leaves entries out by name. Folders that cannot be read, were swapped meanwhile
+// or lie deeper than the walk goes are not entered, and are named in `notWalked`.
+std::vector<Entry> walkFiles(int rootFd, const std::function<bool(const std::string &)> &skipName,
+                             std::vector<NotWalked> *notWalked = nullptr);
 
 // Splits "a/b/c" into "a/b" and "c" ("" and "c" for "c").
 void splitPath(const std::string &relativePath, std::string *folder, std::string *name);

@@ -4,6 +4,7 @@
 #include "updaterwindow.h"
 
 #include "additions/configuration.h"
+#include "platform/networkfilesystem.h"
 #include "platform/paths.h"
 
 #include <QApplication>
@@ -81,6 +82,35 @@ QString failureMessage(Updater::Outcome outcome, const QString &error)
     }
 }
 
+bool confirmNetworkCopy(const QString &copy)
+{
+    QString mountInfo;
+#ifdef TYPARIUM_UPDATER_TESTING
+    // The test build reads a mount table of the test's own, where the copy lies on sshfs.
+    mountInfo = qEnvironmentVariable("TYPARIUM_UPDATER_TEST_MOUNTINFO");
+#endif
+    if (!NetworkFileSystem::isOnNetworkFileSystem(copy, mountInfo))
+        return true;
+    const QString message = QObject::tr("You are running Typarium from a network volume. Please make sure that "
+                                        "Typarium is not running on any other computer before updating.");
+    if (qEnvironmentVariableIsSet("TYPARIUM_AUTOMATION")) {
+        // Unattended, the question is told and answered with its first button, as the
+        // application answers its own.
+        std::fprintf(stderr, "typarium-updater: %s\n", message.toLocal8Bit().constData());
+        bool proceed = true;
+#ifdef TYPARIUM_UPDATER_TESTING
+        proceed = qEnvironmentVariable("TYPARIUM_UPDATER_TEST_ANSWER") != QLatin1String("Cancel");
+#endif
+        return proceed;
+    }
+    QMessageBox question(QMessageBox::Critical, QObject::tr("Warning"), message);
+    QPushButton *proceed = question.addButton(QObject::tr("Continue"), QMessageBox::AcceptRole);
+    question.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+    question.setDefaultButton(proceed);
+    question.exec();
+    return question.clickedButton() == proceed;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -114,6 +144,11 @@ int main(int argc, char **argv)
     Updater::InstalledCopy copy = installed;
     if (copy.feedURL.isEmpty())
         copy.feedURL = QUrl(Configuration::stringForKey(QStringLiteral("UpdateFeedURL")));
+
+    // A copy on another computer's disk may be running there too: replacing it would pull it
+    // from under that user. Asked before anything is changed; Cancel ends here.
+    if (!confirmNetworkCopy(copy.path))
+        return 0;
 
     UpdaterWindow window;
     window.setInstalledVersion(QObject::tr("%1 (Build %2)").arg(copy.version, copy.build));

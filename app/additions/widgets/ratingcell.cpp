@@ -182,12 +182,3 @@ void RatingControl::mouseReleaseEvent(QMouseEvent *event)
     emit ratingChanged(m_value.toInt());
 }
 
-void RatingControl::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Tab)
-        emit tabPressed(false);
-    else if (event->key() == Qt::Key_Backtab)
-        emit tabPressed(true);
-    else
-        QWidget::keyPressEvent(event);
-}

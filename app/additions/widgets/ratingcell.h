@@ -52,7 +52,7 @@ private:
 };
 
 // A control with one rating cell: the information panels' and the batch sheet's field.
-// It never takes the keyboard focus; Tab and Backtab move on through `tabPressed`.
+// It never takes the keyboard focus: Tab passes it by.
 class RatingControl : public QWidget
 {
     Q_OBJECT
@@ -72,15 +72,14 @@ public:
 
 signals:
     // Sent once when the mouse goes up, with the new rating.
+    // Unconnected: the batch sheet reads the value when it saves; tests watch the clicks.
     void ratingChanged(int rating);
-    void tabPressed(bool backward);
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool canTrack() const;

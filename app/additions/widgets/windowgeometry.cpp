@@ -78,18 +78,24 @@ void place(QWidget *window, const QRect &frame, const QSize &size, const QWidget
     window->setGeometry(WindowPlacement::fitted(centred, available, margins));
 }
 
-void fitToScreen(QWidget *window)
+namespace {
+
+// A window of its own that a frame or a place on the screen applies to (not a menu, a tip or
+// a window the user made fill the screen).
+bool isPlaceable(const QWidget *window)
 {
     if (!window || !window->isWindow() || window->isFullScreen() || window->isMaximized())
+        return false;
+    const Qt::WindowType type = window->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
+}
+
+} // namespace
+
+void fitToScreen(QWidget *window)
+{
+    if (!isPlaceable(window))
         return;
-    switch (window->windowType()) {
-    case Qt::Popup:
-    case Qt::ToolTip:
-    case Qt::Desktop:
-        return;
-    default:
-        break;
-    }
     const QRect area = usableArea(window, window->testAttribute(Qt::WA_Moved) ? window->geometry() : QRect(),
                                   window->parentWidget());
     if (!area.isValid())
@@ -108,6 +114,28 @@ void fitToScreen(QWidget *window)
         window->setGeometry(fitted);
 }
 
+void keepOnScreen(QWidget *dialog)
+{
+    if (!isPlaceable(dialog) || !dialog->isVisible() || !dialog->parentWidget())
+        return;
+    const QWidget *owner = dialog->parentWidget()->window();
+    QScreen *screen = QGuiApplication::screenAt(owner->frameGeometry().center());
+    if (!screen)
+        screen = owner->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry().marginsRemoved(frameMargins(dialog));
+    const QRect now = dialog->geometry();
+    const QRect fitted = WindowPlacement::fitted(now, area.isValid() ? area : screen->availableGeometry());
+    if (fitted == now)
+        return;
+    // Moved onto the screen, it is still the window manager's (or Qt's) to place next time.
+    const bool placedByUs = dialog->testAttribute(Qt::WA_Moved);
+    dialog->setGeometry(fitted);
+    if (!placedByUs)
+        dialog->setAttribute(Qt::WA_Moved, false);
+}
+
 namespace {
 
 class ScreenFitting : public QObject
@@ -118,9 +146,18 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType())
-            if (auto *window = static_cast<QWidget *>(watched); window->isWindow())
-                fitToScreen(window);
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Show && type != QEvent::Resize) || !watched->isWidgetType())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        if (!window->isWindow())
+            return false;
+        if (type == QEvent::Show)
+            fitToScreen(window);
+        // A dialog is placed after it is told it shows, and it may grow once shown (an error
+        // text appears): it is looked at once that is done.
+        if (window->parentWidget() && (type == QEvent::Show || window->isVisible()))
+            QMetaObject::invokeMethod(window, [window] { keepOnScreen(window); }, Qt::QueuedConnection);
         return false;
     }
 };

@@ -28,7 +28,11 @@ void place(QWidget *window, const QRect &frame, const QSize &size = {}, const QW
 // A window about to show that would not fit its screen is made to fit; one the window
 // manager places keeps being placed by it.
 void fitToScreen(QWidget *window);
-// From now on every window of the application is fitted as it shows.
+// A dialog that lies partly off the screen of the window it belongs to is moved onto it (once
+// it is placed, and again when it grows); the window manager goes on placing it.
+void keepOnScreen(QWidget *dialog);
+// From now on every window of the application is fitted as it shows, and dialogs kept on the
+// screen of their window.
 void installScreenFitting();
 // The scale Qt draws the whole application at on top of the screens' own (QT_SCALE_FACTOR);
 // 1 without one. Saved frames leave it out, so that a run at another scale reads them the same.

@@ -20,6 +20,7 @@ public:
     void setPathChooser(std::function<QString()> chooser) { m_choosePath = std::move(chooser); }
 
 signals:
+    // Unconnected: the sheet tells the failure in its own alert; tests read the message.
     void saveFailed(const QString &message);
 
 private:

@@ -588,7 +588,6 @@ void SpecialOutlineView::reapplyColumnPresentation()
     syncSortIndicator();
     applyColumnLimits();
     fitNameColumn();
-    emit columnsChanged();
 }
 
 void SpecialOutlineView::syncSortIndicator()

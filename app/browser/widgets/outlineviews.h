@@ -105,9 +105,6 @@ public:
     void syncSortIndicator();
     ExtendedCell *mainCell() const { return m_mainCell; }
 
-signals:
-    void columnsChanged();
-
 protected:
     void updateGeometries() override;
     void paintEvent(QPaintEvent *event) override;
@@ -208,6 +205,7 @@ public:
 signals:
     void beeped();
     // Renaming starts on the row (the editor opens where the model allows editing).
+    // Unconnected: for tests, which watch where renaming starts.
     void renamingStarted(const QModelIndex &index);
     // A drag's export failed; the reason is shown after the drag.
     void dragExportFailed(const QString &reason);

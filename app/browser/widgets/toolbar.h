@@ -65,6 +65,7 @@ public:
     void setSheetPresenter(std::function<bool(QDialog *)> present) { m_presentSheet = std::move(present); }
 
 signals:
+    // Unconnected: for tests, which drive the sheet the toolbar opened.
     void customizationSheetOpened(QDialog *sheet);
 
 private:

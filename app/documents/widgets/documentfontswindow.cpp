@@ -304,6 +304,13 @@ DocumentFontsWindow::DocumentFontsWindow(DocumentFontsController *controller,
     auto *fontsPane = new QWidget(this);
     auto *fontsLayout = new QVBoxLayout(fontsPane);
     fontsLayout->setContentsMargins(0, 0, 0, 0);
+    // Says when the document lists more fonts than were read.
+    m_listNote = new QLabel(fontsPane);
+    m_listNote->setObjectName(QStringLiteral("fontListNote"));
+    m_listNote->setWordWrap(true);
+    m_listNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_listNote->hide();
+    fontsLayout->addWidget(m_listNote);
     fontsLayout->addWidget(m_fontsView, 1);
     auto *buttons = new QHBoxLayout;
     m_openButton = new QPushButton(tr("Open"), fontsPane);
@@ -443,6 +450,10 @@ void DocumentFontsWindow::updateButtons()
     const QList<DocumentRecord> selected = m_controller->selectedDocuments();
     const DocumentRecord *current = m_controller->currentDocument();
     m_openButton->setEnabled(current != nullptr);
+    const QString note = current ? current->note : QString();
+    m_listNote->setText(note);
+    m_listNote->setAccessibleName(note);
+    m_listNote->setVisible(!note.isEmpty());
     fillApplicationSelector();
     m_reportButton->setEnabled(!selected.isEmpty());
     m_createSetButton->setEnabled(selected.size() > 1 || (current && !current->fonts.isEmpty()));

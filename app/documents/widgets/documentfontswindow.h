@@ -65,6 +65,7 @@ public:
 
     QListView *documentsView() const { return m_documentsView; }
     QTableView *fontsView() const { return m_fontsView; }
+    QLabel *listNote() const { return m_listNote; }
     QPushButton *addButton() const { return m_addButton; }
     QPushButton *openButton() const { return m_openButton; }
     QPushButton *reportButton() const { return m_reportButton; }
@@ -115,6 +116,7 @@ private:
     QSplitter *m_splitter;
     QListView *m_documentsView;
     QTableView *m_fontsView;
+    QLabel *m_listNote = nullptr;
     QPushButton *m_addButton;
     QPushButton *m_openButton;
     QComboBox *m_appSelector;

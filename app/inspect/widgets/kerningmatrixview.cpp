@@ -110,11 +110,6 @@ void KerningMatrixView::keyPressEvent(QKeyEvent *event)
         QTableView::keyPressEvent(event);
 }
 
-void KerningMatrixView::mousePressEvent(QMouseEvent *event)
-{
-    emit pressed(this);
-    QTableView::mousePressEvent(event);
-}
 
 void KerningMatrixView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {

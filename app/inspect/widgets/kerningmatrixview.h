@@ -24,11 +24,9 @@ public:
 
 signals:
     void cellSelected(int row, int column);
-    void pressed(KerningMatrixView *view);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:

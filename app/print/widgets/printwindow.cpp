@@ -6,6 +6,8 @@
 #include "print/pagenavigation.h"
 #include "additions/widgets/pagecontrols.h"
 #include "additions/userdefaults.h"
+#include "library/prompt.h"
+#include "platform/printersettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,6 +47,11 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QVBoxLayout>
+
+namespace {
+// The printer menu's last item.
+constexpr const char *kPrinterSettingsItem = "printerSettings";
+} // namespace
 
 using namespace PrintConfig;
 
@@ -482,9 +489,13 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
         m_controller.setPreviewFace(index <= 0 ? -1 : index - 2);
         repaginate();
     });
-    connect(m_printers, &QComboBox::currentIndexChanged, this, [this](int) {
+    connect(m_printers, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_filling)
             return;
+        if (m_printers->itemData(index).toString() == QLatin1String(kPrinterSettingsItem)) {
+            openPrinterSettings();
+            return;
+        }
         m_controller.pageSetup().selectPrinter(m_printers->currentText());
         fillPapers();
         showMargins();
@@ -1095,9 +1106,24 @@ void PrintWindow::fillPrinters()
     m_filling = true;
     m_printers->clear();
     m_printers->addItems(m_controller.pageSetup().printerTitles());
+    // Last, the desktop's own settings of its printers.
+    m_printers->insertSeparator(m_printers->count());
+    m_printers->addItem(tr("Printer Settings..."), QLatin1String(kPrinterSettingsItem));
     m_printers->setCurrentText(m_controller.pageSetup().printer());
     m_filling = false;
     fillPapers();
+}
+
+void PrintWindow::openPrinterSettings()
+{
+    // The printer stays the one chosen before.
+    {
+        QScopedValueRollback filling(m_filling, true);
+        m_printers->setCurrentText(m_controller.pageSetup().printer());
+    }
+    QString why;
+    if (PrinterSettings::open(&why) == PrinterSettings::Opened::Nothing)
+        Prompt::current().alert(tr("Printer Settings"), why, {tr("OK")}, Prompt::Style::Warning);
 }
 
 void PrintWindow::fillPapers()

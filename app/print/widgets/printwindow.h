@@ -201,6 +201,7 @@ private:
     void setFaces(const QList<PrintFacePtr> &faces);
     void fillPrinters();
     void fillPapers();
+    void openPrinterSettings();
     // The user's own paper sizes, edited in a dialog of their own.
     void manageCustomPapers();
     void applyMargins();

@@ -95,6 +95,7 @@ public:
     int requestsSent() const { return m_requestsSent; }
 
 signals:
+    // Unconnected: for tests, which follow each batch of licence fields sent.
     void sent();
 
 private:

@@ -184,7 +184,6 @@ bool VLServerAccountController::reloadSecurityLevels()
         for (const auto &level : m_levels)
             m_levelsMap[level->stringForKey("securityLevelId")] = level;
     }
-    emit levelsReloaded();
     return ok;
 }
 
@@ -344,7 +343,6 @@ bool VLServerAccountController::reloadUsers()
                      [](const VLUserRow &a, const VLUserRow &b) { return a->shortNameCompare(*b) < 0; });
     if (m_shownGroup)
         showGroup(m_shownGroup);
-    emit usersReloaded();
     return true;
 }
 
@@ -578,7 +576,6 @@ bool VLServerAccountController::reloadGroups()
     m_membershipChanged = false;
     if (VLGroupWrapper *again = nodeForGroupId(shownId))
         showGroup(again);
-    emit groupsReloaded();
     return ok;
 }
 
@@ -628,6 +625,18 @@ bool VLServerAccountController::isMonitoredDirectoryGroup(const VLGroupWrapper *
 {
     return node && node->isDirectoryGroup() && node->group()->boolForKey("ldapMonitoredGroup")
            && m_useLdapAuthentication;
+}
+
+QString VLServerAccountController::groupOriginText(const VLGroupWrapper *node) const
+{
+    if (!node || !node->isDirectoryGroup())
+        return localizedString("Group created manually");
+    const QString domain = recordText(*node->group(), "domain");
+    if (isMonitoredDirectoryGroup(node))
+        return domain.isEmpty() ? localizedString("Monitored group imported from unknown LDAP-domain")
+                                : localizedString("Monitored group imported from LDAP-domain %1").arg(domain);
+    return domain.isEmpty() ? localizedString("Group imported from unknown LDAP-domain")
+                            : localizedString("Group imported from LDAP-domain %1").arg(domain);
 }
 
 bool VLServerAccountController::memberBoxEditable(const VLUserRow &row) const
@@ -837,7 +846,6 @@ bool VLServerAccountController::removeGroupAndUsers(VLGroupWrapper *node)
                                             return gone.count(uint32_t(row->user()->int64ForKey("userId"))) != 0;
                                         }),
                          m_allUsers.end());
-        emit usersReloaded();
     }
     VLXMLCreator request(201, m_transport.clientInformation());
     request.data()->setNewGroup()->setStringForKey(groupId, "groupId");
@@ -940,7 +948,6 @@ bool VLServerAccountController::reloadDomains()
                 m_domains.push_back(record);
     std::stable_sort(m_domains.begin(), m_domains.end(),
                      [](const auto &a, const auto &b) { return compareRecordTexts(*a, *b, "domain") < 0; });
-    emit domainsReloaded();
     return ok;
 }
 
@@ -1024,7 +1031,6 @@ bool VLServerAccountController::saveDomain(const DomainForm &form, int selectedI
             m_domains.push_back(record);
     std::stable_sort(m_domains.begin(), m_domains.end(),
                      [](const auto &a, const auto &b) { return compareRecordTexts(*a, *b, "domain") < 0; });
-    emit domainsReloaded();
     return true;
 }
 
@@ -1072,7 +1078,6 @@ bool VLServerAccountController::removeDomain(int index)
     for (const auto &record : reply->data()->mapObjects())
         if (record)
             m_domains.push_back(record);
-    emit domainsReloaded();
     return true;
 }
 
@@ -1104,7 +1109,11 @@ bool VLServerAccountController::synchronizeWithDirectory()
                                 Prompt::Style::Informational)
         != 0)
         return false;
-    Busy busy(this);
+    // The server may take long: the window waits under a sheet, which stays up while a
+    // failure is told.
+    emit progressSheetStarted(localizedString("Synchronizing data..."));
     VLXMLCreator request(1326, m_transport.clientInformation());
-    return succeeded(send(request));
+    const bool synchronized = succeeded(send(request));
+    emit progressSheetEnded();
+    return synchronized;
 }

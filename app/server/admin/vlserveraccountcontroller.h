@@ -125,6 +125,9 @@ public:
     // monitored directory group only for direct members.
     bool memberBoxEditable(const VLUserRow &row) const;
     bool isMonitoredDirectoryGroup(const VLGroupWrapper *node) const;
+    // Where a group comes from: made by hand, or imported (and perhaps monitored) from a
+    // directory domain, which may be unknown.
+    QString groupOriginText(const VLGroupWrapper *node) const;
 
     struct GroupForm
     {
@@ -189,12 +192,11 @@ public:
     static QString bottomInfo(const QString &singular, const QString &plural, unsigned total, unsigned selected);
 
 signals:
-    // Something the lists show was loaded again.
-    void levelsReloaded();
-    void usersReloaded();
-    void groupsReloaded();
-    void domainsReloaded();
     void busyChanged(bool busy);
+    // Work the window waits for under a sheet with this message (a directory
+    // synchronisation); it closes with progressSheetEnded.
+    void progressSheetStarted(const QString &message);
+    void progressSheetEnded();
 
 private:
     std::shared_ptr<VLXMLParser> send(const VLXMLCreator &request);

@@ -8,6 +8,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include <algorithm>
+
 namespace {
 
 const QString kAvahi = QStringLiteral("org.freedesktop.Avahi");
@@ -148,19 +150,70 @@ VLDiscovery::VLDiscovery(std::unique_ptr<VLServiceBrowser> browser, QObject *par
 {
     if (!m_browser)
         return;
-    connect(m_browser.get(), &VLServiceBrowser::serviceFound, this, [this](const VLServiceName &service) {
-        if (isUsableServiceName(service.name))
-            m_browser->resolve(service, kResolveTimeoutMs);
+    const auto same = [](const VLServiceName &a, const VLServiceName &b) {
+        return a.interfaceIndex == b.interfaceIndex && a.protocol == b.protocol && a.domain == b.domain;
+    };
+    connect(m_browser.get(), &VLServiceBrowser::serviceFound, this, [this, same](const VLServiceName &service) {
+        if (!isUsableServiceName(service.name))
+            return;
+        Found &found = m_found[service.name];
+        const auto known = std::find_if(found.announcements.begin(), found.announcements.end(),
+                                        [&](const VLServiceName &other) { return same(other, service); });
+        if (known == found.announcements.end()) {
+            found.announcements.append(service);
+        } else if (!found.resolving) {
+            // The same announcement once more: the server announces itself anew.
+            found.announcements.erase(known);
+            found.announcements.prepend(service);
+            found.reported = false;
+            found.tried = 0;
+        }
+        if (found.resolving || found.reported || found.tried >= found.announcements.size())
+            return;
+        found.resolving = true;
+        m_browser->resolve(found.announcements.at(found.tried++), kResolveTimeoutMs);
     });
     connect(m_browser.get(), &VLServiceBrowser::resolved, this,
             [this](const VLServiceName &service, const VLResolvedAddress &address) {
-                if (isUsableServiceName(service.name) && !address.address.isEmpty() && address.port != 0)
-                    emit serverResolved(service.name, address);
+                if (!isUsableServiceName(service.name) || address.address.isEmpty() || address.port == 0)
+                    return;
+                // An answer for a server no longer announced is still told, as it came.
+                const auto it = m_found.find(service.name);
+                if (it != m_found.end()) {
+                    it->resolving = false;
+                    if (it->reported)
+                        return;
+                    it->reported = true;
+                }
+                emit serverResolved(service.name, address);
             });
-    // A failed resolution waits until the service is found again.
-    connect(m_browser.get(), &VLServiceBrowser::serviceRemoved, this, [this](const VLServiceName &service) {
-        if (isUsableServiceName(service.name))
-            emit serverRemoved(service.name);
+    // A failed resolution tries the server's next announcement, else waits until it is found
+    // again; the log says which.
+    connect(m_browser.get(), &VLServiceBrowser::resolveFailed, this,
+            [this](const VLServiceName &service, const QString &error) {
+        qInfo("%s", qPrintable(tr("The font server \u201C%1\u201D was found but could not be reached: %2")
+                                   .arg(service.name, error)));
+        const auto it = m_found.find(service.name);
+        if (it == m_found.end())
+            return;
+        it->resolving = false;
+        if (!it->reported && it->tried < it->announcements.size()) {
+            it->resolving = true;
+            m_browser->resolve(it->announcements.at(it->tried++), kResolveTimeoutMs);
+        }
+    });
+    connect(m_browser.get(), &VLServiceBrowser::serviceRemoved, this, [this, same](const VLServiceName &service) {
+        if (!isUsableServiceName(service.name))
+            return;
+        const auto it = m_found.find(service.name);
+        if (it != m_found.end()) {
+            it->announcements.removeIf([&](const VLServiceName &known) { return same(known, service); });
+            it->tried = std::min(it->tried, int(it->announcements.size()));
+            if (!it->announcements.isEmpty())
+                return; // still announced elsewhere
+            m_found.erase(it);
+        }
+        emit serverRemoved(service.name);
     });
     connect(m_browser.get(), &VLServiceBrowser::failed, this, [this](const QString &error) {
         m_listening = false;

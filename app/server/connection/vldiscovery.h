@@ -6,6 +6,7 @@
 // tests use one of their own and never the network.
 
 #include <QDBusConnection>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -102,6 +103,7 @@ signals:
     // A font server found and resolved; the identifier is its service name.
     void serverResolved(const QString &databaseIdentifier, const VLResolvedAddress &address);
     void serverRemoved(const QString &databaseIdentifier);
+    // Unconnected: the line goes to the log; tests and the screenshots tool read it.
     void unavailable(const QString &line);
 
 private:
@@ -110,6 +112,17 @@ private:
     std::unique_ptr<VLServiceBrowser> m_browser;
     bool m_listening = false;
     QString m_unavailable;
+    // A server is announced once per interface and protocol; it is one server, resolved once
+    // (another announcement is tried when a resolution fails) and gone when its last
+    // announcement goes.
+    struct Found
+    {
+        QList<VLServiceName> announcements;
+        int tried = 0;
+        bool resolving = false;
+        bool reported = false;
+    };
+    QHash<QString, Found> m_found;
 };
 
 Q_DECLARE_METATYPE(VLServiceName)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -28,8 +29,8 @@ Clock::time_point after(double seconds)
     return Clock::now() + std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
 }
 
-// A connected socket within the time-out, or -1.
-int openSocket(const SocketAddress *address, double seconds)
+// A connected socket within the time-out, or -1; a stop flag set meanwhile ends the wait.
+int openSocket(const SocketAddress *address, double seconds, const std::atomic<bool> *stop = nullptr)
 {
     if (!address || !address->sockaddr())
         return -1;
@@ -47,9 +48,13 @@ int openSocket(const SocketAddress *address, double seconds)
         const auto deadline = after(seconds);
         pollfd waiting{fd, POLLOUT, 0};
         int ready;
-        do
-            ready = ::poll(&waiting, 1, millisecondsUntil(deadline));
-        while (ready < 0 && errno == EINTR);
+        do {
+            // In short steps, so that a user's Cancel is taken while the server is sought.
+            const int left = millisecondsUntil(deadline);
+            ready = ::poll(&waiting, 1, stop ? std::min(left, 100) : left);
+            if (ready == 0 && stop && stop->load())
+                break;
+        } while ((ready < 0 && errno == EINTR) || (ready == 0 && millisecondsUntil(deadline) > 0));
         int error = 0;
         socklen_t size = sizeof error;
         if (ready <= 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error) {
@@ -110,18 +115,90 @@ VLSocketConnection::VLSocketConnection(const SocketAddress *address, bool log)
 {
 }
 
-VLSocketConnection::VLSocketConnection(const SocketAddress *address, bool log, const Timing &timing)
-    : m_address(address), m_timing(timing)
+VLSocketConnection::VLSocketConnection(const SocketAddress *address, bool log, const Timing &timing,
+                                       std::shared_ptr<VLRequestCancel::State> wait)
+    : m_cancelState(std::move(wait)), m_address(address), m_timing(timing)
 {
     logResponses = log;
+    if (m_cancelState) {
+        std::lock_guard guard(m_cancelState->lock);
+        if (m_cancelState->cancelled)
+            m_abandoned = true;
+        else
+            m_cancelState->open.insert(this);
+    }
     VLCallerWait::run([this] { open(); });
 }
 
 VLSocketConnection::~VLSocketConnection()
 {
+    if (m_cancelState) {
+        std::lock_guard guard(m_cancelState->lock);
+        m_cancelState->open.erase(this);
+    }
     std::lock_guard guard(m_socketLock);
     if (m_socket > 0)
         ::close(m_socket);
+}
+
+// --- requests a user may give up ---
+
+namespace {
+struct ThreadWait
+{
+    std::shared_ptr<VLRequestCancel::State> state;
+    const void *transport = nullptr;
+};
+thread_local ThreadWait t_wait;
+} // namespace
+
+VLRequestCancel::VLRequestCancel() : m_state(std::make_shared<State>()) {}
+
+void VLRequestCancel::cancel()
+{
+    std::lock_guard guard(m_state->lock);
+    m_state->cancelled = true;
+    for (VLSocketConnection *connection : m_state->open)
+        connection->abandon();
+}
+
+bool VLRequestCancel::isCancelled() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->cancelled;
+}
+
+void VLRequestCancel::reset()
+{
+    std::lock_guard guard(m_state->lock);
+    m_state->cancelled = false;
+}
+
+std::shared_ptr<VLRequestCancel::State> VLRequestCancel::stateFor(const void *transport)
+{
+    if (!t_wait.state || (t_wait.transport && t_wait.transport != transport))
+        return nullptr;
+    return t_wait.state;
+}
+
+bool VLRequestCancel::cancelledFor(const void *transport)
+{
+    const std::shared_ptr<State> state = stateFor(transport);
+    if (!state)
+        return false;
+    std::lock_guard guard(state->lock);
+    return state->cancelled;
+}
+
+VLRequestCancel::Scope::Scope(VLRequestCancel &requests, const void *transport)
+    : m_previous(t_wait.state), m_previousTransport(t_wait.transport)
+{
+    t_wait = {requests.m_state, transport};
+}
+
+VLRequestCancel::Scope::~Scope()
+{
+    t_wait = {std::move(m_previous), m_previousTransport};
 }
 
 void VLSocketConnection::abandon()
@@ -139,9 +216,13 @@ void VLSocketConnection::open()
         SetErrorAndReturnFalse("The address is not valid");
         return;
     }
-    const int fd = openSocket(m_address, m_timing.connectTimeout);
+    if (m_abandoned) {
+        SetErrorAndReturnFalse("The request was abandoned");
+        return;
+    }
+    const int fd = openSocket(m_address, m_timing.connectTimeout, &m_abandoned);
     if (fd < 0) {
-        SetErrorAndReturnFalse("The Server is not reachable");
+        SetErrorAndReturnFalse(m_abandoned ? "The request was abandoned" : "The Server is not reachable");
         return;
     }
     std::lock_guard guard(m_socketLock);
@@ -215,15 +296,42 @@ std::shared_ptr<VLXMLParser> VLSocketConnection::readData()
     return VLCallerWait::run([this] { return readReply(); });
 }
 
+bool VLSocketConnection::refuse(Refusal refusal, const std::string &reason, const char *error)
+{
+    m_refusal = refusal;
+    m_refusedReply = reason;
+    return SetErrorAndReturnFalse(error);
+}
+
 std::shared_ptr<VLXMLParser> VLSocketConnection::readReply()
 {
+    m_refusal = Refusal::None;
     m_refusedReply.clear();
     auto deadline = after(m_timing.replyDeadline);
     int extensions = 0;
+    // The whole message is bounded too, from its first byte: a server that sends a byte now
+    // and then renews the silence deadline for ever. Follow-ups (files, pictures) show their
+    // own progress; silence has its own rules above.
+    std::optional<Clock::time_point> started;
+    uint64_t messageBytes = 0;
+    const auto messageEnd = [&] {
+        return *started + std::chrono::microseconds(static_cast<long long>(
+                   (m_timing.wholeReply + double(messageBytes) / std::max(1.0, m_timing.bytesPerSecond)) * 1e6));
+    };
+    const auto inMessage = [&] {
+        return started && !m_currentFile && !m_currentMemory && !m_awaitingLength && !noTimeLimit;
+    };
     unsigned char chunk[16400];
     for (;;) {
+        if (inMessage() && Clock::now() >= messageEnd()) {
+            qWarning("Font server: the reply did not end in time; closing the connection");
+            refuse(Refusal::TooSlow, std::to_string(int(m_timing.wholeReply)), "The reply of the server did not end in time");
+            return nullptr;
+        }
         pollfd waiting{m_socket, POLLIN, 0};
-        const int ready = ::poll(&waiting, 1, millisecondsUntil(deadline));
+        const int ready = ::poll(&waiting, 1,
+                                 inMessage() ? std::min(millisecondsUntil(deadline), millisecondsUntil(messageEnd()))
+                                             : millisecondsUntil(deadline));
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -234,6 +342,8 @@ std::shared_ptr<VLXMLParser> VLSocketConnection::readReply()
             SetErrorAndReturnFalse("The request was abandoned");
             return nullptr;
         }
+        if (ready == 0 && Clock::now() < deadline)
+            continue; // the whole message's end, looked at above
         if (ready == 0) {
             if (!IsValidConnectionToAddressWithTimeout(m_address, m_timing.probeTimeout)) {
                 qWarning("Font server: timeout reached");
@@ -260,6 +370,10 @@ std::shared_ptr<VLXMLParser> VLSocketConnection::readReply()
             SetErrorAndReturnFalse("The server closed the connection before its reply was complete");
             return nullptr;
         }
+        if (!started)
+            started = Clock::now();
+        if (inMessage())
+            messageBytes += uint64_t(received);
         const bool complete = ProcessData(chunk, (unsigned long)received);
         if (!isConnected())
             return nullptr; // refused on the way
@@ -335,12 +449,11 @@ bool VLSocketConnection::consumeMessage(std::string message)
     reply->setLimits(m_replyLimits);
     if (!reply->parseXML(message.data(), message.size(), logResponses)) {
         qWarning("Font server: unreadable reply: %s", reply->lastError().c_str());
-        if (reply->exceededLimits()) {
-            // Whole but too much to take: the request gets a refusal instead of waiting on.
-            m_refusedReply = reply->lastError();
-            return SetErrorAndReturnFalse("The reply of the server is larger than allowed");
-        }
-        return true; // no reply held; reading goes on
+        // Whole but not to be taken: the request gets a refusal at once instead of waiting on
+        // for a reply that will not come.
+        if (reply->exceededLimits())
+            return refuse(Refusal::TooLarge, reply->lastError(), "The reply of the server is larger than allowed");
+        return refuse(Refusal::Unreadable, reply->lastError(), "The reply of the server cannot be read");
     }
     m_reply = reply;
     if (reply->statusCode() != 1)
@@ -433,8 +546,8 @@ bool VLSocketConnection::ProcessData(const unsigned char *bytes, unsigned long c
         if (!found) {
             if (m_messageBuffer.size() > std::min(VLLimits::kMaxPendingBytes, m_replyLimits.maxMessageBytes)) {
                 m_messageBuffer.clear();
-                m_refusedReply = "the reply is larger than allowed";
-                return SetErrorAndReturnFalse("The reply of the server is larger than allowed");
+                return refuse(Refusal::TooLarge, "the reply is larger than allowed",
+                              "The reply of the server is larger than allowed");
             }
             break;
         }

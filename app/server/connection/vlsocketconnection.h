@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 class VLFile;
@@ -54,11 +55,59 @@ private:
     sockaddr_in6 m_address{};
 };
 
+class VLSocketConnection;
+
+// Requests a user may give up (a sheet's Cancel): while a scope is open on a thread, every
+// connection that transport opens on that thread belongs to it, and cancel() ends their waits
+// at once, from any thread, as though no reply came; connections opened after it fail at once.
+// Bound to its transport, so that another server's requests run in a nested event loop meanwhile
+// stay out of it.
+class VLRequestCancel
+{
+public:
+    // What a connection holds of the wait it belongs to.
+    struct State
+    {
+        std::mutex lock;
+        std::set<VLSocketConnection *> open;
+        bool cancelled = false;
+    };
+
+    VLRequestCancel();
+    void cancel();
+    bool isCancelled() const;
+    // A new wait begins: the requests to come may be cancelled again.
+    void reset();
+
+    class Scope
+    {
+    public:
+        // transport: the one whose requests belong to the wait; null for any.
+        Scope(VLRequestCancel &requests, const void *transport);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        std::shared_ptr<State> m_previous;
+        const void *m_previousTransport;
+    };
+    // The wait this thread's requests of that transport belong to; null when none.
+    static std::shared_ptr<State> stateFor(const void *transport);
+    // Whether that wait was cancelled (false without one).
+    static bool cancelledFor(const void *transport);
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
 class VLSocketConnection : public VLMessageWriter
 {
 public:
     // The silence rules: a reply must show signs of life within replyDeadline; after that the
-    // server is probed, and while it answers the wait is extended maxExtensions times.
+    // server is probed, and while it answers the wait is extended maxExtensions times. A reply
+    // that keeps coming, however slowly, ends within wholeReply seconds, plus one second for
+    // every bytesPerSecond bytes it brought (a large reply on a fast line is never cut).
     struct Timing
     {
         double connectTimeout = 10.0;
@@ -66,10 +115,17 @@ public:
         double probeTimeout = 5.0;
         double extension = 5.0;
         int maxExtensions = 10;
+        double wholeReply = 120.0;
+        double bytesPerSecond = 64.0 * 1024;
     };
 
+    // Why a reply that arrived, or kept arriving, was not taken.
+    enum class Refusal { None, TooLarge, Unreadable, TooSlow };
+
     VLSocketConnection(const SocketAddress *address, bool logResponses);
-    VLSocketConnection(const SocketAddress *address, bool logResponses, const Timing &timing);
+    // wait: the wait a user may cancel that the connection belongs to, or null.
+    VLSocketConnection(const SocketAddress *address, bool logResponses, const Timing &timing,
+                       std::shared_ptr<VLRequestCancel::State> wait = {});
     VLSocketConnection(const VLSocketConnection &) = delete;
     VLSocketConnection &operator=(const VLSocketConnection &) = delete;
     ~VLSocketConnection();
@@ -98,8 +154,10 @@ public:
 
     // What the next replies may hold at most (a request expecting a long list is given less).
     void setReplyLimits(const VLXMLParser::Limits &limits) { m_replyLimits = limits; }
-    // Why the last reply, though it arrived, was not taken (it held more than the limits):
-    // empty when it was taken. The connection is closed then.
+    // Why the last reply, though it arrived, was not taken: it held more than the limits, it
+    // could not be read, or it did not end in time. The connection is closed then.
+    Refusal refusal() const { return m_refusal; }
+    // What was wrong with it, in words; empty when it was taken.
     const std::string &refusedReply() const { return m_refusedReply; }
     // Ends the connection from any thread: a wait for its reply ends at once without one.
     void abandon();
@@ -115,11 +173,14 @@ private:
     void open();
     std::shared_ptr<VLXMLParser> readReply();
     bool consumeMessage(std::string message);
+    bool refuse(Refusal refusal, const std::string &reason, const char *error);
     bool finishFile();
     void resetReceiving();
 
     std::string m_lastError;
+    Refusal m_refusal = Refusal::None;
     std::string m_refusedReply;
+    std::shared_ptr<VLRequestCancel::State> m_cancelState;
     VLXMLParser::Limits m_replyLimits;
     std::atomic<bool> m_abandoned{false};
     std::mutex m_socketLock; // the socket is shut down from other threads, never closed there

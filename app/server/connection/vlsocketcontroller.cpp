@@ -1,6 +1,7 @@
 #include "server/connection/vlsocketcontroller.h"
 
 #include "additions/localization.h"
+#include "additions/userdefaults.h"
 #include "platform/threadstart.h"
 #include "server/connection/vlcallerwait.h"
 #include "server/connection/vlserveralertcontroller.h"
@@ -46,8 +47,8 @@ namespace {
 struct HeldConnection
 {
     HeldConnection(std::shared_ptr<const SocketAddress> address, bool log,
-                   const VLSocketConnection::Timing &timing)
-        : address(std::move(address)), connection(this->address.get(), log, timing)
+                   const VLSocketConnection::Timing &timing, std::shared_ptr<VLRequestCancel::State> wait)
+        : address(std::move(address)), connection(this->address.get(), log, timing, std::move(wait))
     {
     }
     std::shared_ptr<const SocketAddress> address;
@@ -187,11 +188,17 @@ QString VLSocketController::connectWithHostnameOrIP(const QString &host, unsigne
     return _setTitleAndReturnDatabaseIdentifier();
 }
 
-QString VLSocketController::_setTitleAndReturnDatabaseIdentifier()
+std::shared_ptr<VLXMLParser> VLSocketController::identify()
 {
     VLXMLCreator request(3, clientInformation());
-    const std::shared_ptr<VLXMLParser> reply = sendRequest(request);
-    if (!reply || reply->statusCode() != 1)
+    std::shared_ptr<VLXMLParser> reply = sendRequest(request);
+    return reply && reply->statusCode() == 1 ? reply : nullptr;
+}
+
+QString VLSocketController::_setTitleAndReturnDatabaseIdentifier()
+{
+    const std::shared_ptr<VLXMLParser> reply = identify();
+    if (!reply)
         return {};
     if (m_delegate)
         onMainThread([this, reply] { m_delegate->setTitleAndReturnDatabaseIdentifierWithResponse(*reply); },
@@ -270,8 +277,12 @@ std::shared_ptr<VLSocketConnection> VLSocketController::connection()
     return openConnection(timing);
 }
 
-std::shared_ptr<VLSocketConnection> VLSocketController::openConnection(const VLSocketConnection::Timing &timing)
+std::shared_ptr<VLSocketConnection> VLSocketController::openConnection(VLSocketConnection::Timing timing)
 {
+    // The hidden preference "serverReplyDeadline" (seconds) shortens the time a reply may take.
+    const qint64 cap = UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("serverReplyDeadline"));
+    if (cap > 0 && double(cap) < timing.wholeReply)
+        timing.wholeReply = double(cap);
     std::shared_ptr<const SocketAddress> address;
     bool log;
     {
@@ -281,7 +292,8 @@ std::shared_ptr<VLSocketConnection> VLSocketController::openConnection(const VLS
     }
     if (!address)
         return nullptr;
-    auto held = std::make_shared<HeldConnection>(address, log, timing);
+    // A connection opened where the user may cancel belongs to that wait.
+    auto held = std::make_shared<HeldConnection>(address, log, timing, VLRequestCancel::stateFor(this));
     if (!held->connection.isConnected()) {
         const std::string error = held->connection.lastErrorString();
         _setLastError(QString::fromUtf8(error).toUtf8().toStdString() == error ? error : std::string());
@@ -324,6 +336,7 @@ std::shared_ptr<VLXMLParser> VLSocketController::sendRequestBeforeClosing(const 
     timing.connectTimeout = std::min(timing.connectTimeout, seconds);
     timing.replyDeadline = std::min(timing.replyDeadline, seconds);
     timing.probeTimeout = std::min(timing.probeTimeout, seconds);
+    timing.wholeReply = std::min(timing.wholeReply, seconds);
     timing.maxExtensions = 0;
     const std::shared_ptr<VLSocketConnection> connection = openConnection(timing);
     if (!connection)
@@ -348,9 +361,29 @@ VLXMLParser::Limits VLSocketController::replyLimitsForRequest(int requestCode)
 
 namespace {
 
-// The reply a refused one stands in for: status 0, the refusal's code and why.
-std::shared_ptr<VLXMLParser> refusal(int requestCode, const std::string &reason)
+// The reply a refused one stands in for: status 0, the refusal's code and the message.
+std::shared_ptr<VLXMLParser> refusalReply(const QString &message)
 {
+    const QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\"?>\n<response><status><code>0</code><errorCode>")
+                           + QByteArray::number(VLSocketController::kRefusedReplyErrorCode)
+                           + QByteArrayLiteral("</errorCode><errorDescription>") + message.toHtmlEscaped().toUtf8()
+                           + QByteArrayLiteral("</errorDescription></status><information/><data/></response>");
+    auto reply = std::make_shared<VLXMLParser>();
+    if (!reply->parseXML(xml.constData(), size_t(xml.size()), false))
+        return nullptr;
+    return reply;
+}
+
+// Why a reply was not taken, as the user reads it.
+QString refusalMessage(int requestCode, VLSocketConnection::Refusal kind, const std::string &reason)
+{
+    using Refusal = VLSocketConnection::Refusal;
+    if (kind == Refusal::Unreadable)
+        return localizedString("The server's reply cannot be read: %1.").arg(QString::fromUtf8(reason));
+    if (kind == Refusal::TooSlow)
+        return localizedString("The server's reply did not arrive within %1 seconds, although the server "
+                               "kept sending; Typarium stopped waiting.")
+            .arg(QString::fromStdString(reason));
     const VLXMLParser::Limits limits = VLSocketController::replyLimitsForRequest(requestCode);
     QString why;
     if (reason.find("list") != std::string::npos)
@@ -362,16 +395,8 @@ std::shared_ptr<VLXMLParser> refusal(int requestCode, const std::string &reason)
     else
         why = localizedString("The server sent a reply of more than %1 MB.")
                   .arg(QLocale().toString(qulonglong(limits.maxMessageBytes / (1024 * 1024))));
-    const QString message = why + QLatin1Char(' ')
-                            + localizedString("Typarium did not take it: the fonts and sets stay as they were.");
-    const QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\"?>\n<response><status><code>0</code><errorCode>")
-                           + QByteArray::number(VLSocketController::kRefusedReplyErrorCode)
-                           + QByteArrayLiteral("</errorCode><errorDescription>") + message.toHtmlEscaped().toUtf8()
-                           + QByteArrayLiteral("</errorDescription></status><information/><data/></response>");
-    auto reply = std::make_shared<VLXMLParser>();
-    if (!reply->parseXML(xml.constData(), size_t(xml.size()), false))
-        return nullptr;
-    return reply;
+    return why + QLatin1Char(' ')
+           + localizedString("Typarium did not take it: the fonts and sets stay as they were.");
 }
 
 } // namespace
@@ -424,14 +449,14 @@ std::shared_ptr<VLXMLParser> VLSocketController::_sendRequest(
         connection->logResponses = false;
     if (!reply) {
         _setLastError(connection->lastErrorString());
-        if (!connection->refusedReply().empty() && !connection->wasAbandoned())
-            return refusal(code, connection->refusedReply());
+        if (connection->refusal() != VLSocketConnection::Refusal::None && !connection->wasAbandoned())
+            return refusalReply(refusalMessage(code, connection->refusal(), connection->refusedReply()));
         return nullptr;
     }
     // An absent identifier says nothing about the server: only another one counts.
     const std::string identifier = acceptedIdentifier(reply->information()->stringForKey("databaseIdentifier"));
     if (identifier.empty())
-        return reply;
+        return checkedRequestId(code, std::move(reply));
     bool changed = false;
     {
         std::lock_guard guard(m_lock);
@@ -448,7 +473,18 @@ std::shared_ptr<VLXMLParser> VLSocketController::_sendRequest(
         }
         return nullptr;
     }
-    return reply;
+    return checkedRequestId(code, std::move(reply));
+}
+
+std::shared_ptr<VLXMLParser> VLSocketController::checkedRequestId(int code, std::shared_ptr<VLXMLParser> reply)
+{
+    // A reply names the request it answers, when it names one: an answer to another request
+    // says nothing about this one.
+    if (!reply || reply->requestId() == 0 || reply->requestId() == code)
+        return reply;
+    return refusalReply(localizedString("The server answered another request (%1) instead of this one (%2).")
+                            .arg(reply->requestId())
+                            .arg(code));
 }
 
 std::shared_ptr<VLXMLParser> VLSocketController::sendRequest(
@@ -465,7 +501,8 @@ std::shared_ptr<VLXMLParser> VLSocketController::applyOutcomeRules(
     if (!connection)
         connection = this->connection();
     if (!connection) {
-        if (m_delegate && !m_abandoned)
+        // A connection the user gave up on says nothing about the server.
+        if (m_delegate && !m_abandoned && !VLRequestCancel::cancelledFor(this))
             onMainThread([this] { m_delegate->setDisconnectedSelectAndRefresh(); }, true);
         return nullptr;
     }
@@ -576,7 +613,7 @@ std::shared_ptr<VLXMLParser> VLSocketController::uploadFileWithRequest(const VLX
     return reply;
 }
 
-void VLSocketController::heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer)
+void VLSocketController::heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer, bool watch)
 {
     std::lock_guard guard(m_probeLock);
     // Probes that have ended leave the list.
@@ -591,14 +628,14 @@ void VLSocketController::heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &
     auto done = std::make_shared<std::atomic<bool>>(false);
     // Without a thread this beat goes unchecked; the next one tries again.
     std::thread probe;
-    if (Threads::start(probe, [this, timer, done] {
-            _heartbeatPing(timer);
+    if (Threads::start(probe, [this, timer, done, watch] {
+            _heartbeatPing(timer, watch);
             done->store(true);
         }))
         m_probes.push_back({std::move(probe), done});
 }
 
-void VLSocketController::_heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer)
+void VLSocketController::_heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer, bool watch)
 {
     std::shared_ptr<VLClock> clock;
     std::shared_ptr<const SocketAddress> address;
@@ -620,6 +657,6 @@ void VLSocketController::_heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> 
         return;
     onMainThread([this] { m_delegate->setDisconnectedAndRefresh(); }, false);
     const QString title = m_delegate->heartbeatTitle();
-    std::fprintf(stderr, "FATAL ERROR: Invalid Heartbeat to '%s' (%f ms)\n",
+    std::fprintf(stderr, watch ? "Font server '%s' went away (%f ms)\n" : "FATAL ERROR: Invalid Heartbeat to '%s' (%f ms)\n",
                  (title.isEmpty() ? databaseIdentifier() : title).toUtf8().constData(), milliseconds);
 }

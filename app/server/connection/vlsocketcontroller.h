@@ -101,6 +101,9 @@ public:
     // Socket address records from service discovery: 16-byte IPv4 records are preferred to
     // 28-byte IPv6 ones. With connect, true only when the first request succeeded.
     bool setAddresses(const std::vector<std::string> &records, bool connect);
+    // Request 3 to the address: the reply that names the server and its database (status 1),
+    // or null. Nothing is told to the session: a transport without one may ask from any thread.
+    std::shared_ptr<VLXMLParser> identify();
     // A typed host name or address; with connect, the database identifier of the server
     // there, else a null text (lastError() says why when the address was refused).
     QString connectWithHostnameOrIP(const QString &host, unsigned short port, bool connect);
@@ -150,8 +153,9 @@ public:
     // abandonRequests too. Its outcome changes nothing here.
     std::shared_ptr<VLXMLParser> sendRequestBeforeClosing(const VLXMLCreator &request, double seconds);
 
-    // The error code of a reply the client refused because it held more than it takes: the
-    // request gets a reply of status 0 with this code and a description saying why.
+    // The error code of a reply the client refused (it held more than the client takes, could
+    // not be read, did not end in time or answered another request): the request gets a reply
+    // of status 0 with this code and a description saying why.
     static constexpr int kRefusedReplyErrorCode = -1;
     // The most a reply to a container list (requests 402, 403, 410 and 750) may hold.
     static constexpr size_t kMaxListedContainers = 250'000;
@@ -159,15 +163,16 @@ public:
     static constexpr size_t kMaxContainerListBytes = 160u * 1024 * 1024;
     static VLXMLParser::Limits replyLimitsForRequest(int requestCode);
 
-    // One heartbeat probe on a thread of its own.
-    void heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer);
+    // One heartbeat probe on a thread of its own. A watch (a connected server without a
+    // heartbeat) is the same probe, logged as what it is.
+    void heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer, bool watch = false);
     void setClock(std::shared_ptr<VLClock> clock);
     // The silence rules of the connections opened from now on.
     void setConnectionTiming(const VLSocketConnection::Timing &timing);
 
 private:
     QString _setTitleAndReturnDatabaseIdentifier();
-    void _heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer);
+    void _heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer, bool watch);
     void _setLastError(const std::string &text);
     std::shared_ptr<VLXMLParser> applyOutcomeRules(const VLXMLCreator &request,
                                                    std::shared_ptr<VLSocketConnection> connection,
@@ -177,7 +182,9 @@ private:
 
     // Registers a connection made here, so that abandonRequests reaches it.
     std::shared_ptr<VLSocketConnection> track(std::shared_ptr<VLSocketConnection> connection);
-    std::shared_ptr<VLSocketConnection> openConnection(const VLSocketConnection::Timing &timing);
+    std::shared_ptr<VLSocketConnection> openConnection(VLSocketConnection::Timing timing);
+    // A reply that names another request than this one stands for a refusal.
+    static std::shared_ptr<VLXMLParser> checkedRequestId(int code, std::shared_ptr<VLXMLParser> reply);
 
     VLSocketControllerDelegate *m_delegate;
     std::atomic<bool> m_cancelDataTransfer{false};

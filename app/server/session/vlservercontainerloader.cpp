@@ -101,6 +101,7 @@ void VLServerContainerLoader::cancelDataTransfer()
 {
     m_cancel = true;
     m_socketController.cancelDataTransfer();
+    m_requests.cancel();
 }
 
 namespace {
@@ -146,6 +147,10 @@ VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadR
             return outcome;
         progress->beginFontFileDownload(0);
     }
+    // The user's Cancel ends what the run waits for, from the list on.
+    m_cancel = false;
+    m_requests.reset();
+    const VLRequestCancel::Scope cancellable(m_requests, &m_socketController);
     const auto endProgress = [&] {
         if (run.downloadFiles && progress)
             progress->endFontFileDownload();
@@ -212,6 +217,11 @@ VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadR
             }
             listedAll = true;
         }
+    }
+    if (!reply && m_requests.isCancelled()) {
+        endProgress();
+        outcome.cancelled = true;
+        return outcome;
     }
     if (!reply || reply->statusCode() != 1) {
         endProgress();
@@ -300,7 +310,6 @@ VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadR
     if (!toDownload.isEmpty()) {
         if (progress)
             progress->beginFontFileDownload(fontCount);
-        m_cancel = false;
         const std::shared_ptr<VLSocketConnection> connection = m_socketController.connection();
         qint64 done = 0;
         for (const auto &record : std::as_const(toDownload)) {
@@ -313,6 +322,10 @@ VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadR
                     toStore.append(made);
                     outcome.downloaded.append(made);
                 }
+            } else if (m_cancel) {
+                // The transfer the user stopped is no connection error.
+                outcome.cancelled = true;
+                break;
             } else if (connection && !connection->isConnected()) {
                 if (!connection->lastErrorString().empty())
                     Prompt::current().alert(localizedString("Error"),
@@ -400,6 +413,8 @@ bool VLServerContainerLoader::removeContainersFromServer(const FontContainerList
     }
     if (ids.isEmpty())
         return false;
+    m_requests.reset();
+    const VLRequestCancel::Scope cancellable(m_requests, &m_socketController);
     const std::shared_ptr<VLXMLParser> reply = m_socketController.sendRequest(request);
     if (!reply || reply->statusCode() != 1) {
         VLServerAlertController::sharedController().alertWithResponse(reply, server);

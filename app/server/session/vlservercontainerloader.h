@@ -8,6 +8,7 @@
 
 #include "activation/fontcontroller.h"
 #include "library/librarytypes.h"
+#include "server/connection/vlsocketconnection.h"
 #include "sets/specialset.h"
 
 #include <QString>
@@ -25,7 +26,7 @@ class VLDownloadProgress
 {
 public:
     virtual ~VLDownloadProgress() = default;
-    // fonts 0: the fonts are not counted yet (preparing); the run cannot be cancelled then.
+    // fonts 0: the fonts are not counted yet (preparing: the server is being asked).
     virtual void beginFontFileDownload(qint64 fonts) = 0;
     virtual void updateFontFileDownloadProgress(qint64 done) = 0;
     virtual void endFontFileDownload() = 0;
@@ -77,7 +78,8 @@ public:
     // server agreed do they leave the server's items, its containers and its cache database;
     // their local copies stay. False when refused (the server's reason is shown).
     bool removeContainersFromServer(const FontContainerList &containers);
-    // Stops a running download before its next container.
+    // Stops a running download (or a removal) at once: the request it waits for ends without
+    // a reply, and no further container is fetched.
     void cancelDataTransfer();
     // Request 906: the fonts the server is deleting leave use and this machine (their copies
     // here and under the other server identities the reply names), then request 920 tells
@@ -107,4 +109,5 @@ private:
     std::unique_ptr<VLServerLightContainerController> m_files;
     bool m_loadedFromCache = false;
     std::atomic<bool> m_cancel{false};
+    VLRequestCancel m_requests; // what a run or a removal waits for
 };

@@ -178,6 +178,8 @@ VLServerSession::~VLServerSession()
 {
     if (m_heartbeat)
         m_heartbeat->invalidate();
+    if (m_watch)
+        m_watch->invalidate();
     // The probes end before the transport goes.
     m_socketController.reset();
 }
@@ -321,9 +323,35 @@ void VLServerSession::applyControllerState()
         if (rowsChange && change)
             change(this, false);
     }
+    setConnectionWatch(m_isConnected && !m_heartbeat && !m_isRestoringServerBackup);
     if (const auto &notify = VLServerSessions::shared().hooks().sessionChanged)
         notify(this);
     emit changed();
+}
+
+void VLServerSession::setConnectionWatch(bool on)
+{
+    // A watch whose probe lost the server is over, whatever the state says.
+    if (on && m_watch && m_watch->isValid())
+        return;
+    if (m_watch) {
+        m_watch->invalidate();
+        m_watch.reset();
+        delete m_watchTimer;
+        m_watchTimer = nullptr;
+    }
+    if (!on)
+        return;
+    m_watch = std::make_shared<VLHeartbeatTimer>();
+    m_watchTimer = new QTimer(this);
+    m_watchTimer->setInterval(kWatchSeconds * 1000);
+    const std::shared_ptr<VLHeartbeatTimer> token = m_watch;
+    connect(m_watchTimer, &QTimer::timeout, this, [this, token] {
+        // A probe that lost the server has told the session; the next state starts anew.
+        if (token->isValid())
+            m_socketController->heartbeatPing(token, true);
+    });
+    m_watchTimer->start();
 }
 
 // --- Preferences and keychain ---
@@ -725,8 +753,11 @@ void VLServerSession::_setHeartbeatTimer(bool on)
     }
     delete m_heartbeatTimer;
     m_heartbeatTimer = nullptr;
-    if (!on)
+    if (!on) {
+        setConnectionWatch(m_isConnected && !m_isRestoringServerBackup);
         return;
+    }
+    setConnectionWatch(false);
     m_heartbeat = std::make_shared<VLHeartbeatTimer>();
     m_heartbeatTimer = new QTimer(this);
     m_heartbeatTimer->setInterval(10000);
@@ -783,6 +814,16 @@ bool VLServerSession::sendLogin(const Credentials &credentials, bool showDialogs
                 emit focusRequested(Field::Password);
             else if (reply && reply->errorCode() == 201)
                 emit focusRequested(Field::User);
+            // The login sheet says why, also when no answer came (the server went away).
+            if (reply)
+                m_fields.loginError = reply->errorDescription().empty()
+                                          ? localizedString("The server refused the login.")
+                                          : text(reply->errorDescription());
+            else if (!waitWasCancelled())
+                m_fields.loginError = localizedString("The server did not answer: %1")
+                                          .arg(m_socketController->lastError().isEmpty()
+                                                   ? localizedString("the connection to it was lost.")
+                                                   : m_socketController->lastError());
             VLServerAlertController::sharedController().alertWithResponse(reply, controller());
         }
         return false;
@@ -794,13 +835,14 @@ bool VLServerSession::sendLogin(const Credentials &credentials, bool showDialogs
     m_serverVersionNumber = text(info->stringForKey("version"));
     m_numericTwoDotServerVersion = numericTwoDotVersion(m_serverVersionNumber);
     if (m_numericTwoDotServerVersion <= 10599) {
-        if (showDialogs)
-            alert(localizedString("Error"),
-                  localizedString("Typarium cannot connect to the Typarium Server '%@' running software version %@. "
-                                  "It requires an update to version 1.6 or newer.")
-                      .replace(QStringLiteral("'%@'"), QLatin1Char('\'') + title() + QLatin1Char('\''))
-                      .replace(QStringLiteral("%@"), m_serverVersionNumber),
-                  int(Prompt::Style::Warning));
+        if (showDialogs) {
+            m_fields.loginError =
+                localizedString("Typarium cannot connect to the Typarium Server '%@' running software version %@. "
+                                "It requires an update to version 1.6 or newer.")
+                    .replace(QStringLiteral("'%@'"), QLatin1Char('\'') + title() + QLatin1Char('\''))
+                    .replace(QStringLiteral("%@"), m_serverVersionNumber);
+            alert(localizedString("Error"), m_fields.loginError, int(Prompt::Style::Warning));
+        }
         client->setStringForKey("", "sessionId");
         return false;
     }
@@ -862,6 +904,7 @@ void VLServerSession::login()
         m_fields.passwordSource = PasswordSource::None;
     }
     m_loginProcessIsRunning = true;
+    m_fields.loginError.clear();
     m_fields.currentPassword.clear();
     m_fields.newPassword.clear();
     m_fields.retypedPassword.clear();
@@ -874,7 +917,8 @@ void VLServerSession::login()
         m_fields.loginAutomatically = false;
     m_fields.loginAutomaticallyEnabled = m_fields.saveInKeychain;
 
-    if (!_tryToLoginAndShowDailogOnFailure(true)) {
+    // The login sheet's Cancel ends the wait for the server's answer.
+    if (!cancellable([this] { return _tryToLoginAndShowDailogOnFailure(true); })) {
         m_loginProcessIsRunning = false;
         applyControllerState();
         return;
@@ -1174,6 +1218,13 @@ void VLServerSession::cancelDataTransfer()
     m_containerLoader->cancelDataTransfer();
 }
 
+bool VLServerSession::cancellable(const std::function<bool()> &work)
+{
+    m_userWait.reset();
+    const VLRequestCancel::Scope scope(m_userWait, m_socketController.get());
+    return work();
+}
+
 void VLServerSession::_sendLogoutCommandBecauseQuit()
 {
     if (m_quitLogoutSent)
@@ -1205,7 +1256,10 @@ bool VLServerSession::changePassword()
     user->setStringForKey(m_currentUserId.toStdString(), "userId");
     user->setStringForKey(lowercaseMD5(m_fields.newPassword).toStdString(), "password");
     user->setStringForKey(lowercaseMD5(m_fields.currentPassword).toStdString(), "currentPassword");
-    const std::shared_ptr<VLXMLParser> reply = m_socketController->sendRequest(request);
+    std::shared_ptr<VLXMLParser> reply;
+    cancellable([&] { return bool(reply = m_socketController->sendRequest(request)); });
+    if (!reply && waitWasCancelled())
+        return false;
     if (!reply || reply->statusCode() != 1) {
         VLServerAlertController::sharedController().alertWithResponse(reply, controller());
         return false;

@@ -51,6 +51,8 @@ public:
         QString currentPassword;
         QString newPassword;
         QString retypedPassword;
+        // Why the last login the user asked for failed; empty when it did not fail.
+        QString loginError;
     };
 
     // The server facts and the state as the summary shows them.
@@ -152,6 +154,10 @@ public:
     void setDisconnectedBecauseNewDatabaseIdentifier();
     void _setHeartbeatTimer(bool on);
     bool heartbeatIsRunning() const { return m_heartbeat != nullptr; }
+    // While connected without a heartbeat, the server is probed every kWatchSeconds, so that
+    // one that went away is shown as such (and may be removed) without the user asking it.
+    static constexpr int kWatchSeconds = 5;
+    bool connectionIsWatched() const { return m_watch && m_watch->isValid(); }
 
     // --- The server's sets in the source list ---
     struct ReloadOptions
@@ -180,8 +186,13 @@ public:
     // their own; without waiting, after the caller has returned. True when a fetch ran (or
     // was started) for it.
     bool autodownloadContainer(const FontContainerPtr &container, bool waitUntilDone);
-    // Stops the running download or upload before its next container.
+    // Stops the running download at once and an upload before its next container.
     void cancelDataTransfer();
+    // Runs work as a wait the user may end (a sheet's or the login's Cancel): cancelWait()
+    // ends its requests at once without a reply, and the server still counts as connected.
+    bool cancellable(const std::function<bool()> &work);
+    void cancelWait() { m_userWait.cancel(); }
+    bool waitWasCancelled() const { return m_userWait.isCancelled(); }
     VLServerSourceController &sourceController() { return *m_sourceController; }
     VLServerContainerLoader &containerLoader() { return *m_containerLoader; }
     // Whether the font files come along at login: the user's restriction or this machine's
@@ -230,6 +241,7 @@ private:
     void resetSummary();
     void applyControllerState();
     void setStatus(const QString &text, StatusColor color);
+    void setConnectionWatch(bool on);
     void storeCredentialsAfterLogin();
     void alert(const QString &title, const QString &message, int style);
     // The credentials of the last successful login, for the silent new login.
@@ -287,4 +299,7 @@ private:
 
     QTimer *m_heartbeatTimer = nullptr;
     std::shared_ptr<VLHeartbeatTimer> m_heartbeat;
+    QTimer *m_watchTimer = nullptr;
+    std::shared_ptr<VLHeartbeatTimer> m_watch;
+    VLRequestCancel m_userWait;
 };

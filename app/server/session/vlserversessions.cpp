@@ -10,6 +10,8 @@
 #include "server/connection/vlservercontroller.h"
 #include "server/connection/vlsocketcontroller.h"
 #include "server/session/vlserversession.h"
+#include "server/shared/vlxmlparser.h"
+#include "platform/threadstart.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,6 +23,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -70,6 +73,21 @@ VLServerSessions &VLServerSessions::shared()
 void VLServerSessions::setHooks(Hooks hooks)
 {
     m_hooks = std::move(hooks);
+    // The servers found before the source list was there are shown now.
+    const QList<QString> unshown = std::exchange(m_unshown, {});
+    for (const QString &identifier : unshown)
+        if (VLServerSession *session = sessionWithDatabaseIdentifier(identifier))
+            showServer(session, false);
+}
+
+void VLServerSessions::showServer(VLServerSession *session, bool select)
+{
+    if (!m_hooks.showServerItem) {
+        if (!m_unshown.contains(session->databaseIdentifier()))
+            m_unshown.append(session->databaseIdentifier());
+        return;
+    }
+    m_hooks.showServerItem(session->serverItem(), select);
 }
 
 VLServerSession *VLServerSessions::sessionWithDatabaseIdentifier(const QString &identifier) const
@@ -263,7 +281,22 @@ bool VLServerSessions::startDiscovery()
 
 void VLServerSessions::stopDiscovery()
 {
+    endIdentifications(true);
     m_discovery.reset();
+}
+
+void VLServerSessions::endIdentifications(bool all)
+{
+    for (auto it = m_identifying.begin(); it != m_identifying.end();) {
+        if (!all && !it->done->load()) {
+            ++it;
+            continue;
+        }
+        // The probe asks nothing of the main thread: its end may be waited for here.
+        it->probe->abandonRequests();
+        it->thread.join();
+        it = m_identifying.erase(it);
+    }
 }
 
 void VLServerSessions::serverResolved(const QString &identifier, const VLResolvedAddress &address)
@@ -278,20 +311,65 @@ void VLServerSessions::serverResolved(const QString &identifier, const VLResolve
     VLServerSession *session = sessionWithDatabaseIdentifier(identifier);
     if (session && session->isConnected())
         return;
+    // One question at a time: a server announced on several interfaces or protocols at once
+    // is asked once.
+    endIdentifications(false);
+    for (const Identification &asking : m_identifying)
+        if (asking.identifier == identifier)
+            return;
     bool confirmed = true;
     if (!confirmAddress(identifier, here, address.address, &confirmed))
         return;
-    const bool hidden = m_registry->isHiddenServerWithDatabaseIdentifier(identifier);
     if (!session)
         session = createSession(identifier, QString(), confirmed);
     else
         session->setAddressConfirmed(confirmed);
+    // Asked by a transport of its own off the main thread: the main thread never waits here
+    // for a server it did not ask for, nor does a wait begun meanwhile hold this one up.
+    Identification asking{identifier, std::make_shared<VLSocketController>(nullptr), {},
+                          std::make_shared<std::atomic<bool>>(false)};
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    asking.probe->setLogXMLRequest(defaults.boolForKey(QStringLiteral("log_client_request")),
+                                   defaults.boolForKey(QStringLiteral("log_server_response")));
+    QObject *context = m_discovery ? static_cast<QObject *>(m_discovery.get()) : QCoreApplication::instance();
+    const std::shared_ptr<VLSocketController> probe = asking.probe;
+    const std::shared_ptr<std::atomic<bool>> done = asking.done;
+    const QPointer<QObject> back(context);
+    if (!Threads::start(asking.thread, [this, probe, done, back, identifier, record, confirmed] {
+            std::shared_ptr<VLXMLParser> reply;
+            if (probe->setAddresses({record}, false))
+                reply = probe->identify();
+            done->store(true);
+            if (!probe->requestsAbandoned() && back)
+                QMetaObject::invokeMethod(back.data(), [this, identifier, record, confirmed, reply] {
+                    serverIdentified(identifier, record, confirmed, reply);
+                }, Qt::QueuedConnection);
+        })) {
+        std::fprintf(stderr, "The server '%s' found on the network is not asked: no thread\n", qPrintable(identifier));
+        return;
+    }
+    m_identifying.push_back(std::move(asking));
+}
+
+void VLServerSessions::serverIdentified(const QString &identifier, const std::string &record, bool confirmed,
+                                        const std::shared_ptr<VLXMLParser> &reply)
+{
+    endIdentifications(false);
+    VLServerSession *session = sessionWithDatabaseIdentifier(identifier);
+    if (!session || !reply || session->isConnected())
+        return;
     const std::shared_ptr<VLServerSession> held = retain(session);
-    if (!held->socketController().setAddresses({record}, true) || !isListed(session))
+    // The address answered; the session takes it and the answer as its own first request's.
+    if (!held->socketController().setAddresses({record}, false))
+        return;
+    held->setTitleAndReturnDatabaseIdentifierWithResponse(*reply);
+    if (!isListed(session))
         return;
     session->refreshServerInfoAndPerformAutologin(confirmed);
-    if (!hidden && m_hooks.showServerItem)
-        m_hooks.showServerItem(session->serverItem(), false);
+    if (!isListed(session))
+        return;
+    if (!m_registry->isHiddenServerWithDatabaseIdentifier(identifier))
+        showServer(session, false);
     if (m_hooks.sessionChanged)
         m_hooks.sessionChanged(session);
 }
@@ -305,12 +383,24 @@ void VLServerSessions::serverRemoved(const QString &identifier)
 bool VLServerSessions::connectTo(const QString &host, unsigned short port, QString *error, bool select,
                                  VLServerSession **connected)
 {
+    // The connect sheet's Cancel ends every wait of it, of the probe and of the session alike.
+    m_connecting.reset();
+    const VLRequestCancel::Scope cancellable(m_connecting, nullptr);
+    const auto cancelled = [this, error] {
+        if (!m_connecting.isCancelled())
+            return false;
+        if (error)
+            *error = localizedString("Not connected.");
+        return true;
+    };
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     // A transport of its own asks the address which server answers there.
     VLSocketController probe(nullptr);
     probe.setLogXMLRequest(defaults.boolForKey(QStringLiteral("log_client_request")),
                            defaults.boolForKey(QStringLiteral("log_server_response")));
     const QString identifier = probe.connectWithHostnameOrIP(host, port, true);
+    if (cancelled())
+        return false;
     if (identifier.isEmpty()) {
         if (error)
             *error = probe.lastError().isEmpty() ? localizedString("The Server is not reachable") : probe.lastError();
@@ -339,7 +429,7 @@ bool VLServerSessions::connectTo(const QString &host, unsigned short port, QStri
         session->setAddressConfirmed(confirmed);
     }
     if (!session->isConnected()) {
-        if (session->socketController().connectWithHostnameOrIP(host, port, true).isEmpty()) {
+        if (session->socketController().connectWithHostnameOrIP(host, port, true).isEmpty() && !cancelled()) {
             // Answer what happened instead of a success that shows nothing.
             if (error)
                 *error = session->socketController().lastError().isEmpty()
@@ -347,6 +437,8 @@ bool VLServerSessions::connectTo(const QString &host, unsigned short port, QStri
                              : session->socketController().lastError();
             return false;
         }
+        if (cancelled())
+            return false;
         session->refreshServerInfoAndPerformAutologin(confirmed);
     }
     if (m_hooks.showServerItem)

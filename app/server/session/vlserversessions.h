@@ -5,16 +5,22 @@
 
 #include "server/connection/vldiscovery.h"
 #include "server/connection/vlserverregistry.h"
+#include "server/connection/vlsocketconnection.h"
 #include "sets/specialset.h"
 
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 class VLDownloadProgress;
 class VLServerSession;
+class VLSocketController;
+class VLXMLParser;
 
 class VLServerSessions
 {
@@ -53,6 +59,8 @@ public:
     // without its saved password and without automatic login. False with the reason in error.
     bool connectTo(const QString &host, unsigned short port, QString *error, bool select,
                    VLServerSession **connected = nullptr);
+    // Ends the wait of a connectTo that runs (the connect sheet's Cancel): it answers false.
+    void cancelConnecting() { m_connecting.cancel(); }
     // Forgets every session (their items leave the source list).
     void removeAll();
     // The application quits: every request still waiting ends at once (its connection closed,
@@ -91,7 +99,10 @@ public:
     bool startDiscovery();
     void stopDiscovery();
     VLDiscovery *discovery() const { return m_discovery.get(); }
-    // What discovery reports, also callable directly.
+    // What discovery reports, also callable directly. A server found is asked who it is off the
+    // main thread; its session connects once the answer is back, wherever the events turn
+    // then (a wait of the user's own, the start-up's), and it is listed as soon as the source
+    // list can show it.
     void serverResolved(const QString &databaseIdentifier, const VLResolvedAddress &address);
     void serverRemoved(const QString &databaseIdentifier);
 
@@ -113,10 +124,28 @@ private:
     // nested event loop, where the quit came): then they go once the event loop has returned
     // to where it was.
     static void release(QList<std::shared_ptr<VLServerSession>> sessions);
+    // The answer of a server found on the network, back on the main thread.
+    void serverIdentified(const QString &identifier, const std::string &record, bool confirmed,
+                          const std::shared_ptr<VLXMLParser> &reply);
+    // Ends the questions to servers found that are still under way, and waits for their threads.
+    void endIdentifications(bool all);
+    void showServer(VLServerSession *session, bool select);
 
     Hooks m_hooks;
     std::unique_ptr<VLServerRegistry> m_registry = std::make_unique<VLServerRegistry>();
     std::unique_ptr<VLDiscovery> m_discovery;
     QList<std::shared_ptr<VLServerSession>> m_sessions;
     VLDownloadProgress *m_downloadProgress = nullptr;
+    VLRequestCancel m_connecting;
+    // A server found on the network being asked who it is; one at a time per identifier.
+    struct Identification
+    {
+        QString identifier;
+        std::shared_ptr<VLSocketController> probe;
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Identification> m_identifying;
+    // Sessions found before the source list could show them (no hooks yet).
+    QList<QString> m_unshown;
 };

@@ -291,14 +291,26 @@ bool VLServerUploader::uploadContainer(const FontContainerPtr &container,
             return true;
         wanted.emplace_back(file, std::move(bytes));
     }
+    // A file the server did not take, or a description whose answer was cut off, leaves the
+    // font half there: it stays out of the set and the run ends naming it.
+    const auto notThere = [&](const std::shared_ptr<VLXMLParser> &refusal) {
+        outcome.localToServer.remove(container->containerID());
+        outcome.error = refusal ? QString::fromStdString(refusal->errorDescription())
+                                : localizedString("The font \u201c%1\u201d (%2) could not be uploaded: the "
+                                                  "connection to the server ended before the server confirmed it.")
+                                      .arg(container->title(), QFileInfo(path).fileName());
+        // A refusal has been shown by the transport.
+        outcome.errorShown = refusal != nullptr;
+        cancel = true;
+        return true;
+    };
     for (auto &[file, bytes] : wanted) {
         file->setStringForKey(std::to_string(bytes.size()), "compressedFileSize");
         VLXMLCreator upload(710, m_socketController.clientInformation());
         upload.data()->setFile(file);
-        if (!m_socketController.uploadFileWithRequest(upload, bytes, connection)) {
-            cancel = true;
-            return true;
-        }
+        const std::shared_ptr<VLXMLParser> taken = m_socketController.uploadFileWithRequest(upload, bytes, connection);
+        if (!taken || taken->statusCode() != 1)
+            return notThere(taken);
     }
 
     // The container's descriptive data and its faces.
@@ -330,8 +342,9 @@ bool VLServerUploader::uploadContainer(const FontContainerPtr &container,
         faceRecord->setStringForKey(text(face->uniqueName()), "uniqueName");
         described->fontInfos().push_back(faceRecord);
     }
-    // Its reply changes nothing here.
-    m_socketController.sendRequest(describe, connection);
+    // What the server answers changes nothing here, but an answer must come.
+    if (!m_socketController.sendRequest(describe, connection))
+        return notThere(nullptr);
     ++outcome.uploaded;
     if (report)
         report->addToImportedRegularly(*container);
@@ -398,11 +411,10 @@ VLUploadResult runServerUpload(VLServerSession &session, const VLUploadRequest &
     cancel = false;
     result.uploaded = outcome.uploaded;
     result.alreadyThere = outcome.alreadyThere;
-    if (outcome.stopped) {
-        result.error = outcome.error;
-        result.errorShown = outcome.errorShown;
+    result.error = outcome.error;
+    result.errorShown = outcome.errorShown;
+    if (outcome.stopped)
         return result;
-    }
     VLServerSourceController &sets = session.sourceController();
     // The set is filled on the run's own connection.
     VLSocketController &socket = session.socketController();

@@ -54,7 +54,10 @@ public:
     struct Outcome
     {
         bool stopped = false;       // a refusal ended the run; nothing is to be completed
-        QString error;              // the server's reason for the refusal
+        // Why the run stopped: the server's reason for a refusal, or which font did not get
+        // there when its file or its description was cut off (the containers uploaded before
+        // it are still completed, that one is left out).
+        QString error;
         bool errorShown = false;    // the server's alert has told the user already
         int uploaded = 0;           // containers whose files the server took (or re-took)
         int alreadyThere = 0;       // containers the server had already
@@ -106,8 +109,8 @@ struct VLUploadRequest
 
 struct VLUploadResult
 {
-    bool completed = false;  // the run reached its end (possibly cancelled)
-    QString error;           // why it stopped otherwise
+    bool completed = false;  // the run reached its end (possibly cancelled, or ended by a font that did not get there)
+    QString error;           // why it stopped otherwise, or which font did not get there
     bool errorShown = false; // the server's own alert said so already
     qint64 setId = 0;        // the server set that took the fonts, 0 for none
     int uploaded = 0;

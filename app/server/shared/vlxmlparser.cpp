@@ -328,6 +328,13 @@ void onStructuredError(void *ctx, xmlError *error)
     VLReplyBuilder *builder = builderOf(ctx);
     if (error && error->level >= XML_ERR_ERROR && builder->error.empty()) {
         std::string message = error->message ? error->message : "malformed XML";
+        // Where the bytes that are no text were found says more than libxml2's own words.
+        if (message.rfind("Input is not proper UTF-8", 0) == 0) {
+            builder->error = builder->stack.empty()
+                                 ? "its text is not valid UTF-8"
+                                 : "the text of \u201c" + builder->stack.back().name + "\u201d is not valid UTF-8";
+            return;
+        }
         while (!message.empty() && message.back() == '\n')
             message.pop_back();
         builder->error = "the reply is not well-formed XML: " + message;

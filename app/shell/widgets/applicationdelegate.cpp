@@ -21,6 +21,9 @@
 #include "shell/widgets/mainwindowframe.h"
 #include "browser/minicontroller.h"
 #include "shell/widgets/servercommands.h"
+#include <QClipboard>
+#include <utility>
+#include <QGuiApplication>
 #include <QTreeView>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -39,6 +42,7 @@
 #include "server/connection/vlservercontroller.h"
 #include "activation/widgets/importpanel.h"
 #include "additions/widgets/windowgeometry.h"
+#include "additions/characterlisting.h"
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "browser/librarycontroller.h"
@@ -47,9 +51,13 @@
 #include "sets/widgets/setscommands.h"
 #include "platform/fontconfigwarmup.h"
 #include "platform/paths.h"
+#include "platform/windowactivation.h"
 #include "shell/appcontroller.h"
 #include "additions/corecontroller.h"
+#include "additions/desktopnotificationcontroller.h"
+#include "additions/bundleadditions.h"
 #include "shell/backupcontroller.h"
+#include "shell/copywatch.h"
 #include "shell/feedbackcontroller.h"
 #include "shell/applicationinstance.h"
 #include "shell/documentopener.h"
@@ -92,7 +100,10 @@ ApplicationDelegate::~ApplicationDelegate()
 {
     FontController::setShowFontsHandler({});
     FontController::setBuyFontHandler({});
-    FontController::sharedController().setSourceListRoot(nullptr);
+    // A start that ended before the library (another instance, an unwritable folder) never
+    // made the engine, which would open the library now.
+    if (m_claimed)
+        FontController::sharedController().setSourceListRoot(nullptr);
     HostActivation::setFixedItemProvider({});
     if (m_loader)
         m_loader->join();
@@ -123,14 +134,48 @@ int ApplicationDelegate::run(const Options &options)
     const QStringList arguments =
         ApplicationInstance::normalizedArguments(options.arguments, QDir::currentPath());
 
+    // What goes wrong from here on is told in windows: nothing may reach the user only on
+    // stderr, where nobody reads it.
+    if (!options.automation) {
+        m_prompt = std::make_unique<WidgetPrompt>();
+        Prompt::setCurrent(m_prompt.get());
+    }
+
     // Another instance answers for this user: hand it the arguments before anything here
     // opens the library.
     m_instance = std::make_unique<ApplicationInstance>();
-    switch (m_instance->claim()) {
+    // A backup handed over while another is being restored would restore over it.
+    m_instance->refusal = [this](const QStringList &paths) {
+        if (!m_shellCommands || !m_shellCommands->restoreInProgress())
+            return QString();
+        for (const QString &path : paths)
+            if (BackupController::kindOfBackup(path) != BackupController::NoBackup)
+                return localizedString("A backup is being restored. Open \u201C%1\u201D again once that "
+                                       "has ended.")
+                    .arg(QFileInfo(path).fileName());
+        return QString();
+    };
+    QString unwritable;
+    ApplicationInstance::Role role = m_instance->claim(&unwritable);
+    while (role == ApplicationInstance::Unwritable) {
+        if (!chooseAnotherLibraryFolder(unwritable)) {
+            marker(QStringLiteral("library folder not writable"));
+            return 1;
+        }
+        role = m_instance->claim(&unwritable);
+    }
+    switch (role) {
+    case ApplicationInstance::Unwritable:
+        return 1;
     case ApplicationInstance::Secondary: {
         QString error;
-        if (!ApplicationInstance::forward(arguments, &error)) {
-            std::fprintf(stderr, "typarium: the running Typarium did not answer: %s\n",
+        bool refused = false;
+        const bool forwarded = options.webPreview
+                                   ? ApplicationInstance::forwardWebPreview(*options.webPreview, &error, &refused)
+                                   : ApplicationInstance::forward(arguments, &error, &refused);
+        if (!forwarded) {
+            std::fprintf(stderr, refused ? "typarium: the running Typarium cannot open this now: %s\n"
+                                         : "typarium: the running Typarium did not answer: %s\n",
                          error.toLocal8Bit().constData());
             return 1;
         }
@@ -141,6 +186,7 @@ int ApplicationDelegate::run(const Options &options)
         std::fprintf(stderr, "typarium: Typarium is already running for this user.\n");
         return 1;
     case ApplicationInstance::Primary:
+        m_claimed = true;
         break;
     }
     // Only the instance that keeps running reads it: the library's first-start check and the
@@ -154,8 +200,6 @@ int ApplicationDelegate::run(const Options &options)
     // Preferences a restore left for this start take the place of the old ones first.
     BackupController::applyPendingPreferences();
     if (!options.automation) {
-        m_prompt = std::make_unique<WidgetPrompt>();
-        Prompt::setCurrent(m_prompt.get());
         // The already-active question gets its own window; the rest goes to the prompt.
         m_activationAlert = std::make_unique<ActivationAlertPrompt>();
     }
@@ -178,9 +222,25 @@ int ApplicationDelegate::run(const Options &options)
         self->requestQuit();
     });
 
+    // The copy in the user's folders that runs must stay where it is until it quits.
+    m_copyWatch = std::make_unique<CopyWatch>(
+        UpdateController::selfManagedCopy(Bundle::mainBundle().executableDirectory()));
+    connect(m_copyWatch.get(), &CopyWatch::moved, this, [this] {
+        marker(QStringLiteral("copy moved"));
+        Prompt::current().alert(
+            localizedString("Error"),
+            localizedString("Typarium or its parent directory cannot be renamed or moved while the "
+                            "application is running."),
+            {localizedString("Quit Typarium")}, Prompt::Style::Critical);
+        requestQuit();
+    });
+
     m_opener = std::make_unique<DocumentOpener>();
     connect(m_instance.get(), &ApplicationInstance::openRequested, this,
             &ApplicationDelegate::openRequested);
+    connect(m_instance.get(), &ApplicationInstance::webPreviewRequested, this,
+            &ApplicationDelegate::openWebPreview);
+    m_pendingWebPreview = options.webPreview;
     {
         QStringList paths;
         QStringList addresses;
@@ -229,6 +289,36 @@ int ApplicationDelegate::run(const Options &options)
     if (m_loader)
         m_loader->join();
     return status;
+}
+
+bool ApplicationDelegate::chooseAnotherLibraryFolder(const QString &why)
+{
+    prepareFirstWindow();
+    const QString folder = Paths::applicationSupportDirectory();
+    const QString title = localizedString("Typarium cannot write its library folder");
+    const QString message =
+        fillPlaceholders(localizedString("Typarium keeps your library in \u201C%@\u201D, and that folder "
+                                         "cannot be written (%@). Nothing in it was changed.\n\n"
+                                         "Quit, make the folder writable and start Typarium again, "
+                                         "or open a library in another folder for this session."),
+                         {folder, why});
+    for (;;) {
+        if (Prompt::current().alert(title, message,
+                                    {localizedString("Quit"), localizedString("Open Another Library...")},
+                                    Prompt::Style::Critical)
+            != 1)
+            return false;
+        const QString chosen = Prompt::current().chooseFolder(
+            localizedString("Open Another Library"),
+            localizedString("Choose the folder of the library to use in this session. A folder "
+                            "without a library gets a new one."),
+            localizedString("Open"), Paths::homeDirectory());
+        if (chosen.isEmpty())
+            continue;
+        Paths::setApplicationSupportDirectory(chosen);
+        marker(QStringLiteral("library folder %1").arg(chosen));
+        return true;
+    }
 }
 
 void ApplicationDelegate::startNormalStartup()
@@ -324,6 +414,10 @@ void ApplicationDelegate::offerPendingReports()
     }
 }
 
+
+// A program that asked for a font is brought back once the request window has gone.
+static constexpr int kActivationDelayMs = 100;
+
 void ApplicationDelegate::loadControllers()
 {
     // Smart sets are evaluated once the window shows (the selected one before).
@@ -401,6 +495,16 @@ void ApplicationDelegate::loadControllers()
     FontRequestController *requests = FontRequestWindow::sharedWindow().controller();
     requests->storeAvailable = [] { return true; };
     requests->searchStore = &StoreCommands::searchForPostScriptName;
+    // The program that asked gets the focus back once it has its answer: once the request
+    // window has gone, whose closing hands the focus to another window of ours.
+    requests->bringApplicationToFront = [this](const QString &path, qint64 pid) {
+        QTimer::singleShot(kActivationDelayMs, this, [this, path, pid] {
+            const quint64 window = WindowActivation::windowOfProgram(pid, path);
+            if (WindowActivation::activateWindow(window))
+                marker(QStringLiteral("brought to the front: %1 (window 0x%2)")
+                           .arg(QFileInfo(path).fileName(), QString::number(window, 16)));
+        });
+    };
     installDebugMenu(m_mainWindow->menuBar(), CoreController::sharedController(), m_mainWindow.get());
     // Owned by the main window.
     auto *inspect = new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults(),
@@ -544,9 +648,18 @@ void ApplicationDelegate::finishStartup()
     if (m_attachWebPreview) {
         const std::function<void(const QString &)> showPage =
             m_attachWebPreview(*m_mainWindow, m_sources.get());
-        if (showPage)
+        if (showPage) {
+            m_showWebPreview = showPage;
             connect(&AppController::sharedController(), &AppController::webPreviewRequested, this,
-                    showPage);
+                    [this](const QString &url) {
+                        marker(QStringLiteral("web preview ") + url);
+                        m_showWebPreview(url);
+                    });
+        }
+    }
+    if (m_pendingWebPreview) {
+        const QString pending = *std::exchange(m_pendingWebPreview, std::nullopt);
+        openWebPreview(pending);
     }
     emit startupDone();
     if (m_quitAfterStartup) {
@@ -557,6 +670,13 @@ void ApplicationDelegate::finishStartup()
     }
     m_opener->startupDone();
     m_shellCommands->startupDone();
+    // A click on one of our desktop notices brings the windows back.
+    DesktopNotificationController &notices = DesktopNotificationController::sharedController();
+    notices.registerTpx();
+    connect(&notices, &DesktopNotificationController::applicationShouldActivate, this, [this] {
+        if (m_mainWindow && !m_quitting)
+            m_mainWindow->bringForward();
+    });
     // Other font managers are looked for, and a new library's character names written, once
     // the window is on the screen: a zero timer would run before its first frame.
     new FirstFrameWatch(m_mainWindow.get(), [self = QPointer<ApplicationDelegate>(this)] {
@@ -594,8 +714,7 @@ void ApplicationDelegate::finishAnalysis(bool stored)
     if (m_mainWindow)
         m_mainWindow->setBackgroundStatus(QString());
     m_analysisEnded = true;
-    marker(QStringLiteral("analysis done"));
-    emit analysisDone(stored);
+    marker(stored ? QStringLiteral("analysis done") : QStringLiteral("analysis done, nothing to store"));
 }
 
 void ApplicationDelegate::openRequested(const QStringList &paths, const QStringList &addresses)
@@ -610,6 +729,18 @@ void ApplicationDelegate::openRequested(const QStringList &paths, const QStringL
         // from behind another window of ours.
         m_mainWindow->bringForward();
     }
+}
+
+void ApplicationDelegate::openWebPreview(const QString &text)
+{
+    if (!m_showWebPreview) {
+        // Before the web preview stands (or without it): kept for the end of the start.
+        if (AppController::sharedController().isStartingUp() || !m_mainWindow)
+            m_pendingWebPreview = text;
+        return;
+    }
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    AppController::sharedController().openFile(text.isEmpty() && clipboard ? clipboard->text() : text);
 }
 
 void ApplicationDelegate::requestQuit()

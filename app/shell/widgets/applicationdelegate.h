@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class ActivationAlertPrompt;
@@ -15,6 +16,7 @@ class ApplicationInstance;
 class BusyStatusIcon;
 class CommandWindow;
 class ConflictController;
+class CopyWatch;
 class ConflictsView;
 class LastWindowWatch;
 class LaunchWatcher;
@@ -49,6 +51,8 @@ public:
         // Questions are answered headless and the steps are written to stderr
         // ("typarium: ready"), for tests and tools that drive the program.
         bool automation = false;
+        // An address for the web preview; an empty text asks for the copied text.
+        std::optional<QString> webPreview;
     };
 
     explicit ApplicationDelegate(TPXApplication &app);
@@ -75,21 +79,24 @@ public:
     void requestQuit();
     // A quit was granted and the event loop is ending (or waits for the quit's last work).
     bool isQuitting() const { return m_quitting; }
-    // The analysis after the main window showed has ended (see `analysisDone`).
+    // The languages and features of the faces that lacked them, read after the main window
+    // showed, are stored.
     bool analysisEnded() const { return m_analysisEnded; }
 
 signals:
+    // Unconnected: for the tools and tests that drive the program (screenshots, benchmarks), which act once the splash shows.
     void splashShown();
+    // Unconnected: for the tools and tests that drive the program, which act once it is ready.
     void startupDone();
-    // The languages and features of the faces that lacked them, read after the main window
-    // showed, are stored (`stored` when there were any).
-    void analysisDone(bool stored);
 
 private:
     void offerPendingReports();
     // Before the first window of the start: fontconfig's list read and the window icon set.
     void prepareFirstWindow();
     void normalizePreferences();
+    // The library folder cannot be written (`why`): the user quits (false) or opens a
+    // library in another folder for this session (true).
+    bool chooseAnotherLibraryFolder(const QString &why);
     void startNormalStartup();
     void loadControllers();
     void wireConflicts();
@@ -103,6 +110,8 @@ private:
     void finishQuit();
     void mainWindowCloseRequested();
     void openRequested(const QStringList &paths, const QStringList &addresses);
+    // The text service's road: an address, or the copied text when empty.
+    void openWebPreview(const QString &text);
     void marker(const QString &text) const;
 
     TPXApplication &m_app;
@@ -110,9 +119,11 @@ private:
     std::unique_ptr<WidgetPrompt> m_prompt;
     std::unique_ptr<ShellDatabaseDelegate> m_databaseDelegate;
     std::unique_ptr<ApplicationInstance> m_instance;
+    bool m_claimed = false; // this instance keeps the library
     // Reads the language list (writes its database at a first start) beside the start.
     std::jthread m_languages;
     std::unique_ptr<QuitController> m_quit;
+    std::unique_ptr<CopyWatch> m_copyWatch;
     std::unique_ptr<DocumentOpener> m_opener;
     std::unique_ptr<StartupLoader> m_loader;
     bool m_analysisEnded = false;
@@ -134,6 +145,9 @@ private:
     LaunchWatcher *m_launchWatcher = nullptr;
     bool m_windowIconSet = false;
     bool m_quitAfterStartup = false;
+    // Asked for before the web preview could show it (empty: the copied text).
+    std::optional<QString> m_pendingWebPreview;
+    std::function<void(const QString &)> m_showWebPreview;
     bool m_quitting = false;
     // Watches the other windows after the user closed the main window.
     QPointer<LastWindowWatch> m_lastWindowWatch;

@@ -650,6 +650,9 @@ void MainWindowFrame::buildViews()
             m_status->setText(text);
     });
     connect(m_library, &LibraryController::beep, this, [] { QApplication::beep(); });
+    connect(m_library, &LibraryController::errorOccurred, this, [](const QString &message) {
+        Prompt::current().alert(localizedString("Error"), message, {localizedString("OK")}, Prompt::Style::Warning);
+    });
     connect(m_sources, &SourcesController::beep, this, [] { QApplication::beep(); });
     connect(m_fontView, &LibraryOutlineView::beeped, this, [] { QApplication::beep(); });
     connect(m_sourceView, &ExtendedOutlineView::beeped, this, [] { QApplication::beep(); });
@@ -816,7 +819,15 @@ void MainWindowFrame::openBatchSheetForFonts(const FontList &selected, int secti
         QApplication::beep();
         return;
     }
-    beginSheet(new BatchEditSheet(fonts, BatchEditSheet::Section(section), this));
+    auto *sheet = new BatchEditSheet(fonts, BatchEditSheet::Section(section), this);
+    // Nothing was written when the library refused the changes: the user is told why.
+    connect(sheet, &BatchEditSheet::saved, this, [](const BatchEdit::Result &result) {
+        if (!result.ok)
+            Prompt::current().alert(localizedString("Error"),
+                                    localizedString("The changes could not be saved: %1").arg(result.error),
+                                    {localizedString("OK")}, Prompt::Style::Warning);
+    });
+    beginSheet(sheet);
 }
 
 void MainWindowFrame::runHandler(const QString &action)
@@ -1258,11 +1269,14 @@ void MainWindowFrame::validateForNewSelection()
 
 void MainWindowFrame::validateWith(const MenuState &menuState)
 {
+    static const QString quit = QStringLiteral("terminate:");
     for (ValidatedItem &item : m_validatedItems) {
         QAction *action = item.action;
         const MenuValidation result = validateMenuItem(item.tag, menuState);
         const bool handled = item.name.isEmpty() || m_handlers.contains(item.name);
-        action->setEnabled(result.enabled && handled);
+        // Quit is the application's, not a window's: a sheet open over some window (a login
+        // waiting for its server) does not keep the user from quitting, which ends the sheet.
+        action->setEnabled((result.enabled || item.name == quit) && handled);
         if (!result.title.isEmpty()) {
             if (result.title != item.title) {
                 item.title = result.title;

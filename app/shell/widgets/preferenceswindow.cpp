@@ -303,6 +303,12 @@ void PreferencesWindow::makeGeneralSection(QFormLayout *form)
         why->setVisible(taken);
     };
     connect(recorder, &QKeySequenceEdit::editingFinished, this, store);
+    // Through the desktop's portal the answer comes later: a refusal is told the same way.
+    connect(&m_controller, &PreferencesController::hotKeyBound, why, [recorder, why](bool ok) {
+        const bool refused = !ok && !recorder->keySequence().isEmpty();
+        why->setText(refused ? localizedString("The desktop did not grant this shortcut.") : QString());
+        why->setVisible(refused);
+    });
     connect(recorder, &QKeySequenceEdit::keySequenceChanged, this, [store](const QKeySequence &sequence) {
         if (sequence.isEmpty())
             store();

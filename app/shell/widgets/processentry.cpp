@@ -40,6 +40,14 @@ int run(int argc, char **argv, const char *version, const std::function<void(App
         QStringLiteral("hidden"),
         QStringLiteral("Start without showing the main window."));
     parser.addOption(hidden);
+    const QCommandLineOption webPreview(
+        QStringLiteral("web-preview"),
+        QStringLiteral("Open the web address in Typarium's web preview."), QStringLiteral("address"));
+    parser.addOption(webPreview);
+    const QCommandLineOption copiedWebPreview(
+        QStringLiteral("web-preview-copied"),
+        QStringLiteral("Open the copied web address in Typarium's web preview."));
+    parser.addOption(copiedWebPreview);
     parser.addPositionalArgument(QStringLiteral("files"),
                                  QStringLiteral("Font files, folders or tpx: addresses to open."),
                                  QStringLiteral("[FILE...]"));
@@ -53,6 +61,10 @@ int run(int argc, char **argv, const char *version, const std::function<void(App
     options.arguments = parser.positionalArguments();
     options.optimizeDatabase = parser.isSet(optimize);
     options.hidden = parser.isSet(hidden);
+    if (parser.isSet(webPreview))
+        options.webPreview = parser.value(webPreview);
+    else if (parser.isSet(copiedWebPreview))
+        options.webPreview = QString();
     options.automation = qEnvironmentVariableIsSet("TYPARIUM_AUTOMATION");
     ApplicationDelegate delegate(app);
     delegate.setWebPreview(WebPreviewLoader::attach);

@@ -74,6 +74,33 @@ VLServerSession *liveSession(const SourceItem *item)
     return session && session->isLoggedIn() ? session : nullptr;
 }
 
+// Runs a request of the session under a progress sheet of the window whose Cancel ends the wait.
+bool underCancellableSheet(MainWindowFrame *window, VLServerSession &session, const QString &message,
+                           const std::function<bool()> &work)
+{
+    QPointer<ProgressSheet> sheet;
+    if (window && !window->attachedSheet()) {
+        auto *made = new ProgressSheet(message, window);
+        made->cancelButton()->setVisible(true);
+        const QPointer<VLServerSession> guarded(&session);
+        QObject::connect(made, &ProgressSheet::cancelRequested, made, [guarded] {
+            // A removal of fonts waits as downloads do, a removal of a set as the user's requests do.
+            if (guarded) {
+                guarded->cancelDataTransfer();
+                guarded->cancelWait();
+            }
+        });
+        if (window->beginSheet(made))
+            sheet = made;
+    }
+    const bool done = session.cancellable(work);
+    if (sheet)
+        sheet->done(QDialog::Accepted);
+    if (window)
+        window->validateAll();
+    return done;
+}
+
 bool isServerFolderOrRoot(const SourceItem *item)
 {
     return item && (item->type() == 101 || item->type() == 121);
@@ -111,10 +138,11 @@ public:
             m_sheet->subInfoLabel()->setText(QStringLiteral("0 / %1").arg(fonts));
             m_sheet->cancelButton()->setEnabled(true);
         } else {
+            // The server is being asked which fonts come: Cancel ends that wait too.
             m_sheet->titleLabel()->setText(localizedString("Preparing download..."));
             m_sheet->progressBar()->setRange(0, 0);
             m_sheet->subInfoLabel()->clear();
-            m_sheet->cancelButton()->setEnabled(false);
+            m_sheet->cancelButton()->setEnabled(true);
         }
         m_sheet->repaint();
     }
@@ -186,10 +214,9 @@ public:
         VLServerSession *session = liveSession(source.get());
         if (!session || !session->rights().canDeleteFontsFromServer)
             return false;
-        const bool sheet = m_window && m_window->startSomeActionAsSheet(localizedString("Removing fonts from the server..."));
-        const bool removed = session->containerLoader().removeContainersFromServer(fonts);
-        if (sheet && m_window)
-            m_window->stopSomeSheetAction();
+        const bool removed = underCancellableSheet(m_window, *session,
+                                                   localizedString("Removing fonts from the server..."),
+                                                   [&] { return session->containerLoader().removeContainersFromServer(fonts); });
         if (!removed)
             return false;
         // Out of use only now that the server agreed: a refusal leaves the fonts working.
@@ -870,10 +897,8 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
         if (answer != 1)
             return;
         SourceItemPtr next = set->parent() ? set->parent()->sharedItem() : SourceItemPtr(session->serverItem());
-        const bool sheet = window && window->startSomeActionAsSheet(localizedString("Removing fonts from the server..."));
-        const bool removed = session->sourceController().removeServerSetAndContainedFonts(set);
-        if (sheet && window)
-            window->stopSomeSheetAction();
+        const bool removed = underCancellableSheet(window, *session, localizedString("Removing fonts from the server..."),
+                                                   [&] { return session->sourceController().removeServerSetAndContainedFonts(set); });
         if (!removed)
             return;
         list->reloadData();

@@ -335,6 +335,11 @@ void ShellCommands::saveBackup()
     sheet.exec();
 }
 
+bool ShellCommands::restoreInProgress() const
+{
+    return m_choosingRestoreDestination || m_restoreStatus || BackupController::sharedController().isRunning();
+}
+
 void ShellCommands::loadBackup(const QString &path)
 {
     QString file = path;
@@ -367,9 +372,12 @@ void ShellCommands::loadBackup(const QString &path)
                                 {localizedString("OK")}, Prompt::Style::Warning);
         return;
     }
+    // Another backup handed over meanwhile (a second start) is refused, not asked about.
+    m_choosingRestoreDestination = true;
     const QString destination = QFileDialog::getExistingDirectory(
         m_context.mainWindow, localizedString("Font File Destination"), QString(),
         QFileDialog::ShowDirsOnly);
+    m_choosingRestoreDestination = false;
     if (destination.isEmpty())
         return;
     m_restoreStatus = new BackupStatusSheet(m_context.mainWindow);

@@ -59,6 +59,8 @@ public:
     // ".tpxconfig" folder) goes to the configuration import. Without a path the user picks
     // either.
     void loadBackup(const QString &path = QString());
+    // A backup is being restored, or its fonts' folder chosen: another waits for its end.
+    bool restoreInProgress() const;
     // The document fonts window with its open panel.
     void examineDocuments();
     // The document fonts window scanning these files and folders.
@@ -90,6 +92,7 @@ private:
     QPointer<KeyboardViewerWindow> m_keyboardViewer;
     // The progress of a running restore; this object alone ends it.
     QPointer<BackupStatusSheet> m_restoreStatus;
+    bool m_choosingRestoreDestination = false;
     std::unique_ptr<DocumentFontsController> m_documentsController;
     std::thread m_worker;
 };

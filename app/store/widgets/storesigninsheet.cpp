@@ -76,10 +76,9 @@ StoreSignInSheet::StoreSignInSheet(StoreSignInController &controller, QWidget *p
     layout->addLayout(bottom);
     setMinimumWidth(460);
 
-    connect(m_email, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_controller.setEmail(text);
-        updateControls();
-    });
+    connect(m_email, &QLineEdit::textChanged, this, [this](const QString &text) { m_controller.setEmail(text); });
+    // A new address, typed or loaded, enables OK exactly when it is one.
+    connect(&m_controller, &StoreSignInController::okEnabledChanged, this, &StoreSignInSheet::updateControls);
     connect(m_password, &QLineEdit::textChanged, this, [this](const QString &text) { m_controller.setPassword(text); });
     connect(m_save, &QCheckBox::toggled, this, [this](bool on) { m_controller.setSavePassword(on); });
     connect(m_ok, &QPushButton::clicked, this, [this] { m_controller.ok(); });

@@ -19,6 +19,7 @@ public:
 
 signals:
     // Every request that reached the handler, and whether font data went back.
+    // Unconnected: for tests, which check what the scheme served and refused.
     void requestAnswered(const QUrl &url, bool served);
 
 private:

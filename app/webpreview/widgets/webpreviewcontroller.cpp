@@ -877,7 +877,6 @@ void WebPreviewController::loadFinished()
         m_registry.setPageUrl(m_page->url());
         m_page->runJavaScript(m_scriptText, WebPreviewSiteController::kEngineWorld);
         fillClassNames();
-        emit pageReady();
     }
     m_isLoadingErrorPage = false;
 }
@@ -911,7 +910,6 @@ void WebPreviewController::refreshSelection()
             QJsonObject::fromVariantMap(result.toMap()),
             [this](int id) { return m_registry.fontForId(id); });
         applySelection(m_selection);
-        emit selectionRefreshed();
     });
 }
 

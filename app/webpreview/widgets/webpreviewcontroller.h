@@ -108,12 +108,6 @@ public:
     QMenu *optionMenu() const { return m_urlFieldOptionMenu; }
     void validateOptionMenu();
 
-signals:
-    // A page finished loading and has its engine (not the error page).
-    void pageReady();
-    // The selection's controls were refreshed from the engine's report.
-    void selectionRefreshed();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -637,6 +637,8 @@ public:
     std::atomic<long> hugeContainerList{0};
     // Requests of these codes are read and never answered (a server gone silent).
     std::set<int> silentCodes;
+    // Requests of these codes are answered with exactly these operations (hostile replies).
+    std::map<int, std::vector<FontServerPeer::Op>> answers;
     // Request 503: the container ids deleted on the client's behalf.
     std::vector<long> deletedByClient;
 
@@ -1029,6 +1031,9 @@ public:
     std::vector<Upload> uploaded;
     // The peer whose received file data the uploaded containers take (set by the test).
     const FontServerPeer *peer = nullptr;
+    // Request code (710 or 712) to the file name whose request the server answers only half
+    // of before it closes the connection; it keeps nothing of that request.
+    std::map<int, std::string> cutReplies;
 
     std::vector<FontServerPeer::Op> upload(const FontServerAccounts &accounts, const FontServerPeer::Request &request)
     {
@@ -1037,6 +1042,11 @@ public:
             return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
         if (const auto refused = refuse.find(request.code); refused != refuse.end())
             return {Op::send(accounts.reply(0, {}, refused->second, "The server has no room for these fonts."))};
+        if (const auto cut = cutReplies.find(request.code);
+            cut != cutReplies.end() && FontServerAccounts::valueOf(request.xml, "fileName") == cut->second) {
+            const std::string whole = accounts.reply(1, {});
+            return {Op::send(whole.substr(0, whole.size() / 2)), Op::close()};
+        }
         if (request.code == 700) {
             const std::string md5 = FontServerAccounts::valueOf(request.xml, "md5Hash");
             for (const Container &known : containers)
@@ -1117,6 +1127,8 @@ public:
         return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
             if (silentCodes.count(request.code))
                 return {FontServerPeer::Op::hang()};
+            if (const auto answer = answers.find(request.code); answer != answers.end())
+                return answer->second;
             switch (request.code) {
             case 300: case 303: return editSource(accounts, request);
             case 301: case 304: case 310: case 341: case 342: case 343: case 501: case 502: case 504:

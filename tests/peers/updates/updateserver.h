@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -24,6 +26,15 @@ class SigningKey
 {
 public:
     SigningKey() : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {}
+    // A key kept in a PEM file (the build's own update key); empty when it cannot be read.
+    explicit SigningKey(const QString &pemFile) : m_key(nullptr)
+    {
+        if (FILE *file = std::fopen(pemFile.toLocal8Bit().constData(), "rb")) {
+            m_key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
+            std::fclose(file);
+        }
+    }
+    bool isValid() const { return m_key != nullptr; }
     ~SigningKey() { EVP_PKEY_free(m_key); }
     SigningKey(const SigningKey &) = delete;
     SigningKey &operator=(const SigningKey &) = delete;

@@ -46,6 +46,7 @@ QWidget *AdminConsoleWindow::buildGroupsTab()
     m_groupDescription = lineField(m_groupPane, "groupDetailsDescriptionField", localizedString("Description"));
     m_groupComment = commentField(m_groupPane, "groupDetailsCommentField", localizedString("Comment"));
     m_groupOrigin = infoLabel(m_groupPane, localizedString("Group origin"));
+    m_groupCreated = infoLabel(m_groupPane, localizedString("Group history"));
     m_groupFeatures = new AccountFeaturesEditor(true, m_groupPane);
     QFormLayout *form = addSection(paneLayout, "groups_sub_details", localizedString("Group"));
     form->addRow(localizedString("&Name:"), m_groupName);
@@ -54,6 +55,7 @@ QWidget *AdminConsoleWindow::buildGroupsTab()
     QFormLayout *infos = addSection(paneLayout, "groups_sub_infos", localizedString("Information"));
     infos->addRow(localizedString("Co&mment:"), m_groupComment);
     infos->addRow(QString(), m_groupOrigin);
+    infos->addRow(QString(), m_groupCreated);
     QFormLayout *membersSection = addSection(paneLayout, "groups_sub_users", localizedString("Members"));
     auto *members = new QWidget(m_groupPane);
     auto *membersLayout = new QVBoxLayout(members);
@@ -254,12 +256,8 @@ void AdminConsoleWindow::groupSelectionChanged()
     m_groupName->setEnabled(!monitored);
     m_selectAllMembers->setEnabled(!monitored);
     m_invertMembers->setEnabled(!monitored);
-    const QString domain = recordText(*node->group(), "domain");
-    m_groupOrigin->setText(
-        node->isDirectoryGroup()
-            ? (monitored ? localizedString("Group monitored in LDAP-domain %1").arg(domain)
-                         : localizedString("Group imported from LDAP-domain %1").arg(domain))
-            : createdText(*node->group()));
+    m_groupOrigin->setText(m_controller->groupOriginText(node));
+    m_groupCreated->setText(createdText(*node->group()));
     m_groupFeatures->load(form.features, {}, m_controller->serverDefaults());
     m_showing = false;
     setValuesChanged(false);

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QMap>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -78,6 +79,20 @@ void AdminConsoleWindow::build(bool canSeeStatistics)
     connect(m_controller.get(), &VLServerAccountController::busyChanged, this, [this](bool busy) {
         m_busy += busy ? 1 : -1;
         m_progress->setVisible(m_busy > 0);
+    });
+    connect(m_controller.get(), &VLServerAccountController::progressSheetStarted, this, [this](const QString &message) {
+        delete m_progressSheet;
+        m_progressSheet = new QProgressDialog(message, QString(), 0, 0, this);
+        m_progressSheet->setObjectName(QStringLiteral("consoleProgressSheet"));
+        m_progressSheet->setWindowTitle(message);
+        m_progressSheet->setCancelButton(nullptr);
+        m_progressSheet->setWindowModality(Qt::WindowModal);
+        m_progressSheet->setMinimumDuration(0);
+        m_progressSheet->show();
+    });
+    connect(m_controller.get(), &VLServerAccountController::progressSheetEnded, this, [this] {
+        if (m_progressSheet)
+            m_progressSheet->deleteLater();
     });
     qApp->installEventFilter(new InputWhileBusyFilter(this, &m_busy));
     connect(m_tabs, &QTabWidget::currentChanged, this, &AdminConsoleWindow::tabChanged);

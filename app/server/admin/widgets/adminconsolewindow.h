@@ -29,6 +29,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -235,6 +236,7 @@ private:
     QTabWidget *m_tabs = nullptr;
     QLabel *m_bottomInfo = nullptr;
     QProgressBar *m_progress = nullptr;
+    QPointer<QProgressDialog> m_progressSheet;
     QPushButton *m_save = nullptr;
     QPushButton *m_revert = nullptr;
 
@@ -261,7 +263,7 @@ private:
     QWidget *m_groupPane = nullptr;
     QLineEdit *m_groupName = nullptr, *m_groupDescription = nullptr, *m_memberSearch = nullptr;
     QPlainTextEdit *m_groupComment = nullptr;
-    QLabel *m_groupOrigin = nullptr;
+    QLabel *m_groupOrigin = nullptr, *m_groupCreated = nullptr;
     QCheckBox *m_onlyMembers = nullptr;
     QTableWidget *m_membersTable = nullptr;
     std::vector<VLUserRow> m_memberRows;

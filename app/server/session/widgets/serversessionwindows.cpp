@@ -15,9 +15,12 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +29,20 @@ QLabel *valueLabel(QWidget *parent, const QString &accessibleName)
     auto *label = new QLabel(parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setAccessibleName(accessibleName);
+    return label;
+}
+
+// A line in red that says why the last attempt failed.
+QLabel *errorLabel(QWidget *parent, const char *objectName, const QString &accessibleName)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(objectName));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setAccessibleName(accessibleName);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xb0, 0x1c, 0x1c));
+    label->setPalette(palette);
     return label;
 }
 
@@ -62,13 +79,7 @@ ConnectServerSheet::ConnectServerSheet(QWidget *parent) : QDialog(parent)
     auto *form = new QFormLayout;
     form->addRow(localizedString("&Address:"), m_host);
     form->addRow(localizedString("&Port:"), m_port);
-    m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("connectError"));
-    m_error->setWordWrap(true);
-    m_error->setAccessibleName(localizedString("Connection error"));
-    QPalette palette = m_error->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xb0, 0x1c, 0x1c));
-    m_error->setPalette(palette);
+    m_error = errorLabel(this, "connectError", localizedString("Connection error"));
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
@@ -104,13 +115,21 @@ void ConnectServerSheet::connectToServer()
     m_error->clear();
     m_progress->show();
     m_connect->setEnabled(false);
-    m_cancel->setEnabled(false);
+    m_connecting = true;
+    m_cancelled = false;
     QString error;
     VLServerSession *session = nullptr;
+    const QPointer<ConnectServerSheet> self(this);
     const bool ok = VLServerSessions::shared().connectTo(host, port, &error, true, &session);
+    if (!self)
+        return;
+    m_connecting = false;
     m_progress->hide();
     m_connect->setEnabled(true);
-    m_cancel->setEnabled(true);
+    if (m_cancelled) {
+        QDialog::reject();
+        return;
+    }
     if (!ok) {
         m_error->setText(error);
         m_host->setFocus();
@@ -119,6 +138,17 @@ void ConnectServerSheet::connectToServer()
     accept();
     if (session)
         emit connected(session);
+}
+
+void ConnectServerSheet::reject()
+{
+    if (m_connecting) {
+        // The sheet goes once the wait has ended, which it does at once.
+        m_cancelled = true;
+        VLServerSessions::shared().cancelConnecting();
+        return;
+    }
+    QDialog::reject();
 }
 
 // --- Login sheet ---
@@ -146,6 +176,8 @@ ServerLoginSheet::ServerLoginSheet(VLServerSession *session, QWidget *parent)
     m_save->setObjectName(QStringLiteral("loginSaveInKeychain"));
     m_automatic = new QCheckBox(localizedString("Log in &automatically"), this);
     m_automatic->setObjectName(QStringLiteral("loginAutomatically"));
+    m_error = errorLabel(this, "loginError", localizedString("Login error"));
+    m_error->hide();
     auto *note = new QLabel(localizedString("The server's connection is not encrypted."), this);
     note->setWordWrap(true);
     QFont small = note->font();
@@ -165,6 +197,7 @@ ServerLoginSheet::ServerLoginSheet(VLServerSession *session, QWidget *parent)
     indent->addWidget(m_automatic);
     layout->addLayout(indent);
     layout->addWidget(note);
+    layout->addWidget(m_error);
     layout->addStretch();
     layout->addWidget(buttons);
     setMinimumWidth(420);
@@ -221,10 +254,34 @@ void ServerLoginSheet::logIn()
         m_session->setDomain(m_domain->currentText());
     m_session->setLoginOptions(m_save->isChecked(), m_automatic->isChecked());
     m_login->setEnabled(false);
+    m_error->hide();
+    m_loggingIn = true;
+    // The login waits in an event loop of its own, where the sheet may be cancelled or closed
+    // with its window (and deleted).
+    const QPointer<ServerLoginSheet> self(this);
     m_session->login();
+    if (!self)
+        return;
+    m_loggingIn = false;
     m_login->setEnabled(true);
-    if (m_session && m_session->isLoggedIn())
+    if (!m_session || !isVisible())
+        return;
+    if (m_session->isLoggedIn()) {
         accept();
+        return;
+    }
+    const QString why = m_session->loginFields().loginError;
+    m_error->setText(why);
+    m_error->setVisible(!why.isEmpty());
+    // The sheet takes the height the whole reason needs at its width.
+    adjustSize();
+}
+
+void ServerLoginSheet::reject()
+{
+    if (m_loggingIn && m_session)
+        m_session->cancelWait();
+    QDialog::reject();
 }
 
 // --- Change password ---
@@ -269,12 +326,25 @@ ChangePasswordSheet::ChangePasswordSheet(VLServerSession *session, QWidget *pare
     (m_current->text().isEmpty() ? m_current : m_new)->setFocus();
 }
 
+void ChangePasswordSheet::reject()
+{
+    if (m_changing && m_session)
+        m_session->cancelWait();
+    QDialog::reject();
+}
+
 void ChangePasswordSheet::change()
 {
     if (!m_session)
         return;
     m_session->setChangePasswordFields(m_current->text(), m_new->text(), m_retyped->text());
-    if (m_session->changePassword())
+    m_changing = true;
+    const QPointer<ChangePasswordSheet> self(this);
+    const bool changed = m_session->changePassword();
+    if (!self)
+        return;
+    m_changing = false;
+    if (changed && isVisible())
         accept();
 }
 
@@ -355,10 +425,13 @@ ServerSessionWindow::ServerSessionWindow(VLServerSession *session, QWidget *pare
     m_administration->setObjectName(QStringLiteral("serverAdministration"));
     m_licenses = new QPushButton(localizedString("Font &Licences..."), this);
     m_licenses->setObjectName(QStringLiteral("serverLicenses"));
+    // Two rows: the server's commands, then the user's own; each button as wide as its text.
+    auto *serverButtons = new QHBoxLayout;
+    serverButtons->addWidget(m_tryToConnect);
+    serverButtons->addWidget(m_administration);
+    serverButtons->addWidget(m_licenses);
+    serverButtons->addStretch();
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_tryToConnect);
-    buttons->addWidget(m_administration);
-    buttons->addWidget(m_licenses);
     buttons->addStretch();
     buttons->addWidget(m_changePassword);
     buttons->addWidget(m_logout);
@@ -374,8 +447,11 @@ ServerSessionWindow::ServerSessionWindow(VLServerSession *session, QWidget *pare
     m_violations->setTextFormat(Qt::PlainText);
     layout->addWidget(m_violations);
     layout->addStretch();
+    layout->addLayout(serverButtons);
     layout->addLayout(buttons);
-    setMinimumWidth(480);
+    // The layout keeps the window as wide as its buttons need (an explicit minimum would take
+    // its place and let them be cut); it opens a little wider than that.
+    resize(std::max(480, sizeHint().width()), sizeHint().height());
 
     connect(m_login, &QPushButton::clicked, this, [this] { openLoginSheet(); });
     connect(m_logout, &QPushButton::clicked, this, [this] {
@@ -452,7 +528,8 @@ ServerLoginSheet *ServerSessionWindow::openLoginSheet()
 {
     if (!m_session || m_session->isLoggedIn())
         return nullptr;
-    if (!m_loginSheet) {
+    // A sheet that was closed goes once the events turn: a new one takes its place.
+    if (!m_loginSheet || !m_loginSheet->isVisible()) {
         m_loginSheet = new ServerLoginSheet(m_session, this);
         m_loginSheet->setAttribute(Qt::WA_DeleteOnClose);
     }
@@ -464,7 +541,7 @@ ChangePasswordSheet *ServerSessionWindow::openChangePasswordSheet()
 {
     if (!m_session || !m_session->isLoggedIn() || m_session->hidesPasswordManagement())
         return nullptr;
-    if (!m_passwordSheet) {
+    if (!m_passwordSheet || !m_passwordSheet->isVisible()) {
         m_passwordSheet = new ChangePasswordSheet(m_session, this);
         m_passwordSheet->setAttribute(Qt::WA_DeleteOnClose);
     }
@@ -520,7 +597,12 @@ ConnectServerSheet *ServerSessionWindows::showConnectSheet(QWidget *parent)
 void ServerSessionWindows::closeAll()
 {
     for (const auto &window : std::as_const(m_windows))
-        if (window)
+        if (window) {
+            // Their sheets end as their Cancel ends them: a login that waits stops waiting.
+            for (QDialog *sheet : window->findChildren<QDialog *>())
+                if (sheet->isVisible())
+                    sheet->reject();
             window->close();
+        }
     m_windows.clear();
 }

@@ -29,6 +29,9 @@ public:
     QPushButton *connectButton() const { return m_connect; }
     QLabel *errorField() const { return m_error; }
 
+    // Cancel while the server is sought ends that wait.
+    void reject() override;
+
 signals:
     // The server answered and its session is ready.
     void connected(VLServerSession *session);
@@ -42,6 +45,8 @@ private:
     QProgressBar *m_progress;
     QPushButton *m_connect;
     QPushButton *m_cancel;
+    bool m_connecting = false;
+    bool m_cancelled = false;
 };
 
 class ServerLoginSheet : public QDialog
@@ -55,6 +60,11 @@ public:
     QCheckBox *saveInKeychainBox() const { return m_save; }
     QCheckBox *loginAutomaticallyBox() const { return m_automatic; }
     QPushButton *loginButton() const { return m_login; }
+    // Why the last login failed.
+    QLabel *errorField() const { return m_error; }
+
+    // Cancel while the login waits for the server ends that wait.
+    void reject() override;
 
 private:
     void showModel();
@@ -69,8 +79,10 @@ private:
     QComboBox *m_domain;
     QCheckBox *m_save;
     QCheckBox *m_automatic;
+    QLabel *m_error;
     QPushButton *m_login;
     bool m_passwordEdited = false;
+    bool m_loggingIn = false;
 };
 
 class ChangePasswordSheet : public QDialog
@@ -83,6 +95,9 @@ public:
     QLineEdit *retypedField() const { return m_retyped; }
     QPushButton *changeButton() const { return m_change; }
 
+    // Cancel while the server is asked ends that wait.
+    void reject() override;
+
 private:
     void change();
 
@@ -91,6 +106,7 @@ private:
     QLineEdit *m_new;
     QLineEdit *m_retyped;
     QPushButton *m_change;
+    bool m_changing = false;
 };
 
 // The server window: name, address, version, platform, type, space and the login state, with

@@ -163,6 +163,10 @@ void upload(CommandWindow *frame, const QPointer<SourcesController> &sources, co
                                     {localizedString("OK")}, Prompt::Style::Critical);
         return;
     }
+    // The fonts before it are in the set; the one that did not get there is named.
+    if (!result.error.isEmpty() && !result.errorShown)
+        Prompt::current().alert(localizedString("Error"), result.error, {localizedString("OK")},
+                                Prompt::Style::Critical);
     if (sources) {
         if (const FontSet::Ptr set = session->sourceController().itemForSourceId(result.setId)) {
             if (SourceItem *parent = set->parent())
