@@ -9,13 +9,14 @@
 #   menu ENTRY...                         chooses the entry of the menu bar, by its path
 #   alert TEXT BUTTON                     a window shows a text holding TEXT: prints its
 #                                         texts and presses its button BUTTON
-#   select TABLE ROW                      selects the row of the table named TABLE
+#   select TABLE NAME                     selects the row with a cell NAME of the table TABLE
 #   text TITLE                            prints the texts of the window
 #   dump                                  prints the tree of the application
 import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 APPLICATION = 'Typarium'
 BOUND = 60
@@ -62,7 +63,9 @@ def windows():
     app = application()
     if app is None:
         return []
-    return [w for w in children(app) if w.getRole() in WINDOW_ROLES and showing(w)]
+    # Qt gives some top-level windows the role of a filler.
+    return [w for w in children(app) if w.getRole() in WINDOW_ROLES + (pyatspi.ROLE_FILLER,)
+            and showing(w)]
 
 
 def texts(window):
@@ -88,7 +91,12 @@ def act(node, names=('Press', 'press', 'click', 'Toggle', 'toggle')):
     available = [action.getName(i) for i in range(action.nActions)]
     for wanted in names:
         if wanted in available:
-            action.doAction(available.index(wanted))
+            try:
+                action.doAction(available.index(wanted))
+            except GLib.GError as error:
+                # An action that opens a modal window answers only once the window has gone.
+                if 'Did not receive a reply' not in str(error):
+                    raise
             return None
     return 'no action of %r among %s' % (names, available)
 
@@ -189,21 +197,23 @@ def step_alert(text, button):
     step_press(window.name, 'button', button)
 
 
-def step_select(table, row):
+def step_select(table, name):
     def find():
         for window in windows():
             for node in walk(window):
-                if node.getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE) and node.name == table:
+                if node.getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TREE) \
+                        and node.name == table:
                     grid = node.queryTable()
-                    if grid.nRows > int(row):
-                        return (node, grid), ''
-                    return None, 'the table has %d rows' % grid.nRows
+                    for index, cell in enumerate(children(node)):
+                        if cell.name == name:
+                            return (grid, grid.getRowAtIndex(index)), ''
+                    return None, 'no row named %r among %d' % (name, grid.nRows)
         return None, 'no table %r' % table
-    node, grid = until(find, 'row %s of the table %r' % (row, table))
-    grid.addRowSelection(int(row))
-    until(lambda: (True, '') if grid.isRowSelected(int(row)) else (None, 'not selected'),
-          'row %s selected' % row)
-    print('selected row %s of %r' % (row, table))
+    grid, row = until(find, 'the row %r of the table %r' % (name, table))
+    grid.addRowSelection(row)
+    until(lambda: (True, '') if grid.isRowSelected(row) else (None, 'not selected'),
+          'row %d selected' % row)
+    print('selected row %d (%r) of %r' % (row, name, table))
 
 
 def step_see(text):

@@ -274,10 +274,10 @@ def digest_of_machine_file(path):
 # What dpkg, apt and the desktop's trigger programs keep for themselves; their files may change,
 # but those that are no log must not name the package any more.
 BOOKKEEPING = re.compile(r'^/(var/lib/dpkg|var/log|var/cache/apt|var/lib/apt|var/cache/debconf|'
-                         r'var/cache/man|var/cache/fontconfig|var/cache/ldconfig|etc/ld\.so\.cache|'
+                         r'var/cache/man|var/cache/fontconfig|var/lib/PackageKit|var/cache/ldconfig|etc/ld\.so\.cache|'
                          r'usr/share/mime|usr/share/applications/mimeinfo\.cache|'
                          r'usr/share/icons/hicolor/icon-theme\.cache)(/|$)')
-LOGS = re.compile(r'^/(var/log|var/lib/dpkg/(status|status-old|diversions)|var/cache/apt|var/lib/apt|'
+LOGS = re.compile(r'^/(var/log|var/cache/man|var/lib/PackageKit|var/lib/dpkg/(status|status-old|diversions)|var/cache/apt|var/lib/apt|'
                   r'var/lib/dpkg/info/format|var/cache/fontconfig)(/|$)')
 
 
@@ -429,7 +429,8 @@ def inside(options):
         print('installed in %.1f s' % install_time, flush=True)
         use_installed(root, uid)
         admin_free = root.at('/etc/polkit-1/rules.d/49-typarium-adminfree-%s.rules' % USER)
-        switched = root.run(['pkexec', HELPER, '100', '1'], user=USER,
+        # From a shell: pkexec serves no process whose parent is the namespace's first one.
+        switched = root.run(['sh', '-c', 'pkexec "$0" 100 1', HELPER], user=USER,
                             env=base_env(HOME=home, SHELL='/bin/bash'))
         check(switched.returncode == 0 and os.path.isfile(admin_free),
               'the installed helper writes the administrator-free rule through pkexec: %s' % switched.stderr)
@@ -459,25 +460,23 @@ def use_installed(root, uid):
           'plugsmith lists the hosts of the installed plug-ins package: %s' % rawinfo.stderr[-2000:])
     check('/usr/share/man/man1/plugsmith.1.gz' in root.run(['man', '-w', 'plugsmith']).stdout,
           'man finds the page of plugsmith')
-    # The updater of a packaged copy only opens the download page, through the desktop's
-    # browser.
-    opened = '/tmp/opened-url'
-    with open(root.at('/tmp/browser'), 'w') as f:
-        f.write('#!/bin/sh\necho "$1" > %s\n' % opened)
-    os.chmod(root.at('/tmp/browser'), 0o755)
-    updater = root.run(['/usr/libexec/typarium/typarium-updater'], user=USER,
-                       env=base_env(HOME='/home/' + USER, QT_QPA_PLATFORM='offscreen',
-                                    BROWSER='/tmp/browser'), timeout=60)
-    wait_for(lambda: os.path.exists(root.at(opened)), 'the updater opens the download page')
-    if os.path.exists(root.at(opened)):
-        with open(root.at(opened)) as f:
-            url = f.read().strip()
-        check(updater.returncode == 0 and url.startswith('http'),
-              'the updater of the package opens the download page: %s (%d)' % (url, updater.returncode))
-
     desktop = Desktop(root, uid)
     app = None
     try:
+        # The updater of a packaged copy only opens the download page, through the desktop's
+        # browser.
+        opened = '/tmp/opened-url'
+        with open(root.at('/tmp/browser'), 'w') as f:
+            f.write('#!/bin/sh\necho "$1" > %s\n' % opened)
+        os.chmod(root.at('/tmp/browser'), 0o755)
+        updater = root.run(['/usr/libexec/typarium/typarium-updater'], user=USER,
+                           env=desktop.env(QT_QPA_PLATFORM='xcb', BROWSER='/tmp/browser'), timeout=60)
+        wait_for(lambda: os.path.exists(root.at(opened)), 'the updater opens the download page')
+        if os.path.exists(root.at(opened)):
+            with open(root.at(opened)) as f:
+                url = f.read().strip()
+            check(updater.returncode == 0 and url.startswith('http'),
+                  'the updater of the package opens the download page: %s (%d)' % (url, updater.returncode))
         # A login shell that /etc/shells does not list is no reason to refuse the helper.
         app = desktop.keep(root.start(['typarium'], user=USER, env=desktop.env(
             QT_QPA_PLATFORM='xcb', QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1', SHELL='/usr/sbin/nologin'),
@@ -515,7 +514,9 @@ def walk_the_program(root, desktop, user):
     # Continue runs the installed helper through pkexec and the installed policy.
     user('press', assistant, 'button', 'Continue')
     user('see', 'Import Fonts')
-    backups = glob.glob(root.at(home + '/Desktop/FontsRemovedFromSystem*/All Users/' + FONT))
+    # On the desktop, or in the home where the user has no desktop folder.
+    backups = glob.glob(root.at(home + '/Desktop/FontsRemovedFromSystem*/All Users/' + FONT)) + \
+        glob.glob(root.at(home + '/FontsRemovedFromSystem*/All Users/' + FONT))
     check(not os.path.exists(root.at('/usr/local/share/fonts/' + FONT)) and len(backups) == 1,
           'the cleaning moved the font out of /usr/local/share/fonts to the desktop: %s' % backups)
     if backups:
@@ -529,7 +530,7 @@ def walk_the_program(root, desktop, user):
     user('press', assistant, 'button', 'Finish')
 
     user('window', 'Typarium')
-    user('select', 'Fonts', '0')
+    user('select', 'Font List', 'Typarium Wide Bold')
     user('menu', 'Font', 'Activate')
     listed = []
     wait_for(lambda: listed.append(fonts_listed(root, desktop)) or
