@@ -1,6 +1,8 @@
 #include "shell/startuppreferences.h"
 
+#include "additions/fileadditions.h"
 #include "additions/userdefaults.h"
+#include "shell/preferencesfolders.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -18,6 +20,23 @@ void prepareStartupPreferences(UserDefaults &defaults)
         defaults.setString(QString::asprintf("%f-%u", seconds,
                                              QRandomGenerator::global()->bounded(0x7fffffffU)),
                            identifierKey);
+    }
+    // The two font folders: a value the user has is passed through the network-path rule,
+    // an absent one (a library whose setup assistant never ran) gets its default, so that
+    // managed and downloaded fonts always have a place to go.
+    const struct
+    {
+        const char *key;
+        QString (*fallback)();
+    } folders[] = {{"fontFolderLocation", FontFolderLocations::defaultManagedFolder},
+                   {"storeFontFolder", FontFolderLocations::defaultStoreFolder}};
+    for (const auto &folder : folders) {
+        const QString key = QString::fromLatin1(folder.key);
+        const QString current = defaults.stringForKey(key);
+        const QString normalised =
+            current.isEmpty() ? folder.fallback() : FileManager::advancedNetworkPath(current);
+        if (normalised != current || !defaults.hasUserValueForKey(key))
+            defaults.setString(normalised, key);
     }
     const char *const pairs[][2] = {
         {"plugInsDeactivateServerFontsOnAppQuit", "plugInsDeactivateOnAppQuit"},

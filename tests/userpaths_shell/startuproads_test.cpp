@@ -8,6 +8,7 @@
 #include "testenv.h"
 
 #include "activation/fontcontroller.h"
+#include "additions/userdefaults.h"
 #include "library/dbcontroller.h"
 #include "shell/documentopener.h"
 #include "platform/paths.h"
@@ -226,5 +227,35 @@ TEST(UserPathsStart, ALaterStartDuringTheRestoreQuestionIsAnsweredAtOnce)
         EXPECT_TRUE(checked);
         // The font waited behind the question.
         EXPECT_TRUE(waitUntil([&] { return FontController::sharedController().containerForPath(font) != nullptr; }));
+    });
+}
+
+// A library whose font folders were never chosen (its setup assistant did not run, or the
+// preferences lost them) starts with the default folders, and the managed one is made, so
+// that imported fonts have a place to go.
+TEST(UserPathsStart, AbsentFontFoldersTakeTheirDefaultsAtStart)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QString managed = QDir::homePath() + QStringLiteral("/Typarium/Font Library");
+    const QString downloads = QDir::homePath() + QStringLiteral("/Typarium/Font Downloads");
+    runApplication([](ApplicationDelegate &) {}); // a library to start into
+    const bool manage = defaults.boolForKey(QStringLiteral("manageFonts"));
+    const auto restore = qScopeGuard([&] { defaults.setBool(manage, QStringLiteral("manageFonts")); });
+    defaults.setBool(true, QStringLiteral("manageFonts"));
+    for (const char *key : {"fontFolderLocation", "storeFontFolder"})
+        defaults.removeObjectForKey(QString::fromLatin1(key));
+    QDir(managed).removeRecursively();
+
+    runApplication([&](ApplicationDelegate &) {
+        EXPECT_EQ(defaults.stringForKey(QStringLiteral("fontFolderLocation")).toStdString(), managed.toStdString());
+        EXPECT_EQ(defaults.stringForKey(QStringLiteral("storeFontFolder")).toStdString(), downloads.toStdString());
+        EXPECT_TRUE(QFileInfo(managed).isDir());
+    });
+    // A folder the user chose stays as it is.
+    const QString chosen = QDir::homePath() + QStringLiteral("/Chosen Fonts");
+    defaults.setString(chosen, QStringLiteral("fontFolderLocation"));
+    runApplication([&](ApplicationDelegate &) {
+        EXPECT_EQ(defaults.stringForKey(QStringLiteral("fontFolderLocation")).toStdString(), chosen.toStdString());
+        EXPECT_TRUE(QFileInfo(chosen).isDir());
     });
 }
