@@ -18,6 +18,8 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+import atspi_menu  # copied beside this file
+
 APPLICATION = 'Typarium'
 BOUND = 60
 ROLES = {
@@ -29,12 +31,7 @@ WINDOW_ROLES = (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT, pya
 
 
 def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for index in range(desktop.childCount):
-        app = desktop.getChildAtIndex(index)
-        if app is not None and app.name == APPLICATION:
-            return app
-    return None
+    return atspi_menu.application(APPLICATION)
 
 
 def children(node):

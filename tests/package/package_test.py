@@ -361,6 +361,7 @@ class User:
 
     def __init__(self, root, desktop):
         shutil.copy(os.path.join(HERE, 'drive.py'), root.at('/tmp/drive.py'))
+        shutil.copy(os.path.join(HERE, '..', 'support', 'atspi_menu.py'), root.at('/tmp/atspi_menu.py'))
         self.root = root
         self.desktop = desktop
 
