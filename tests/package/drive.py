@@ -201,9 +201,14 @@ def step_select(table, name):
                 if node.getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TREE) \
                         and node.name == table:
                     grid = node.queryTable()
-                    for index, cell in enumerate(children(node)):
-                        if cell.name == name:
-                            return (grid, grid.getRowAtIndex(index)), ''
+                    # Cell by cell: the view makes children only of the rows it shows.
+                    columns = [c for c in range(grid.nColumns)
+                               if grid.getColumnDescription(c) == 'Name'] or range(grid.nColumns)
+                    for row in range(grid.nRows):
+                        for column in columns:
+                            cell = grid.getAccessibleAt(row, column)
+                            if cell is not None and cell.name == name:
+                                return (grid, row), ''
                     return None, 'no row named %r among %d' % (name, grid.nRows)
         return None, 'no table %r' % table
     grid, row = until(find, 'the row %r of the table %r' % (name, table))

@@ -531,12 +531,20 @@ def walk_the_program(root, desktop, user):
     user('press', assistant, 'button', 'Finish')
 
     user('window', 'Typarium')
+    # The font the cleaning moved out, opened from a second start, which hands it to the
+    # running Typarium; then activated from the menu.
+    if backups:
+        opened = root.run(['typarium', backups[0][len(root.path):]], user=USER,
+                          env=desktop.env(QT_QPA_PLATFORM='xcb'), timeout=60)
+        check(opened.returncode == 0, 'a second start hands the font over: %s' % opened.stderr[-2000:])
     user('select', 'Font List', 'Typarium Wide Bold')
-    user('menu', 'Font', 'Activate')
+    if not any(line.startswith(FONT_NAME + '|') for line in fonts_listed(root, desktop)):
+        user('menu', 'Font', 'Activate')
     listed = []
+    activated = home + '/.local/share/fonts/'
     wait_for(lambda: listed.append(fonts_listed(root, desktop)) or
-             any(line.startswith(FONT_NAME + '|' + home + '/') for line in listed[-1]),
-             'fc-list shows the activated font from the user\'s folder')
+             any(line.startswith(FONT_NAME + '|' + activated) for line in listed[-1]),
+             'fc-list shows the activated font in the user\'s font folder')
     print('  fc-list: %s' % (listed[-1] if listed else []))
 
     # Without an agent to ask for a password (no rule grants the action) the user is told so,
