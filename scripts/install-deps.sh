@@ -46,6 +46,8 @@ PACKAGES=(
   # the window benchmarks: a window manager on their X server, input through XTest and the
   # first frame of a window seen through the Damage extension
   openbox libxtst-dev libxdamage-dev
+  # a store that never answers, over HTTP/2 as well as HTTP/1.1
+  python3-h2
   # language names of the language database
   iso-codes
   # corpus fonts for the larger real-world runs

@@ -251,9 +251,23 @@ void StoreConnection::complete()
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
-        m_reply->deleteLater();
         m_reply = nullptr;
     }
+    // The outcome may open a modal alert that waits for the user, and Qt passes an abort to its
+    // network thread only once the reply's own signals have returned: the outcome is handed
+    // over from the next turn of the events, after the connection is gone.
+    QMetaObject::invokeMethod(this, &StoreConnection::handOver, Qt::QueuedConnection);
+}
+
+void StoreConnection::handOver()
+{
+    // Cancelled or abandoned in the meantime.
+    if (m_over)
+        return;
+    m_over = true;
+    // With the manager go its reply, its network thread and the connection it kept open.
+    delete m_manager;
+    m_manager = nullptr;
     emit finished(m_result);
     deleteLater();
 }
@@ -265,18 +279,25 @@ void StoreConnection::dropTransfer()
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
-        m_reply->deleteLater();
         m_reply = nullptr;
     }
     if (m_file)
         m_file->close();
+    // An aborted HTTP/2 stream leaves its connection open in the manager. The manager goes from
+    // the next turn of the events (never inside one of its reply's signals), also when that turn
+    // is a dialog's own loop, which would hold back a deferred delete.
+    if (m_manager)
+        QMetaObject::invokeMethod(this, [this] {
+            delete m_manager;
+            m_manager = nullptr;
+        }, Qt::QueuedConnection);
 }
 
 void StoreConnection::cancel()
 {
-    if (m_done)
+    if (m_over)
         return;
-    m_done = true;
+    m_done = m_over = true;
     dropTransfer();
     emit cancelled();
     deleteLater();
@@ -284,7 +305,7 @@ void StoreConnection::cancel()
 
 void StoreConnection::abandon()
 {
-    m_done = true;
+    m_done = m_over = true;
     dropTransfer();
     deleteLater();
 }

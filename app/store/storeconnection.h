@@ -71,7 +71,8 @@ public:
 
     ~StoreConnection() override;
 
-    // Stops the transfer; `cancelled` follows, never `finished`.
+    // Stops the transfer; `cancelled` follows, never `finished` (even when the reply had ended
+    // and its outcome was still on its way).
     void cancel();
     // Stops the transfer silently: no signal follows.
     void abandon();
@@ -111,6 +112,7 @@ private:
     void onFinished();
     void fail(const QString &error);
     void complete();
+    void handOver();
 
     Options m_options;
     QNetworkAccessManager *m_manager = nullptr;
@@ -119,5 +121,6 @@ private:
     std::unique_ptr<QFile> m_file;
     Result m_result;
     bool m_statusAccepted = false;
-    bool m_done = false;
+    bool m_done = false;  // the transfer's events are no longer read
+    bool m_over = false;  // the outcome was handed over, or the request cancelled or abandoned
 };

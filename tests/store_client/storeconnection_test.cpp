@@ -3,6 +3,11 @@
 
 #include "../peers/storepeer.h"
 #include "store/storeconnection.h"
+#include "testenv.h"
+
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
 
 #include <optional>
 
@@ -276,4 +281,105 @@ TEST_F(StoreTest, NoSecretReachesAnyLog)
     // What was sent did hold them.
     EXPECT_EQ(service.requestsWithCode(501).value(0).field("data[cc_nr]"), QStringLiteral("4111222233334444"));
     EXPECT_EQ(service.requestsWithCode(20).value(0).field("key"), key);
+}
+
+namespace {
+
+// Turns a loop of its own, as a modal alert does, until the condition holds or the bound.
+bool turnOwnLoopUntil(const std::function<bool()> &condition, int boundMs)
+{
+    QEventLoop loop;
+    QTimer check, bound;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    check.start(20);
+    bound.start(boundMs);
+    if (!condition())
+        loop.exec();
+    return condition();
+}
+
+} // namespace
+
+// A store in a process of its own that reads the request and never answers, over each
+// protocol a secure store may choose: the request fails at its time-out, and the store sees
+// the connection closed while the receiver of the failure is still busy with it (an alert
+// the user has not answered yet); a request the user cancels closes its connection as well.
+TEST(StoreConnectionSilence, TheConnectionClosesBeforeTheFailureIsHandedOn)
+{
+    const StoreTestCertificate &certificate = StoreTestCertificate::shared(); // trusted here
+    QTemporaryDir dir;
+    const QString certificateFile = dir.filePath(QStringLiteral("cert.pem"));
+    const QString keyFile = dir.filePath(QStringLiteral("key.pem"));
+    for (const auto &[path, pem] : {std::pair{certificateFile, certificate.certificate.toPem()},
+                                    std::pair{keyFile, certificate.key.toPem()}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pem);
+    }
+    for (const char *protocol : {"h2", "http/1.1"}) {
+        SCOPED_TRACE(protocol);
+        QProcess store;
+        store.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList reports;
+        QObject::connect(&store, &QProcess::readyReadStandardOutput, [&] {
+            while (store.canReadLine())
+                reports.append(QString::fromUtf8(store.readLine()).trimmed());
+        });
+        store.start(QString::fromStdString(TestPaths::python()),
+                    {QString::fromStdString(TestPaths::testSource("peers/store/silentstore.py")), certificateFile,
+                     keyFile, QString::fromLatin1(protocol)});
+        const auto port = [&] {
+            const auto found = std::find_if(reports.cbegin(), reports.cend(),
+                                            [](const QString &r) { return r.startsWith(QLatin1String("port ")); });
+            return found == reports.cend() ? QString() : found->mid(5);
+        };
+        ASSERT_TRUE(turnEventLoopUntil([&] { return !port().isEmpty() || store.state() == QProcess::NotRunning; }))
+            << "the silent store did not start";
+        ASSERT_FALSE(port().isEmpty()) << "the silent store did not listen (python3-h2 missing?)";
+
+        QObject context;
+        StoreConnection::Options options;
+        options.timeoutMs = 1000;
+        std::optional<StoreConnection::Result> result;
+        bool closedMeanwhile = false;
+        QObject::connect(StoreConnection::start(QUrl(QStringLiteral("https://127.0.0.1:%1/typarium/").arg(port())),
+                                                QByteArray("request=100"), QString(), &context, options),
+                         &StoreConnection::finished, &context, [&](const StoreConnection::Result &r) {
+                             result = r;
+                             closedMeanwhile =
+                                 turnOwnLoopUntil([&] { return reports.contains(QLatin1String("closed")); }, 5000);
+                         });
+        ASSERT_TRUE(turnEventLoopUntil([&] { return result.has_value(); }, 30000));
+        EXPECT_TRUE(reports.contains(QLatin1String("protocol ") + QLatin1String(protocol))) << reports.join(' ').toStdString();
+        EXPECT_TRUE(reports.contains(QLatin1String("request")));
+        EXPECT_TRUE(result->timedOut);
+        EXPECT_TRUE(closedMeanwhile) << "the store saw the request dropped only after the failure was dealt with";
+
+        // The user cancels the next silent request and a dialog of the application follows.
+        const auto closedCount = [&] { return reports.count(QLatin1String("closed")); };
+        const qsizetype closedBefore = closedCount();
+        const qsizetype requestsBefore = reports.count(QLatin1String("request"));
+        bool cancelled = false;
+        closedMeanwhile = false;
+        StoreConnection *silent = StoreConnection::start(
+            QUrl(QStringLiteral("https://127.0.0.1:%1/typarium/").arg(port())), QByteArray("request=100"), QString(),
+            &context, StoreConnection::Options{});
+        QObject::connect(silent, &StoreConnection::cancelled, &context, [&] {
+            cancelled = true;
+            closedMeanwhile = turnOwnLoopUntil([&] { return closedCount() > closedBefore; }, 5000);
+        });
+        ASSERT_TRUE(turnEventLoopUntil([&] { return reports.count(QLatin1String("request")) > requestsBefore; }));
+        silent->cancel();
+        EXPECT_TRUE(cancelled);
+        EXPECT_TRUE(closedMeanwhile) << "the store saw the cancelled request's connection closed only later";
+        store.closeWriteChannel();
+        if (!store.waitForFinished(5000)) {
+            store.kill();
+            store.waitForFinished(2000);
+        }
+    }
 }

@@ -1,11 +1,11 @@
 // A long session of store roads, then a store gone silent: the search is dropped within the
-// time-out of every store request, whatever came before it.
-#include "../activation/scriptedprompt.h"
-#include "../peers/store/carthandlers.h"
-#include "../peers/store/storecatalogue.h"
+// time-out of every store request, whatever came before it and however long the user takes
+// to read the alert that says so. The store runs in a process of its own.
+#include "../peers/store/storepeerprocess.h"
 #include "../store_client/storetestsupport.h"
 #include "storepaths.h"
 
+#include "shell/widgets/widgetprompt.h"
 #include "store/storecontroller.h"
 #include "store/widgets/storecommands.h"
 #include "store/widgets/storedownloadswindow.h"
@@ -15,7 +15,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
@@ -50,6 +52,75 @@ bool waitInOwnEventLoop(const std::function<bool()> &condition, int boundMs)
     return condition();
 }
 
+// The user before the application's own message boxes: reads each one that shows and answers
+// it with Return (its first button), at once or, for the title told, only once the condition
+// holds or the time is up.
+class AlertReader
+{
+public:
+    struct Shown
+    {
+        QString title;
+        QString message;
+    };
+
+    AlertReader()
+    {
+        Prompt::setCurrent(&m_prompt);
+        QObject::connect(&m_look, &QTimer::timeout, [this] { look(); });
+        m_look.start(50);
+    }
+    ~AlertReader() { Prompt::setCurrent(nullptr); }
+
+    QList<Shown> shown;
+
+    qsizetype count(const QString &title) const
+    {
+        return std::count_if(shown.cbegin(), shown.cend(), [&](const Shown &s) { return s.title == title; });
+    }
+    bool showedMessageWith(const QString &text) const
+    {
+        return std::any_of(shown.cbegin(), shown.cend(), [&](const Shown &s) { return s.message.contains(text); });
+    }
+    // The next box of this title stays until `until` holds, `maxMs` at most.
+    void readSlowly(const QString &title, std::function<bool()> until, int maxMs)
+    {
+        m_slowTitle = title;
+        m_until = std::move(until);
+        m_maxMs = maxMs;
+    }
+    bool boxOpen() const { return m_box != nullptr; }
+
+private:
+    void look()
+    {
+        if (!m_box) {
+            m_box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!m_box || !m_box->isVisible()) {
+                m_box = nullptr;
+                return;
+            }
+            shown.append({m_box->text(), m_box->informativeText()});
+            m_open.start();
+        }
+        const bool slow = !m_slowTitle.isEmpty() && m_box->text() == m_slowTitle;
+        if (slow && !m_until() && m_open.elapsed() < m_maxMs)
+            return;
+        if (slow)
+            m_slowTitle.clear();
+        QTest::keyClick(m_box, Qt::Key_Return);
+        m_box = nullptr;
+    }
+
+    WidgetPrompt m_prompt;
+    QTimer m_look;
+    QPointer<QMessageBox> m_box;
+    QElapsedTimer m_open;
+    QString m_slowTitle;
+    std::function<bool()> m_until;
+    int m_maxMs = 0;
+};
+
 // Runs a search for "aurelia" in the store window.
 void search(StoreWindow *store)
 {
@@ -63,26 +134,23 @@ void search(StoreWindow *store)
 
 TEST(StoreLateSession, ASilentStoreIsDroppedInTimeAfterEveryOtherRoad)
 {
-    StoreService service;
+    StorePeerProcess service;
+    ASSERT_EQ(service.start(QStringLiteral(TYPARIUM_STOREPEER)), QString());
     StoreResources resources(service.url());
     RememberedCustomer customer;
     const QByteArray font = fixtureBytes("TypariumTest-Regular.ttf");
-    StoreCatalogue::servePictures(service);
-    const QUrl home(service.url() + QStringLiteral("home.html"));
-    service.setPathAnswer("/typarium/website", {StorePlist::xml(QVariantMap{{"page", home.toString()}}), 200, {}});
-    service.setPathAnswer("/typarium/home.html", {"<html><body>Home</body></html>", 200, {{"Content-Type", "text/html"}}});
-    // The catalogue's searches beside the cart's requests; the customer signs in silently.
-    CartStore cart(service, [&service](const StoreService::Request &request) {
-        StoreCatalogue::answer(service, request);
-        if (request.code() == 2)
-            service.setReply(2, signedInReply());
-    });
-    cart.addToCatalogue({"1001", "Aurelia Regular", "49.00", "Aurelia"});
-    cart.setArchive(zipBytes({{"Order 100/Test-Regular.ttf", font, {}}}));
+    QTemporaryDir archives;
+    const auto serveArchive = [&](const QString &name, const QList<ZipEntry> &entries) {
+        const QString path = archives.filePath(name);
+        writeZip(path, entries);
+        return service.command("archive " + QFile::encodeName(path));
+    };
+    ASSERT_TRUE(service.command("weight 1001|Aurelia Regular|49.00|Aurelia"));
+    ASSERT_TRUE(serveArchive(QStringLiteral("order.zip"), {{"Order 100/Test-Regular.ttf", font, {}}}));
 
     runTyparium([&](MainWindowFrame &main) {
         const auto restore = leaveTheStoreAsFound();
-        ScriptedPrompt prompt;
+        AlertReader user;
         StoreWindow *store = showStore(main);
         ASSERT_TRUE(store);
         ASSERT_TRUE(waitFor([] { return StoreSignInController::sharedController().signedIn(); }));
@@ -102,7 +170,7 @@ TEST(StoreLateSession, ASilentStoreIsDroppedInTimeAfterEveryOtherRoad)
         clickRow(results, rowShowing(results, QStringLiteral("Aurelia Regular")));
         main.validateAll();
         main.actionNamed(QStringLiteral("storeCartAddSelection:"))->trigger();
-        ASSERT_TRUE(waitFor([&] { return cart.cart() == QStringList{QStringLiteral("1001")}; }));
+        ASSERT_TRUE(waitFor([&] { return service.cart() == QStringList{QStringLiteral("1001")}; }));
         main.validateAll();
         main.actionNamed(QStringLiteral("storeCartShow:"))->trigger();
         StoreCartWindow *cartWindow = nullptr;
@@ -115,12 +183,12 @@ TEST(StoreLateSession, ASilentStoreIsDroppedInTimeAfterEveryOtherRoad)
         press(Qt::Key_Space);
         ASSERT_TRUE(waitFor([&] { return cartWindow->checkOutSheet() && cartWindow->checkOutSheet()->isVisible(); }));
         payByCard(cartWindow->checkOutSheet());
-        ASSERT_TRUE(waitFor([&] { return prompt.alerts.contains(QStringLiteral("Download Order")); }));
-        ASSERT_TRUE(waitFor([&] { return service.requestsWithCode(611).size() == 1; }));
+        ASSERT_TRUE(waitFor([&] { return user.count(QStringLiteral("Download Order")) == 1; }));
+        ASSERT_TRUE(waitFor([&] { return service.requestsWithCode(611) == 1; }));
         RunningApp::waitForEngine();
 
         // The same order again, as an archive that climbs out of its folder: refused.
-        cart.setArchive(zipBytes({{"../climbed.ttf", font, {}}}));
+        ASSERT_TRUE(serveArchive(QStringLiteral("climbing.zip"), {{"../climbed.ttf", font, {}}}));
         StoreDownloadsWindow *downloadsWindow = StoreCommands::downloadsWindow();
         ASSERT_TRUE(downloadsWindow && downloadsWindow->clearButton()->isEnabled());
         QTest::mouseClick(downloadsWindow->clearButton(), Qt::LeftButton);
@@ -128,15 +196,10 @@ TEST(StoreLateSession, ASilentStoreIsDroppedInTimeAfterEveryOtherRoad)
         ASSERT_TRUE(history && history->isVisible());
         history->orderList()->setFocus();
         history->orderList()->selectAll();
-        const int downloads = int(service.requestsWithCode(601).size());
+        const int downloads = service.requestsWithCode(601);
         QTest::mouseClick(history->downloadButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return service.requestsWithCode(601).size() == downloads + 1; }));
-        ASSERT_TRUE(waitFor([&] {
-            const auto asked = prompt.askedAlerts();
-            return std::any_of(asked.cbegin(), asked.cend(), [](const ScriptedPrompt::Asked &a) {
-                return a.message.contains(QStringLiteral("lies outside its folder"));
-            });
-        }));
+        ASSERT_TRUE(waitFor([&] { return service.requestsWithCode(601) == downloads + 1; }));
+        ASSERT_TRUE(waitFor([&] { return user.showedMessageWith(QStringLiteral("lies outside its folder")); }));
         RunningApp::waitForEngine();
 
         // Back in the store: a proxy's error page, a reply of 500 MB and one that trickles.
@@ -146,30 +209,40 @@ TEST(StoreLateSession, ASilentStoreIsDroppedInTimeAfterEveryOtherRoad)
         main.validateAll();
         main.actionNamed(QStringLiteral("storeGoSearch:"))->trigger();
         ASSERT_TRUE(waitFor([&] { return focused() == store->searchField(); }));
-        for (const StoreService::Failure failure : {StoreService::Failure::BadGateway, StoreService::Failure::Huge,
-                                                     StoreService::Failure::Trickle}) {
-            service.setFailure(100, failure);
-            const qsizetype before = prompt.alerts.count(QStringLiteral("Store Unavailable"));
+        for (const char *failure : {"badgateway", "huge", "trickle"}) {
+            ASSERT_TRUE(service.command(QByteArray("failure 100 ") + failure));
+            const qsizetype before = user.count(QStringLiteral("Store Unavailable"));
             search(store);
             ASSERT_TRUE(RunningApp::waitUntil(
-                [&] { return prompt.alerts.count(QStringLiteral("Store Unavailable")) == before + 1; }, 90000))
-                << int(failure);
+                [&] { return user.count(QStringLiteral("Store Unavailable")) == before + 1 && !user.boxOpen(); },
+                90000))
+                << failure;
             ASSERT_TRUE(waitFor([] { return !StoreController::sharedController().requestRunning(); }));
         }
 
-        // Then silence: the search is given up within its 20 seconds, the connection closed.
-        service.setFailure(100, StoreService::Failure::Hold);
-        const qsizetype before = prompt.alerts.count(QStringLiteral("Store Unavailable"));
+        // Then silence: the search is given up within its 20 seconds and its connection closed,
+        // while the user still reads the alert that says so.
+        ASSERT_TRUE(service.command("failure 100 hold"));
+        const qsizetype before = user.count(QStringLiteral("Store Unavailable"));
         const int closed = service.heldRequestsClosed();
         QElapsedTimer clock;
         clock.start();
+        qint64 alertAfter = -1, closedAfter = -1;
+        const auto watch = [&] {
+            if (alertAfter < 0 && user.count(QStringLiteral("Store Unavailable")) > before)
+                alertAfter = clock.elapsed();
+            if (closedAfter < 0 && service.heldRequestsClosed() > closed)
+                closedAfter = clock.elapsed();
+            return closedAfter >= 0;
+        };
+        user.readSlowly(QStringLiteral("Store Unavailable"), watch, 25000);
         search(store);
-        EXPECT_TRUE(waitInOwnEventLoop([&] { return prompt.alerts.count(QStringLiteral("Store Unavailable")) == before + 1; },
-                                       60000))
-            << "the silent search was not given up";
-        EXPECT_TRUE(waitInOwnEventLoop([&] { return service.heldRequestsClosed() == closed + 1; }, 60000))
-            << "the silent search's connection stayed open";
-        EXPECT_LT(clock.elapsed(), 30000);
-        EXPECT_TRUE(store->searchButton()->isEnabled());
+        EXPECT_TRUE(waitInOwnEventLoop([&] { return watch() && alertAfter >= 0 && !user.boxOpen(); }, 90000))
+            << "the silent search was not given up, or its connection stayed open";
+        EXPECT_GE(alertAfter, 0) << "no alert said the store was unavailable";
+        EXPECT_LT(alertAfter, 30000);
+        EXPECT_GE(closedAfter, 0) << "the silent search's connection stayed open";
+        EXPECT_LT(closedAfter, 30000) << "the connection closed only as the alert was answered";
+        EXPECT_TRUE(waitFor([&] { return store->searchButton()->isEnabled(); }));
     });
 }
