@@ -15,13 +15,19 @@
 //   number with unique names (goal at most 1.5); in both, the copies of one source differ
 //   in bytes and size (a few bytes appended), so that the same-font question finds no
 //   duplicates;
-// - peak memory (VmHWM) of an import of 1,250, 5,000 and 20,000 files.
+// - peak memory (VmHWM) of an import of 1,250, 5,000 and 20,000 files;
+// - the import of the corpus's real files (each once, the CJK collections and Type 1 programs
+//   with their metrics files among them) with the work it really does: until the languages
+//   of the new faces are written, in the process, beside fc-cache's own work on the same
+//   folders (fc-cache -f without its sleep, less its start: the same run on an empty folder),
+//   turn by turn for several rounds (goal: at most 1.0).
 //
 // Options (or environment): --files=N (TYPARIUM_BENCH_FILES, default 5000),
 // --same-name-files=N (TYPARIUM_BENCH_SAME_NAME_FILES, default 4000),
 // --memory-sizes=A,B,C (TYPARIUM_BENCH_MEMORY_SIZES, default 1250,5000,20000).
 #include "activation/fontcontroller.h"
 #include "library/dbcontroller.h"
+#include "corpus.h"
 #include "privatehome.h"
 
 #include <QCoreApplication>
@@ -119,6 +125,22 @@ void prepareFolder(const QString &folder, int count, Layout layout)
 
 // --- The child: one import in a fresh HOME; prints "seconds peakKb containers" ---
 
+// The engine of a fresh library, with the import of `folder` done from `clock`'s start (the
+// work after it on the engine's threads may still run).
+FontController &startImport(const QString &folder, QElapsedTimer &clock)
+{
+    DBController &db = DBController::sharedController();
+    db.checkIfIsFirstStart();
+    if (db.transactionIsRunning())
+        db.commitTransaction();
+    FontController &engine = FontController::sharedController();
+    FontController::ImportArguments args;
+    args.folders = {folder};
+    clock.start();
+    engine._importFontsInThreadWithArgs(args);
+    return engine;
+}
+
 int runChild(const QString &mode, int count)
 {
     QTemporaryDir home;
@@ -129,16 +151,24 @@ int runChild(const QString &mode, int count)
                   : mode == QLatin1String("distinct") ? Layout::UniqueNamesDistinct
                                                       : Layout::UniqueNames);
 
-    DBController &db = DBController::sharedController();
-    db.checkIfIsFirstStart();
-    if (db.transactionIsRunning())
-        db.commitTransaction();
-    FontController &engine = FontController::sharedController();
-    FontController::ImportArguments args;
-    args.folders = {folder};
     QElapsedTimer clock;
-    clock.start();
-    engine._importFontsInThreadWithArgs(args);
+    FontController &engine = startImport(folder, clock);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    std::printf("%.6f %ld %lld\n", seconds, statusKb("VmHWM"), qlonglong(engine.allContainers().size()));
+    return 0;
+}
+
+// The import of the real files in `folder`, in place, until the languages of its faces are
+// written (the work that follows the import on a thread of the engine).
+int runRealChild(const QString &folder)
+{
+    QTemporaryDir home;
+    usePrivateHome(home.path());
+    QElapsedTimer clock;
+    FontController &engine = startImport(folder, clock);
+    while (engine.isWorking())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    QCoreApplication::processEvents();
     const double seconds = clock.nsecsElapsed() / 1e9;
     std::printf("%.6f %ld %lld\n", seconds, statusKb("VmHWM"), qlonglong(engine.allContainers().size()));
     return 0;
@@ -151,11 +181,12 @@ struct ChildResult
     long containers = 0;
 };
 
-ChildResult importInChild(const char *mode, int count)
+ChildResult importInChild(const char *mode, int count, const QString &folder = {})
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(selfPath, {QStringLiteral("--child=%1:%2").arg(QLatin1String(mode)).arg(count)});
+    child.start(selfPath, {folder.isEmpty() ? QStringLiteral("--child=%1:%2").arg(QLatin1String(mode)).arg(count)
+                                            : QStringLiteral("--real-child=") + folder});
     child.waitForFinished(-1);
     ChildResult result;
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
@@ -187,6 +218,89 @@ double fcCacheSeconds(bool withoutSleep)
     process.start(QStringLiteral("fc-cache"), {QStringLiteral("-f"), peerFolder});
     process.waitForFinished(-1);
     return clock.nsecsElapsed() / 1e9;
+}
+
+// fc-cache -f over a folder without its sleep, with a cache of its own made afresh.
+double fcCacheOver(const QString &folder)
+{
+    const QString root = peerDir->path() + QStringLiteral("/real-fccache");
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    const QString config = root + QStringLiteral("/fonts.conf");
+    QFile conf(config);
+    conf.open(QIODevice::WriteOnly);
+    conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                              "<fontconfig><dir>%1</dir><cachedir>%2/cache</cachedir></fontconfig>\n")
+                   .arg(folder, root).toUtf8());
+    conf.close();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), config);
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(BENCH_NOSLEEP_LIBRARY));
+    process.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral("fc-cache"), {QStringLiteral("-f"), folder});
+    process.waitForFinished(-1);
+    return clock.nsecsElapsed() / 1e9;
+}
+
+double medianOf(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bool g_realGoalMet = true;
+
+// The corpus's real files, each once (hard links, the folders as they are), imported with the
+// work that follows, beside fc-cache's own work on them.
+void BM_ImportRealFiles(benchmark::State &state)
+{
+    const QString folder = peerDir->path() + QStringLiteral("/real");
+    const QString empty = peerDir->path() + QStringLiteral("/empty");
+    QDir().mkpath(empty);
+    int part = 0;
+    for (const QString &source : Corpus::folders()) {
+        const QString target = QStringLiteral("%1/%2").arg(folder).arg(part++);
+        QDir().mkpath(QFileInfo(target).path());
+        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-al"), source, target}) != 0) {
+            QDir(target).removeRecursively();
+            QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source, target});
+        }
+    }
+    // Every file read once before the rounds: the page cache is warm for both.
+    importInChild("real", 0, folder);
+    fcCacheOver(folder);
+    QList<double> ours, theirs, starts;
+    long containers = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            for (int side = 0; side < 2; ++side) {
+                if ((side == 0) == (round % 2 == 0)) {
+                    const ChildResult r = importInChild("real", 0, folder);
+                    ours.append(r.seconds);
+                    containers = r.containers;
+                } else {
+                    starts.append(fcCacheOver(empty));
+                    theirs.append(fcCacheOver(folder));
+                }
+            }
+        }
+        state.SetIterationTime(medianOf(ours));
+    }
+    const double work = medianOf(theirs) - medianOf(starts);
+    const double ratio = work > 0 ? medianOf(ours) / work : 0;
+    g_realGoalMet = ratio <= 1.0;
+    state.counters["containers"] = double(containers);
+    state.counters["ratio"] = ratio;
+    std::printf("import of the corpus's %ld real files, until their languages are written: %.0f ms (median of %lld); "
+                "fc-cache -f without its sleep %.0f ms, its start %.0f ms, its own work %.0f ms; ratio %.2f (goal <= 1.0: %s)\n",
+                containers, medianOf(ours) * 1e3, qlonglong(ours.size()), medianOf(theirs) * 1e3,
+                medianOf(starts) * 1e3, work * 1e3, ratio, ratio <= 1.0 ? "met" : "MISSED");
 }
 
 double fcCacheWithSleep = 0;
@@ -292,6 +406,8 @@ int main(int argc, char **argv)
     std::vector<char *> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--real-child=")))
+            return runRealChild(arg.mid(13));
         if (arg.startsWith(QLatin1String("--child="))) {
             const QString spec = arg.mid(8);
             return runChild(spec.section(QLatin1Char(':'), 0, 0), spec.section(QLatin1Char(':'), 1).toInt());
@@ -318,6 +434,7 @@ int main(int argc, char **argv)
                    .arg(peerFolder, peer.path()).toUtf8());
     conf.close();
 
+    benchmark::RegisterBenchmark("BM_ImportRealFiles", BM_ImportRealFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_FcCache", BM_FcCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_FcCacheWithoutItsSleep", BM_FcCacheWithoutItsSleep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_Import", BM_Import)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -332,5 +449,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!g_realGoalMet) {
+        std::printf("GOALS MISSED\n");
+        return 3;
+    }
     return 0;
 }

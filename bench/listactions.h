@@ -36,6 +36,8 @@ struct ListWindow {
     std::function<qint64()> selectedFaces;
     // Faces the list shows.
     std::function<qint64()> faces;
+    // Every row is selected, answered without counting faces (asked while the clock runs).
+    std::function<bool()> everyRowSelected;
     std::function<bool()> grouped;
     // The information window shown, null when none.
     std::function<QWidget *()> infoWindow;
@@ -114,6 +116,13 @@ public:
         clickNow(modifiers);
         clock.settle();
     }
+    // A click on the first row and Ctrl+A, as a person selects every row.
+    void selectEveryRowUntimed()
+    {
+        clickRowUntimed(0);
+        input.key(Qt::Key_A, Qt::ControlModifier);
+        clock.settle();
+    }
     void focusList()
     {
         activate();
@@ -164,13 +173,119 @@ public:
         return result;
     }
 
+    // A click on the first row and a shift-click on the row above the last: every row but
+    // the last selected, as a person selects most of a list.
+    Result shiftClickShort()
+    {
+        focusList();
+        clickRowUntimed(0);
+        const int last = rows() - 1;
+        const int target = last - 1;
+        if (target <= 0)
+            return Result::failed(QStringLiteral("the list has too few rows"));
+        pointAtRow(target);
+        waitOutDoubleClick();
+        const qint64 lastFaces = std::max(1, model()->rowCount(model()->index(last, 0)));
+        Result result = timed([&] { clickNow(Qt::ShiftModifier); }, [&](QWidget *p) {
+            return paintsList(p) && isSelected(0) && isSelected(target) && !isSelected(last);
+        });
+        if (result.ok && w.selectedFaces() != w.faces() - lastFaces)
+            return Result::failed(QStringLiteral("the shift-click holds %1 of %2 faces, not all but the last row's %3")
+                                      .arg(w.selectedFaces()).arg(w.faces()).arg(lastFaces));
+        return result;
+    }
+
+    // Every row selected from the first to the last (a click and a shift-click, so that the
+    // last is the current row), then keys that keep nearly everything selected: Shift+Up and
+    // Shift+Down (three each), Shift+Page Up and Shift+Page Down. One figure a key, in
+    // `arrows` and `pages`.
+    bool shiftKeys(QList<Result> &arrows, QList<Result> &pages)
+    {
+        focusList();
+        clickRowUntimed(0);
+        const int last = rows() - 1;
+        pointAtRow(last);
+        clickNow(Qt::ShiftModifier);
+        clock.settle();
+        if (!isSelected(0) || !isSelected(last) || w.list->currentIndex().row() != last) {
+            arrows.append(Result::failed(QStringLiteral("the shift-click did not select every row")));
+            return false;
+        }
+        // The key, and the current row it must move to with the rows from the first to it
+        // selected and none after it.
+        const auto key = [&](Qt::Key k, const std::function<bool(int before, int now)> &moved) {
+            const int before = w.list->currentIndex().row();
+            const auto shows = [&] {
+                const int now = w.list->currentIndex().row();
+                return now != before && moved(before, now) && isSelected(0) && isSelected(now)
+                       && (now == last || !isSelected(now + 1));
+            };
+            Result result = timed([&] { input.key(k, Qt::ShiftModifier); },
+                                  [&](QWidget *p) { return paintsList(p) && shows(); });
+            if (result.ok && !shows())
+                return Result::failed(QStringLiteral("Shift+key left the current row at %1 (from %2)")
+                                          .arg(w.list->currentIndex().row()).arg(before));
+            return result;
+        };
+        for (int i = 0; i < 6; ++i) {
+            const bool up = i < 3;
+            arrows.append(key(up ? Qt::Key_Up : Qt::Key_Down,
+                              [up](int before, int now) { return now == before + (up ? -1 : 1); }));
+            if (!arrows.last().ok)
+                return false;
+        }
+        pages.append(key(Qt::Key_PageUp, [](int before, int now) { return now < before - 1; }));
+        if (!pages.last().ok)
+            return false;
+        pages.append(key(Qt::Key_PageDown, [last](int before, int now) { return now > before + 1 || now == last; }));
+        return pages.last().ok;
+    }
+
+    // Every row selected, then a Ctrl+click on a row in the middle: it leaves the selection
+    // and every other row stays.
+    Result ctrlClickIntoSelection()
+    {
+        focusList();
+        selectEveryRowUntimed();
+        const int row = rows() / 2;
+        pointAtRow(row);
+        if (!isSelected(row) || !isSelected(row + 1) || !isSelected(0))
+            return Result::failed(QStringLiteral("Ctrl+A did not select every row"));
+        const qint64 rowFaces = std::max(1, model()->rowCount(model()->index(row, 0)));
+        Result result = timed([&] { clickNow(Qt::ControlModifier); }, [&](QWidget *p) {
+            return paintsList(p) && !isSelected(row) && isSelected(row + 1) && isSelected(0);
+        });
+        if (result.ok && w.selectedFaces() != w.faces() - rowFaces)
+            return Result::failed(QStringLiteral("the Ctrl+click left %1 of %2 faces selected, not all but the row's %3")
+                                      .arg(w.selectedFaces()).arg(w.faces()).arg(rowFaces));
+        return result;
+    }
+
+    // A plain click on a row (the pointer brought over it first, untimed), to the list
+    // painted with that row alone selected.
+    Result clickRow(int row)
+    {
+        focusList();
+        if (row < 0 || row >= rows())
+            return Result::failed(QStringLiteral("no row %1").arg(row));
+        pointAtRow(row);
+        Result result = timed([&] { clickNow(); }, [&](QWidget *p) {
+            return paintsList(p) && isSelected(row) && w.list->currentIndex().row() == row;
+        });
+        if (!result.ok)
+            result.failure += QStringLiteral(" (clicked row %1 of %2; the current row %3, %4 selected)")
+                                  .arg(row).arg(rows()).arg(w.list->currentIndex().row())
+                                  .arg(selection()->selectedRows().size());
+        if (result.ok && w.selectedFaces() != std::max(1, model()->rowCount(model()->index(row, 0))))
+            return Result::failed(QStringLiteral("the click selected %1 faces").arg(w.selectedFaces()));
+        return result;
+    }
+
     // Every row selected, then a plain click on a row in the middle of the list.
     Result clickAllSelected()
     {
         focusList();
-        clickRowUntimed(0);
-        input.key(Qt::Key_A, Qt::ControlModifier);
-        clock.settle();
+        selectEveryRowUntimed();
         const int row = rows() / 2;
         pointAtRow(row);
         const int other = row + 1;
@@ -270,16 +385,13 @@ public:
         focusList();
         if (w.grouped() == toGroup)
             return Result::failed(QStringLiteral("the list is already %1").arg(toGroup ? "grouped" : "ungrouped"));
-        if (w.selectedFaces() != w.faces()) {
-            clickRowUntimed(0);
-            input.key(Qt::Key_A, Qt::ControlModifier);
-            clock.settle();
-        }
+        // Every row selected afresh, as a person does before the command.
+        selectEveryRowUntimed();
         if (w.selectedFaces() != w.faces())
             return Result::failed(QStringLiteral("not every face is selected before the command"));
         // The rows change, and every face shown stays selected: a row, or its faces within it.
         Result result = timed([&] { input.shortcut(w.group); }, [&](QWidget *p) {
-            return paintsList(p) && w.grouped() == toGroup && w.selectedFaces() == w.faces();
+            return paintsList(p) && w.grouped() == toGroup && w.everyRowSelected();
         });
         if (!result.ok)
             result.failure += QStringLiteral(" (grouped: %1, %2 of %3 faces selected, rows: %4, key: %5)")

@@ -2,22 +2,31 @@
 // ("Fonts" and "Last Imported") and a QTreeView over a QAbstractItemModel that reads the same
 // library database's rows with sqlite3: a row per font file with its faces as children, or a
 // row per family with "Group Families" (Ctrl+Alt+G); Ctrl+I opens an information window with
-// the selected faces. What a plain Qt program does: the grouping rebuilds the rows, a header
-// click sorts them with std::stable_sort on the column's text (case-folded once when the rows
-// are made), the search picks the matching rows in that order (a full name that holds the
-// text, case-folded once at the start) and resets the model; the selection is the view's.
+// the selected faces. What a competent Qt programmer writes:
+//  - the rows of files and the rows of families are each made once for a source, with the
+//    texts the sort and the search compare case-folded once when the row is made;
+//  - a header click sorts the shown rows by their precomputed keys (std::stable_sort) and
+//    resets the model;
+//  - a search key folds the typed text once and picks the matching rows in the sorted order
+//    (a full name that holds the text), then resets the model;
+//  - grouping and ungrouping switch to the other rows already held (sorted first only when the
+//    sort changed since they were last shown), and select again the rows whose faces were all
+//    selected; the selection is the view's.
 //
 // It is driven over its standard input by the benchmark, a line a command, and times each
 // action itself with the same actions and screen clock (listactions.h) as Typarium's window:
 //   geometry X Y W H        the window's place and its list's size
-//   selectAll | shiftClickAll | clickAllSelected | arrows | scroll POS | search KEY | backspace
-//   sort COLUMN | group | ungroup | fonts | info FACES | typeselect LETTERS
-// Each answers "ok MS,CPU [MS,CPU...]" (the total of each timed input and the main thread's
-// CPU milliseconds in it) or "fail REASON".
+//   selectAll | shiftClickAll | shiftClickShort | clickAllSelected | ctrlClickIntoSelection | clickRow ROW
+//   shiftKeys | arrows | scroll POS | search KEY | backspace | sort COLUMN | group | ungroup
+//   fonts | info FACES | typeselect LETTERS | memory
+// Each answers "ok MS,CPU[,FRAME] [MS,CPU[,FRAME]...]" (the total of each timed input, the
+// main thread's CPU milliseconds in it and the milliseconds to its frame) or "fail REASON";
+// "memory" answers "ok PEAK_KIB".
 #include "listactions.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QListView>
@@ -29,6 +38,8 @@
 #include <QSplitter>
 #include <QStringListModel>
 #include <QVBoxLayout>
+
+#include <array>
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -134,8 +145,9 @@ Library readLibrary(const QString &path)
     return library;
 }
 
-// The rows: containers or families, each with its faces as children. Every row of the source and
-// grouping is made once and kept sorted; the search picks the matching ones in that order.
+// The rows: containers or families, each with its faces as children. The rows of files and of
+// families are each made once for the source and kept sorted; the search picks the matching
+// ones in that order.
 class PeerModel : public QAbstractItemModel
 {
 public:
@@ -143,9 +155,12 @@ public:
 
     explicit PeerModel(const Library &library) : m_library(library)
     {
-        m_shown.resize(library.containers.size());
-        std::iota(m_shown.begin(), m_shown.end(), 0);
-        rebuild();
+        std::vector<int> &shown = m_sources[0].shown;
+        shown.resize(library.containers.size());
+        std::iota(shown.begin(), shown.end(), 0);
+        beginResetModel();
+        showRows();
+        endResetModel();
     }
 
     struct Row {
@@ -220,158 +235,169 @@ public:
         default: return {};
         }
     }
+    // The shown rows sorted by their precomputed keys, and the model reset.
     void sort(int column, Qt::SortOrder order) override
     {
         if (column == Status)
             return;
         m_sortColumn = column;
         m_order = order;
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        const std::vector<int> old = m_rows;
-        const std::vector<int> moved = sortAll();
+        beginResetModel();
+        sortRows(current());
         pickRows();
-        std::vector<int> position(m_all.size(), -1);
-        for (size_t r = 0; r < m_rows.size(); ++r)
-            position[size_t(m_rows[r])] = int(r);
-        // Persistent indexes (the selection, the current row) follow their rows.
-        const auto rowNow = [&](int before) { return position[size_t(moved[size_t(old[size_t(before)])])]; };
-        const QModelIndexList before = persistentIndexList();
-        QModelIndexList after;
-        after.reserve(before.size());
-        for (const QModelIndex &index : before)
-            after.append(index.internalId() == 0
-                             ? createIndex(rowNow(index.row()), index.column(), quintptr(0))
-                             : createIndex(index.row(), index.column(), quintptr(rowNow(int(index.internalId() - 1))) + 1));
-        changePersistentIndexList(before, after);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        endResetModel();
     }
 
-    void setSource(std::vector<int> containers)
+    // The source's rows, made when it is first shown and kept for coming back.
+    void setSource(int source, const std::vector<int> &containers)
     {
-        m_shown = std::move(containers);
-        rebuild();
+        m_source = source;
+        if (m_sources[size_t(source)].shown != containers)
+            m_sources[size_t(source)] = {containers, {}};
+        beginResetModel();
+        showRows();
+        endResetModel();
     }
+    // The typed text folded once for the key, then the rows picked.
     void setFilter(const QString &filter)
     {
         beginResetModel();
-        m_filter = filter;
+        m_filter = filter.toCaseFolded();
         pickRows();
         endResetModel();
     }
     void setGrouped(bool grouped)
     {
         m_grouped = grouped;
-        rebuild();
+        beginResetModel();
+        showRows();
+        endResetModel();
     }
     bool grouped() const { return m_grouped; }
     qint64 faces() const
     {
         qint64 count = 0;
         for (const int r : m_rows)
-            count += qint64(m_all[size_t(r)].faces.size());
+            count += qint64(all()[size_t(r)].faces.size());
         return count;
     }
-    const Row &row(int top) const { return m_all[size_t(m_rows[size_t(top)])]; }
+    const Row &row(int top) const { return all()[size_t(m_rows[size_t(top)])]; }
     const Library &library() const { return m_library; }
     // The rows of the filter, counted without showing them.
     int rowsFor(const QString &filter) const
     {
-        return int(std::count_if(m_all.begin(), m_all.end(), [&](const Row &row) { return matches(row, filter); }));
+        const QString folded = filter.toCaseFolded();
+        return int(std::count_if(all().begin(), all().end(), [&](const Row &row) { return matches(row, folded); }));
     }
 
 private:
-    bool matches(const Row &row, const QString &filter) const
+    // The rows of one kind with the sort they are in.
+    struct Rows {
+        std::vector<Row> rows;
+        bool made = false;
+        int sortColumn = -1;
+        Qt::SortOrder order = Qt::AscendingOrder;
+    };
+
+    Rows &current() { return m_sources[size_t(m_source)].kinds[m_grouped ? 1 : 0]; }
+    const std::vector<Row> &all() const { return m_sources[size_t(m_source)].kinds[m_grouped ? 1 : 0].rows; }
+    const std::vector<int> &shown() const { return m_sources[size_t(m_source)].shown; }
+
+    bool matches(const Row &row, const QString &folded) const
     {
-        if (filter.isEmpty())
+        if (folded.isEmpty())
             return true;
-        const QString folded = filter.toCaseFolded();
         return std::any_of(row.faces.begin(), row.faces.end(),
                            [&](int f) { return m_library.faces[size_t(f)].folded.contains(folded); });
     }
-    void build()
+    void makeRows(Rows &kind)
     {
-        m_all.clear();
-        makeRows();
-        for (Row &row : m_all) {
+        std::vector<Row> &rows = kind.rows;
+        rows.clear();
+        if (!m_grouped) {
+            rows.reserve(shown().size());
+            for (const int c : shown()) {
+                const Container &container = m_library.containers[size_t(c)];
+                if (!container.faces.empty())
+                    rows.push_back({container.title, container.format, container.style, container.faces, {}, {}});
+            }
+        } else {
+            QHash<QString, int> families;
+            for (const int c : shown())
+                for (const int f : m_library.containers[size_t(c)].faces) {
+                    const Face &face = m_library.faces[size_t(f)];
+                    if (face.family.isEmpty())
+                        continue;
+                    auto it = families.find(face.family);
+                    if (it == families.end()) {
+                        it = families.insert(face.family, int(rows.size()));
+                        rows.push_back({face.family, m_library.containers[size_t(c)].format, face.style, {}, {}, {}});
+                    }
+                    Row &row = rows[size_t(*it)];
+                    row.faces.push_back(f);
+                    if (row.style != face.style)
+                        row.style = QStringLiteral("-");
+                }
+        }
+        for (Row &row : rows) {
             row.foldedTitle = row.title.toCaseFolded();
             row.foldedStyle = row.style.toCaseFolded();
         }
-    }
-    void makeRows()
-    {
-        if (!m_grouped) {
-            for (const int c : m_shown) {
-                const Container &container = m_library.containers[size_t(c)];
-                if (!container.faces.empty())
-                    m_all.push_back({container.title, container.format, container.style, container.faces});
-            }
-            return;
-        }
-        QHash<QString, int> families;
-        for (const int c : m_shown)
-            for (const int f : m_library.containers[size_t(c)].faces) {
-                const Face &face = m_library.faces[size_t(f)];
-                if (face.family.isEmpty())
-                    continue;
-                auto it = families.find(face.family);
-                if (it == families.end()) {
-                    it = families.insert(face.family, int(m_all.size()));
-                    m_all.push_back({face.family, m_library.containers[size_t(c)].format, face.style, {}});
-                }
-                Row &row = m_all[size_t(*it)];
-                row.faces.push_back(f);
-                if (row.style != face.style)
-                    row.style = QStringLiteral("-");
-            }
+        kind.made = true;
+        kind.sortColumn = -1;
     }
     void pickRows()
     {
         m_rows.clear();
-        for (size_t r = 0; r < m_all.size(); ++r)
-            if (matches(m_all[r], m_filter))
+        const std::vector<Row> &rows = all();
+        if (m_filter.isEmpty()) {
+            m_rows.resize(rows.size());
+            std::iota(m_rows.begin(), m_rows.end(), 0);
+            return;
+        }
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (matches(rows[r], m_filter))
                 m_rows.push_back(int(r));
     }
-    void rebuild()
+    // The rows of the current kind, made when first shown and sorted when the sort changed
+    // since they were last shown.
+    void showRows()
     {
-        beginResetModel();
-        build();
-        sortAll();
+        Rows &kind = current();
+        if (!kind.made)
+            makeRows(kind);
+        if (kind.sortColumn != m_sortColumn || kind.order != m_order)
+            sortRows(kind);
         pickRows();
-        endResetModel();
     }
     const QString &key(const Row &row) const
     {
         return m_sortColumn == Style ? row.foldedStyle : m_sortColumn == Format ? row.format : row.foldedTitle;
     }
-    // Sorts every row; answers where each row went.
-    std::vector<int> sortAll()
+    void sortRows(Rows &kind)
     {
-        std::vector<int> order(m_all.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [this](int ia, int ib) {
-            const Row &a = m_all[size_t(ia)], &b = m_all[size_t(ib)];
+        std::stable_sort(kind.rows.begin(), kind.rows.end(), [this](const Row &a, const Row &b) {
             int result = QString::compare(key(a), key(b));
             if (result == 0)
                 result = QString::compare(a.foldedTitle, b.foldedTitle);
             return m_order == Qt::AscendingOrder ? result < 0 : result > 0;
         });
-        std::vector<Row> sorted;
-        sorted.reserve(m_all.size());
-        std::vector<int> moved(m_all.size());
-        for (size_t k = 0; k < order.size(); ++k) {
-            moved[size_t(order[k])] = int(k);
-            sorted.push_back(std::move(m_all[size_t(order[k])]));
-        }
-        m_all = std::move(sorted);
-        return moved;
+        kind.sortColumn = m_sortColumn;
+        kind.order = m_order;
     }
 
     const Library &m_library;
-    std::vector<int> m_shown;
-    // Every row of the source and grouping, sorted; the rows shown are positions in it.
-    std::vector<Row> m_all;
+    // A source's containers, and its rows of files [0] and of families [1], each made once.
+    struct Source {
+        std::vector<int> shown;
+        std::array<Rows, 2> kinds;
+    };
+    // "Fonts" and "Last Imported".
+    std::array<Source, 2> m_sources;
+    int m_source = 0;
+    // The rows shown: positions in the current kind's rows.
     std::vector<int> m_rows;
-    QString m_filter;
+    QString m_filter; // case-folded
     bool m_grouped = false;
     int m_sortColumn = Name;
     Qt::SortOrder m_order = Qt::AscendingOrder;
@@ -422,7 +448,7 @@ public:
                 shown.resize(m_model.library().containers.size());
                 std::iota(shown.begin(), shown.end(), 0);
             }
-            m_model.setSource(std::move(shown));
+            m_model.setSource(row == 1 ? 1 : 0, shown);
         });
         connect(m_group, &QAction::triggered, this, [this] { regroup(!m_model.grouped()); });
         connect(m_info, &QAction::triggered, this, [this] { showInfo(); });
@@ -442,6 +468,13 @@ public:
         w.nameColumn = PeerModel::Name;
         w.selectedFaces = [this] { return qint64(selectedFaces().size()); };
         w.faces = [this] { return m_model.faces(); };
+        // The view's selection of every row is one range of them.
+        w.everyRowSelected = [this] {
+            const QItemSelection selection = m_list->selectionModel()->selection();
+            const int rows = m_model.rowCount();
+            return rows > 0 && selection.size() == 1 && !selection.first().parent().isValid()
+                   && selection.first().top() == 0 && selection.first().bottom() == rows - 1;
+        };
         w.grouped = [this] { return m_model.grouped(); };
         w.infoWindow = [this]() -> QWidget * { return m_infoWindow && m_infoWindow->isVisible() ? m_infoWindow.get() : nullptr; };
         return w;
@@ -538,9 +571,15 @@ private:
     std::unique_ptr<QWidget> m_infoWindow;
 };
 
+QString figures(const ListActions::Result &result)
+{
+    return QStringLiteral("%1,%2,%3").arg(result.total * 1e3, 0, 'f', 3).arg(result.threadCpu * 1e3, 0, 'f', 3)
+        .arg(result.frame * 1e3, 0, 'f', 3);
+}
+
 QString answer(const ListActions::Result &result)
 {
-    return result.ok ? QStringLiteral("ok %1,%2").arg(result.total * 1e3, 0, 'f', 3).arg(result.threadCpu * 1e3, 0, 'f', 3)
+    return result.ok ? QStringLiteral("ok ") + figures(result)
                      : QStringLiteral("fail ") + QString(result.failure).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
@@ -550,9 +589,20 @@ QString answer(const QList<ListActions::Result> &results)
     for (const ListActions::Result &result : results) {
         if (!result.ok)
             return answer(result);
-        line += QStringLiteral(" %1,%2").arg(result.total * 1e3, 0, 'f', 3).arg(result.threadCpu * 1e3, 0, 'f', 3);
+        line += QLatin1Char(' ') + figures(result);
     }
     return line;
+}
+
+// The peak resident memory of this process, in KiB.
+long peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
 }
 
 } // namespace
@@ -596,8 +646,21 @@ int main(int argc, char **argv)
             reply = answer(runner.selectAll());
         } else if (command == QLatin1String("shiftClickAll")) {
             reply = answer(runner.shiftClickAll());
+        } else if (command == QLatin1String("shiftClickShort")) {
+            reply = answer(runner.shiftClickShort());
         } else if (command == QLatin1String("clickAllSelected")) {
             reply = answer(runner.clickAllSelected());
+        } else if (command == QLatin1String("clickRow")) {
+            reply = answer(runner.clickRow(words.value(1).toInt()));
+        } else if (command == QLatin1String("ctrlClickIntoSelection")) {
+            reply = answer(runner.ctrlClickIntoSelection());
+        } else if (command == QLatin1String("shiftKeys")) {
+            // The arrows' figures, then the pages'.
+            QList<ListActions::Result> arrows, pages;
+            runner.shiftKeys(arrows, pages);
+            reply = answer(arrows + pages);
+        } else if (command == QLatin1String("memory")) {
+            reply = QStringLiteral("ok %1").arg(peakKiB());
         } else if (command == QLatin1String("arrows")) {
             reply = answer(runner.arrowKeys());
         } else if (command == QLatin1String("scroll")) {

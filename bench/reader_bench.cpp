@@ -4,6 +4,13 @@
 // each kind of file. fc-scan's process start (measured on an empty file) is reported apart.
 // Files are read one at a time, so memory does not grow with the number of files; the peak is
 // printed after reading the list once and four times.
+//
+// Then what the import reads of the CJK collections (Noto CJK's): the record of each file and,
+// for every face, the glyph analysis its languages are found with (the character map and the
+// drawn glyphs), beside fc-scan of the same files, turn by turn for several rounds: times,
+// and the bytes each read (rchar), with the page cache warm for both (every file read before
+// the rounds; fc-scan reads the files itself and keeps no cache of its own).
+#include "fontfile/fontfilefunctions.h"
 #include "fontfile/purefontcontroller.h"
 
 #include <benchmark/benchmark.h>
@@ -12,11 +19,13 @@
 #include FT_SFNT_NAMES_H
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <spawn.h>
 #include <sstream>
@@ -150,8 +159,20 @@ void BM_FreeTypeWithNames(benchmark::State &state, const Group *group)
     state.counters["faces"] = double(faces);
 }
 
-// Runs fc-scan on the files with its output thrown away; false when it cannot be started.
-bool runFcScan(const std::vector<std::string> &files)
+// Bytes read by read-like calls so far: rchar of /proc/<pid>/io ("self" for this process).
+long long readBytes(const std::string &pid = "self")
+{
+    std::ifstream io("/proc/" + pid + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+// fc-scan of the files, its output thrown away: seconds and the bytes it read (-1: not started).
+std::pair<double, long long> fcScanRead(const std::vector<std::string> &files)
 {
     std::vector<char *> argv;
     std::string program = "fc-scan";
@@ -163,14 +184,115 @@ bool runFcScan(const std::vector<std::string> &files)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const bool started = posix_spawnp(&pid, "fc-scan", &actions, nullptr, argv.data(),
-                                      environ) == 0;
+    const auto start = std::chrono::steady_clock::now();
+    const bool started = posix_spawnp(&pid, "fc-scan", &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     if (!started)
-        return false;
+        return {-1, -1};
+    // Its counts are read while it is a zombie, before it is reaped.
+    siginfo_t info{};
+    waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long long bytes = readBytes(std::to_string(pid));
     int status = 0;
     waitpid(pid, &status, 0);
-    return true;
+    return {seconds, bytes};
+}
+
+// Runs fc-scan on the files with its output thrown away; false when it cannot be started.
+bool runFcScan(const std::vector<std::string> &files)
+{
+    return fcScanRead(files).first >= 0;
+}
+
+// What the import reads of a file: its record, then for each face the glyph analysis of its
+// languages from the record's tables. Answers the faces analysed.
+size_t readAsTheImportDoes(const std::string &path)
+{
+    auto &reader = PureFontController::sharedController();
+    const FontFileFunctions &functions = FontFileFunctions::sharedFunctions();
+    const std::unique_ptr<PureContainer> container = reader.pureContainerForPath(path);
+    if (!container)
+        return 0;
+    size_t analysed = 0;
+    for (const std::unique_ptr<PureFont> &font : container->pureFonts()) {
+        GlyphAnalysisFace face;
+        face.formatType = container->format();
+        face.path = path;
+        face.psName = font->psName();
+        face.containerPath = path;
+        face.charactersOnly = true; // as the languages of a face are found
+        if (const auto analysis = functions.infoWrapperForFont(face, false, true, font.get()))
+            analysed += analysis->validCharactersFieldSize() > 0 ? 1 : 0;
+    }
+    return analysed;
+}
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The import's reading of the CJK collections beside fc-scan, turn by turn; false when the
+// goal (at most half fc-scan's time without its start) is missed.
+bool compareImportReadOfCjk(const std::vector<std::string> &all)
+{
+    std::vector<std::string> cjk;
+    for (const std::string &path : all) {
+        const std::string name = fs::path(path).filename().string();
+        const std::string ext = fontfile::lowerCaseExtension(path);
+        if ((ext == "ttc" || ext == "otc") && name.find("CJK") != std::string::npos)
+            cjk.push_back(path);
+    }
+    if (cjk.empty()) {
+        std::printf("\nno Noto CJK collections in the corpus: the import's reading of them is not compared\n");
+        return true;
+    }
+    // The page cache warm for both.
+    for (const std::string &path : cjk)
+        readAsTheImportDoes(path);
+    fcScanRead(cjk);
+    constexpr int kRounds = 7;
+    std::vector<double> ours, theirs;
+    long long ourBytes = 0, theirBytes = 0;
+    size_t faces = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == (round % 2 == 0)) {
+                const long long before = readBytes();
+                const auto start = std::chrono::steady_clock::now();
+                faces = 0;
+                for (const std::string &path : cjk)
+                    faces += readAsTheImportDoes(path);
+                ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                ourBytes = readBytes() - before;
+            } else {
+                const auto [seconds, bytes] = fcScanRead(cjk);
+                if (seconds < 0) {
+                    std::printf("fc-scan cannot be started\n");
+                    return true;
+                }
+                theirs.push_back(seconds);
+                theirBytes = bytes;
+            }
+        }
+    }
+    const double ourMedian = medianOf(ours), theirMedian = medianOf(theirs);
+    const double theirWork = theirMedian - g_fcScanStartSeconds;
+    const double ratio = theirWork > 0 ? ourMedian / theirWork : 0;
+    std::printf("\nThe import's reading of %zu CJK collections (%zu faces analysed), %d rounds beside fc-scan, "
+                "page cache warm:\n", cjk.size(), faces, kRounds);
+    std::printf("  %-40s %8.1f ms  %10.1f KB read\n", "record and glyph analysis (ours)", ourMedian * 1e3,
+                double(ourBytes) / 1024.0);
+    std::printf("  %-40s %8.1f ms  %10.1f KB read (its start %.1f ms)\n", "fc-scan", theirMedian * 1e3,
+                double(theirBytes) / 1024.0, g_fcScanStartSeconds * 1e3);
+    std::printf("  ratio %.2f to fc-scan as it runs, %.2f to fc-scan without its start (goal <= 0.5: %s)\n",
+                theirMedian > 0 ? ourMedian / theirMedian : 0, ratio, ratio <= 0.5 ? "met" : "MISSED");
+    return ratio <= 0.5;
 }
 
 // One fc-scan process for all files of the group.
@@ -263,6 +385,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    const bool cjkGoal = compareImportReadOfCjk(all);
     for (const auto &group : g_groups) {
         const double files = double(group.files.size());
         const double ours = reporter.rates["Reader/" + group.name];
@@ -283,6 +406,10 @@ int main(int argc, char **argv)
                 std::printf("  %-34s %10.0f files/s   reader is %.2fx faster\n",
                             "fc-scan without its start", files / work, ours / (files / work));
         }
+    }
+    if (!cjkGoal) {
+        std::printf("GOALS MISSED\n");
+        return 3;
     }
     return 0;
 }

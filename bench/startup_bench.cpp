@@ -8,14 +8,17 @@
 //    Type 1 programs; then 150,000 one-face files), beside the engine's own load of it in a
 //    fresh process. Typarium starts in a home as a user has it: an earlier start has filled
 //    fontconfig's cache and taken the system fonts into the library (the home is copied afresh
-//    for every start). The two sides start alike many times, turn by turn, and their medians
-//    are compared (goal: at most 1.3). The peak memory of the whole program from its start to
+//    for every start). The engine's load is timed inside its process, as Typarium's start is
+//    timed from exec: neither the peer's start nor its exit counts. The two sides start alike
+//    many times, turn by turn, and their medians are compared (goal: at most 1.2). The peak memory of the whole program from its start to
 //    the painted window, as /usr/bin/time -v reports it for the real program, against the
 //    database file (goal: at most 2.5 times the file).
-//  - FirstStart: Typarium's first start on an empty library, beside a minimal Qt program
-//    showing a main window with one label (which makes Qt read fontconfig's list, as any text
-//    does; goal: at most 2 times), each with a cold fontconfig cache; the empty window and the
-//    empty window with Qt WebEngine linked are shown beside them.
+//  - FirstStart: Typarium's first start on an empty library with the system font folders in
+//    fontconfig's configuration, until its window is painted and its list holds the system
+//    faces (as Typarium says once it is ready), beside a minimal Qt program showing a main
+//    window with one label (which makes Qt read fontconfig's list, as any text does; goal: at
+//    most 1.5 times), each with a cold fontconfig cache; the empty window and the empty window
+//    with Qt WebEngine linked are shown beside them.
 #include "screenclock.h"
 #include "syntheticlibrary.h"
 
@@ -77,6 +80,8 @@ QProcessEnvironment privateEnvironment(const QString &root)
 // One start of a program: seconds to its first frame on the screen, and its peak memory.
 struct Start {
     double seconds = -1;
+    // The faces Typarium's list holds when it is ready, as it says (-1: not said).
+    long listed = -1;
     // Maximum resident set size of the whole program, in KiB, as /usr/bin/time -v reports it
     // (measured only when asked for).
     long peakKiB = 0;
@@ -97,9 +102,19 @@ QList<qint64> childrenOf(qint64 pid)
     return children;
 }
 
+// The faces of Typarium's "list N faces" line in what it wrote; -1 without one.
+long listedFaces(const QByteArray &errors)
+{
+    const qsizetype at = errors.indexOf("typarium: list ");
+    if (at < 0 || errors.indexOf('\n', at) < 0)
+        return -1;
+    return errors.mid(at + 15).split(' ').value(0).toLong();
+}
+
 // Starts the program and waits for its first frame; then ends it (SIGTERM, as a log-out does).
+// With `untilListed`, also until Typarium says its list holds its faces (the later of the two).
 Start startToPainted(const QString &program, const QProcessEnvironment &environment,
-                     const QStringList &arguments = {}, bool measureMemory = false)
+                     const QStringList &arguments = {}, bool measureMemory = false, bool untilListed = false)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -115,9 +130,27 @@ Start startToPainted(const QString &program, const QProcessEnvironment &environm
     g_watch->arm();
     const double start = ScreenClock::now();
     process.start(command.first(), command.mid(1));
-    const double painted = g_watch->waitForFrame([&] { return !process.waitForFinished(0); }, 600);
+    QByteArray errors;
+    double listedAt = -1;
+    long listed = -1;
+    const auto readErrors = [&] {
+        errors += process.readAllStandardError();
+        if (listedAt < 0 && (listed = listedFaces(errors)) >= 0)
+            listedAt = ScreenClock::now();
+    };
+    const double painted = g_watch->waitForFrame([&] {
+        if (untilListed)
+            readErrors();
+        return !process.waitForFinished(0);
+    }, 600);
+    while (untilListed && painted >= 0 && listedAt < 0 && ScreenClock::now() - start < 600
+           && process.state() == QProcess::Running) {
+        process.waitForReadyRead(10);
+        readErrors();
+    }
     Start result;
-    result.seconds = painted < 0 ? -1 : painted - start;
+    result.seconds = painted < 0 ? -1 : std::max(painted, listedAt) - start;
+    result.listed = listed;
     // Never kill(0): that would be this whole process group.
     if (process.state() == QProcess::Running && process.processId() > 0) {
         const QList<qint64> programs = measureMemory ? childrenOf(process.processId()) : QList<qint64>{process.processId()};
@@ -126,7 +159,7 @@ Start startToPainted(const QString &program, const QProcessEnvironment &environm
                 ::kill(pid_t(pid), SIGTERM);
     }
     process.waitForFinished(120000);
-    const QByteArray errors = process.readAllStandardError();
+    errors += process.readAllStandardError();
     if (result.seconds < 0 || qEnvironmentVariableIsSet("BENCH_STARTUP_VERBOSE"))
         std::fprintf(stderr, "%s (%.0f ms to the frame):\n%s\n", qPrintable(program), result.seconds * 1e3,
                      errors.constData());
@@ -319,7 +352,7 @@ void BM_StartupWithLibrary(benchmark::State &state)
             std::printf("  turn %zu: Typarium %.0f ms, engine load %.0f ms\n", i + 1,
                         ours[i] * 1000, peers[i] * 1000);
     const QString what = QStringLiteral("library of %1 faces (%2), to the painted window").arg(made.faces).arg(shape.name());
-    report(state, what, typarium.median, "engine_load_ms", load.median, 1.3);
+    report(state, what, typarium.median, "engine_load_ms", load.median, 1.2);
     const double worstOurs = *std::max_element(ours.begin(), ours.end());
     const double worstPeer = *std::max_element(peers.begin(), peers.end());
     state.counters["typarium_min_ms"] = typarium.min * 1000;
@@ -340,21 +373,28 @@ void BM_StartupWithLibrary(benchmark::State &state)
     std::printf("  peak memory of the whole program to the painted window (/usr/bin/time -v, median of %zu): "
                 "%.0f MiB, database %.1f MiB, ratio %.2f (goal <= 2.5: %s)\n",
                 peaks.size(), peakMiB, databaseMiB, memoryRatio, memoryRatio <= 2.5 ? "met" : "MISSED");
-    g_goalsMet = g_goalsMet && typarium.median / load.median <= 1.3 && memoryRatio <= 2.5;
+    g_goalsMet = g_goalsMet && typarium.median / load.median <= 1.2 && memoryRatio <= 2.5;
     std::fflush(stdout);
 }
 
 void BM_FirstStartBesideLabelWindow(benchmark::State &state)
 {
-    std::vector<double> typarium, labelled, empty, withEngine;
+    std::vector<double> typarium, labelled, empty, withEngine, listedFaces;
     const QString program = QStringLiteral(STARTUP_PEER_EXECUTABLE);
     for (auto _ : state) {
         // Each program with a cold fontconfig cache of its own, turn by turn.
         for (int turn = 0; turn < startsPerSide(); ++turn) {
             const double label = secondsToPainted(program, privateEnvironment(scratchRoot("startup-peer-label")),
                                                   {QStringLiteral("--label")});
-            const double seconds =
-                secondsToPainted(QStringLiteral(TYPARIUM_EXECUTABLE), privateEnvironment(scratchRoot("startup-first")));
+            // Until the list holds the system's faces, taken into the library at the first start.
+            const Start first = startToPainted(QStringLiteral(TYPARIUM_EXECUTABLE),
+                                               privateEnvironment(scratchRoot("startup-first")), {}, false, true);
+            if (first.listed <= 0) {
+                state.SkipWithError("Typarium's list holds no system faces at its first start");
+                return;
+            }
+            listedFaces.push_back(double(first.listed));
+            const double seconds = first.seconds;
             const double bare = secondsToPainted(program, privateEnvironment(scratchRoot("startup-peer")));
             const double engine = secondsToPainted(QStringLiteral(STARTUP_PEER_ENGINE_EXECUTABLE),
                                                    privateEnvironment(scratchRoot("startup-peer-engine")));
@@ -370,11 +410,12 @@ void BM_FirstStartBesideLabelWindow(benchmark::State &state)
         state.SetIterationTime(spreadOf(typarium).median);
     }
     const double ours = spreadOf(typarium).median, peer = spreadOf(labelled).median;
-    report(state, QStringLiteral("first start to the painted window"), ours, "label_window_ms", peer, 2);
+    report(state, QStringLiteral("first start to the painted window, its list holding the %1 system faces")
+                      .arg(spreadOf(listedFaces).median), ours, "label_window_ms", peer, 1.5);
     std::printf("  worst %.0f / %.0f ms; medians of %zu starts each\n",
                 *std::max_element(typarium.begin(), typarium.end()) * 1000,
                 *std::max_element(labelled.begin(), labelled.end()) * 1000, typarium.size());
-    g_goalsMet = g_goalsMet && ours / peer <= 2;
+    g_goalsMet = g_goalsMet && ours / peer <= 1.5;
     // Not the goal's peer: a window that shows no text never reads fontconfig's list.
     state.counters["empty_window_ms"] = spreadOf(empty).median * 1000;
     state.counters["engine_window_ms"] = spreadOf(withEngine).median * 1000;

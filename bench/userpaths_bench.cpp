@@ -139,6 +139,7 @@ void BM_UserTypeSelect(benchmark::State &state)
         return;
     }
     Figures letters{"type-select, letter that moves"};
+    letters.isKey();
     interleaved(state, {&letters},
                 [&] {
                     int landed = -1;

@@ -109,6 +109,7 @@ inline ListActions::ListWindow ourWindow()
         return faces;
     };
     w.faces = [] { return qint64(library()->numberOfFonts()); };
+    w.everyRowSelected = [] { return library()->selectionIsTheWholeList(); };
     w.grouped = [] { return grouped(); };
     w.infoWindow = [] { return shownInfoWindow(); };
     return w;
@@ -179,14 +180,28 @@ inline Peer &peer()
 
 // One action's figures, ours beside the peer's, for the summary at the end.
 struct Figures {
+    Figures(std::string action) : name(std::move(action)) {}
     std::string name;
-    QList<double> ours, peer; // seconds
+    QList<double> ours, peer; // seconds, to the frame with the main thread idle again
     QList<double> oursCpu, peerCpu; // CPU seconds of the main thread in them
+    QList<double> oursFrame, peerFrame; // seconds to the frame alone
     bool hasPeer = true;
+    // Within this long to the frame with the thread idle.
     double goal = 0.1;
+    // Within this long to the frame (0: no goal of its own), for a key.
+    double frameGoal = 0;
+    // At most this many times the peer's median (0: none, for a key, whose goals are its times).
+    double ratioGoal = 1.0;
     // False for a figure shown without a goal of its own, beside another peer.
     bool hasGoal = true;
     std::string peerName = "the plain Qt list";
+    // A key: its frame within 16 ms, idle within 50 ms, with any selection.
+    void isKey()
+    {
+        goal = 0.05;
+        frameGoal = 0.016;
+        ratioGoal = 0;
+    }
     double worst(const QList<double> &values) const
     {
         return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
@@ -194,7 +209,9 @@ struct Figures {
     double ratio() const { return median(peer) > 0 ? median(ours) / median(peer) : 0; }
     bool met() const
     {
-        return !hasGoal || (!ours.isEmpty() && median(ours) <= goal && (!hasPeer || ratio() <= 1.2));
+        return !hasGoal
+               || (!ours.isEmpty() && median(ours) <= goal && (frameGoal <= 0 || median(oursFrame) <= frameGoal)
+                   && (!hasPeer || ratioGoal <= 0 || ratio() <= ratioGoal));
     }
 };
 
@@ -209,6 +226,7 @@ inline void report(benchmark::State &state, Figures figures)
     const std::string &n = figures.name;
     state.counters[n + "_ms"] = median(figures.ours) * 1e3;
     state.counters[n + "_worst_ms"] = figures.worst(figures.ours) * 1e3;
+    state.counters[n + "_frame_ms"] = median(figures.oursFrame) * 1e3;
     if (figures.hasPeer) {
         state.counters[n + "_peer_ms"] = median(figures.peer) * 1e3;
         state.counters[n + "_ratio"] = figures.ratio();
@@ -216,33 +234,66 @@ inline void report(benchmark::State &state, Figures figures)
     summary().push_back(std::move(figures));
 }
 
+// A figure of this process's /proc status (the program with its benchmarks), in KiB: its
+// peak resident memory (VmHWM) or what is resident now (VmRSS).
+inline long statusKiB(const char *field = "VmHWM:")
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(field))
+                return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+inline long peakKiB() { return statusKiB(); }
+
 // The summary of every action: median and worst, ours and the peer's, the ratio and the goals
-// (within the goal's time, and no more than 1.2 times the peer's); false when a goal is missed.
+// (within the goal's time, and no slower than the peer; a key within 16 ms to its frame and
+// 50 ms to idle), then the peak memory after the session beside the database and the peer's;
+// false when a goal is missed.
 inline bool printSummary()
 {
     std::printf("\n%s library: %lld faces in %lld files (%lld collections, %lld Type 1 programs), database %.1f MB\n",
                 qPrintable(g_shape.name()), static_cast<long long>(g_library.faces),
                 static_cast<long long>(g_library.containers), static_cast<long long>(g_library.collections),
                 static_cast<long long>(g_library.type1), QFileInfo(g_library.path).size() / 1048576.0);
-    std::printf("  %-34s %10s %10s %8s   %10s %10s %8s   %6s  %s\n", "action (to the frame, thread idle)",
-                "median ms", "worst ms", "cpu ms", "peer med", "peer worst", "cpu ms", "ratio", "goal");
+    std::printf("  %-34s %10s %10s %8s %8s   %10s %10s %8s %8s   %6s  %s\n", "action (to the frame, thread idle)",
+                "median ms", "worst ms", "cpu ms", "frame ms", "peer med", "peer worst", "cpu ms", "frame ms", "ratio",
+                "goal");
     bool all = true;
     for (const Figures &f : summary()) {
         all = all && f.met();
         const QByteArray peerPart =
-            f.hasPeer || !f.hasGoal ? QStringLiteral("%1 %2 %3").arg(median(f.peer) * 1e3, 10, 'f', 1)
+            f.hasPeer || !f.hasGoal ? QStringLiteral("%1 %2 %3 %4").arg(median(f.peer) * 1e3, 10, 'f', 1)
                                           .arg(f.worst(f.peer) * 1e3, 10, 'f', 1).arg(median(f.peerCpu) * 1e3, 8, 'f', 1)
-                                          .toLatin1()
-                                    : QByteArray("         -          -        -");
+                                          .arg(median(f.peerFrame) * 1e3, 8, 'f', 1).toLatin1()
+                                    : QByteArray("         -          -        -        -");
+        QByteArray limits;
+        if (f.frameGoal > 0)
+            limits = QStringLiteral("frame <= %1 ms, idle <= %2 ms").arg(f.frameGoal * 1e3).arg(f.goal * 1e3).toLatin1();
+        else
+            limits = QStringLiteral("<= %1 ms").arg(f.goal * 1e3).toLatin1();
+        if (f.hasPeer && f.ratioGoal > 0)
+            limits += QStringLiteral(", <= %1x").arg(f.ratioGoal, 0, 'f', 1).toLatin1();
         const QByteArray goal = !f.hasGoal ? QByteArray("(beside ") + f.peerName.c_str() + ", no goal)"
-                                : f.hasPeer ? QStringLiteral("%1 (<= %2 ms, <= 1.2x)").arg(f.met() ? "met" : "MISSED")
-                                                  .arg(f.goal * 1e3).toLatin1()
-                                            : QStringLiteral("%1 (<= %2 ms)").arg(f.met() ? "met" : "MISSED")
-                                                  .arg(f.goal * 1e3).toLatin1();
-        std::printf("  %-34s %10.1f %10.1f %8.1f   %s   %6s  %s\n", f.name.c_str(), median(f.ours) * 1e3,
-                    f.worst(f.ours) * 1e3, median(f.oursCpu) * 1e3, peerPart.constData(),
+                                           : QByteArray(f.met() ? "met" : "MISSED") + " (" + limits + ")";
+        std::printf("  %-34s %10.1f %10.1f %8.1f %8.1f   %s   %6s  %s\n", f.name.c_str(), median(f.ours) * 1e3,
+                    f.worst(f.ours) * 1e3, median(f.oursCpu) * 1e3, median(f.oursFrame) * 1e3, peerPart.constData(),
                     f.hasPeer ? QByteArray::number(f.ratio(), 'f', 2).constData() : "-", goal.constData());
     }
+    // The peak memory after the session of actions, beside the database and the peer's.
+    const double database = double(QFileInfo(g_library.path).size()) / 1024.0;
+    const long ourPeak = peakKiB();
+    const QStringList peerMemory = peer().ask(QStringLiteral("memory"));
+    const long peerPeak = peerMemory.value(0) == QLatin1String("ok") ? peerMemory.value(1).toLong() : 0;
+    const bool memoryMet = database > 0 && double(ourPeak) <= 2 * database;
+    all = all && memoryMet;
+    std::printf("  resident after the session: %.0f MiB\n", statusKiB("VmRSS:") / 1024.0);
+    std::printf("  peak memory after the session: %.0f MiB, %.2fx the database (%.1f MiB; goal <= 2x: %s); "
+                "the plain Qt list %.0f MiB (%.2fx ours)\n",
+                double(ourPeak) / 1024.0, database > 0 ? double(ourPeak) / database : 0, database / 1024.0,
+                memoryMet ? "met" : "MISSED", double(peerPeak) / 1024.0,
+                ourPeak > 0 ? double(peerPeak) / double(ourPeak) : 0);
     std::fflush(stdout);
     return all;
 }
@@ -257,6 +308,7 @@ inline bool peerTimes(benchmark::State &state, const QStringList &answer, Figure
     for (qsizetype i = 1; i < answer.size(); ++i) {
         figures.peer.append(answer.at(i).section(QLatin1Char(','), 0, 0).toDouble() / 1e3);
         figures.peerCpu.append(answer.at(i).section(QLatin1Char(','), 1, 1).toDouble() / 1e3);
+        figures.peerFrame.append(answer.at(i).section(QLatin1Char(','), 2, 2).toDouble() / 1e3);
     }
     return true;
 }
@@ -269,6 +321,7 @@ inline bool ourTime(benchmark::State &state, const ListActions::Result &result, 
     }
     figures.ours.append(result.total);
     figures.oursCpu.append(result.threadCpu);
+    figures.oursFrame.append(result.frame);
     return true;
 }
 
@@ -281,7 +334,8 @@ inline bool interleaved(benchmark::State &state, std::vector<Figures *> figures,
     if (!oursOnce() || (peerOnce && !peerOnce()))
         return false;
     for (Figures *f : figures)
-        f->ours.clear(), f->peer.clear(), f->oursCpu.clear(), f->peerCpu.clear();
+        f->ours.clear(), f->peer.clear(), f->oursCpu.clear(), f->peerCpu.clear(), f->oursFrame.clear(),
+            f->peerFrame.clear();
     int round = 0;
     for (auto _ : state) {
         for (int side = 0; side < 2; ++side) {
@@ -454,6 +508,8 @@ inline int main(int argc, char **argv)
                 std::printf("Typarium's list: %d rows, %lld faces; the plain Qt peer's: %d rows, %lld faces\n",
                             g_allRows, static_cast<long long>(library()->numberOfFonts()), peer().rows,
                             static_cast<long long>(peer().faces));
+                std::printf("memory before the session: peak %.0f MiB, resident %.0f MiB\n", peakKiB() / 1024.0,
+                            statusKiB("VmRSS:") / 1024.0);
                 std::fflush(stdout);
                 status = SyntheticLibrary::runBenchmarksFailingOnErrors();
                 const bool goals = printSummary();

@@ -23,10 +23,12 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -58,6 +60,30 @@ std::unique_ptr<PureContainer> readFile(const QString &path)
 
 // A scan the system gave no thread for is tried again after this long.
 constexpr int kRetryWithoutThreadMs = 5000;
+
+// The font files under the folders, read side by side by all threads but one, which the
+// scan of fontconfig beside it keeps.
+std::unordered_map<QString, std::unique_ptr<PureContainer>> readFontFolders(const QStringList &folders)
+{
+    static const QStringList patterns{QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc"),
+                                      QStringLiteral("*.otc"), QStringLiteral("*.pfb"), QStringLiteral("*.pfa"),
+                                      QStringLiteral("*.t1"),  QStringLiteral("*.woff"), QStringLiteral("*.dfont")};
+    QStringList files;
+    for (const QString &folder : folders) {
+        QDirIterator it(folder, patterns, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+    }
+    std::vector<std::unique_ptr<PureContainer>> read(size_t(files.size()));
+    forEachOnThreads(files.size(), [&](qsizetype i) { read[size_t(i)] = readFile(files.at(i)); },
+                     std::max(1, QThread::idealThreadCount() - 1));
+    std::unordered_map<QString, std::unique_ptr<PureContainer>> byPath;
+    byPath.reserve(size_t(files.size()));
+    for (qsizetype i = 0; i < files.size(); ++i)
+        if (read[size_t(i)])
+            byPath.emplace(files.at(i), std::move(read[size_t(i)]));
+    return byPath;
+}
 
 } // namespace
 
@@ -202,6 +228,11 @@ void FontController::__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeed
     const bool keepServerFonts = UserDefaults::standardUserDefaults().boolForKey(
         QStringLiteral("doNotDeactivateServerFontsOnLaunchHiddenPref"));
     FontManager &manager = FontManager::sharedManager();
+    // A first start takes every system font in: they are read while fontconfig scans the same
+    // folders at the start, and wait there for its list.
+    std::unordered_map<QString, std::unique_ptr<PureContainer>> readAhead;
+    if (numberOfContainers() == 0)
+        readAhead = readFontFolders(Paths::systemFontDirectories());
     const QStringList available = manager.availableFontFiles();
 
     QStringList serverPaths;
@@ -226,7 +257,10 @@ void FontController::__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeed
     const auto parsed = [&](qsizetype at) {
         if (at >= readUpTo) {
             const qsizetype end = std::min<qsizetype>(unknown.size(), at + 512);
-            forEachOnThreads(end - at, [&](qsizetype i) { read[at + i] = readFile(unknown.at(at + i)); });
+            forEachOnThreads(end - at, [&](qsizetype i) {
+                const auto ahead = readAhead.find(unknown.at(at + i));
+                read[at + i] = ahead != readAhead.end() ? std::move(ahead->second) : readFile(unknown.at(at + i));
+            });
             readUpTo = end;
         }
         return std::move(read[at]);
@@ -277,8 +311,16 @@ void FontController::__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeed
                 font->___setEnabled(manager.isFontEnabled({container->path(), font->psName()}));
     }
     db.commitTransaction();
-    // Their search metadata is a cache of files of their own: written side by side too.
-    forEachOnThreads(added.size(), [&](qsizetype i) { writeSearchMetadataFile(*added.at(i)); });
+    // Their search metadata is a cache of files of their own: written side by side beside the
+    // rest of the start, on a worker of the engine that quitting waits for.
+    const auto writeMetadata = [this, added] {
+        forEachOnThreads(added.size(), [&](qsizetype i) {
+            if (containerWithContainerID(added.at(i)->containerID()) == added.at(i)) // not removed since
+                writeSearchMetadataFile(*added.at(i));
+        });
+    };
+    if (!added.isEmpty() && !startWorker(writeMetadata, QString()))
+        writeMetadata();
     _moveContainersToActivationSet(permanently, ActivationSetPermanent);
     _moveContainersToActivationSet(tillLogOut, ActivationSetTillLogOut);
 

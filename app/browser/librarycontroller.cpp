@@ -388,40 +388,50 @@ Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const
     if (index.internalId() == 0) {
         if (index.row() >= m_rows.size())
             return Qt::NoItemFlags;
-        if (!rowFlagsHold(m_rowFlags, m_resetStamp))
-            makeRowFlags();
-        // Laying out the list asks row after row, and sorted rows lie anywhere on the heap:
-        // the row a little further on is asked for early, so that its load overlaps this
-        // one's, unless its answer is kept already.
-        constexpr int kRowsAhead = 12;
-        if (index.row() + kRowsAhead < m_rows.size()
-            && !(m_rowFlags.bytes[size_t(index.row() + kRowsAhead)] & kRowFlagsKnown))
-            m_rows.at(index.row() + kRowsAhead)->prefetchLayoutFields();
-        quint8 &known = m_rowFlags.bytes[size_t(index.row())];
-        if (!(known & kRowFlagsKnown)) {
-            const FontBaseContainer &row = *m_rows.at(index.row());
-            quint8 bits = kRowFlagsKnown;
-            if (row.canActivateOrDeactivateContainedFonts(false))
-                bits |= kRowSwitchable;
-            if (!rowShowsChildren(row) || row.countWithoutBrokenFonts(hideBroken()) == 0)
-                bits |= kRowWithoutChildren;
-            // A server's row answers by its connection's state, which may change any time.
-            if (row.isOnServer()) {
-                if (index.column() == m_statusColumn && (bits & kRowSwitchable))
-                    result |= Qt::ItemIsUserCheckable;
-                return (bits & kRowWithoutChildren) ? result | Qt::ItemNeverHasChildren : result;
-            }
-            known = bits;
-        }
-        if (index.column() == m_statusColumn && (known & kRowSwitchable))
+        const quint8 bits = rowFlagBits(index.row());
+        if (index.column() == m_statusColumn && (bits & kRowSwitchable))
             result |= Qt::ItemIsUserCheckable;
-        if (known & kRowWithoutChildren)
+        if (bits & kRowWithoutChildren)
             result |= Qt::ItemNeverHasChildren;
         return result;
     }
     if (index.column() == m_statusColumn && rowCanSwitch(index, false))
         result |= Qt::ItemIsUserCheckable;
     return result | Qt::ItemNeverHasChildren; // a face
+}
+
+quint8 LibraryController::rowFlagBits(int top) const
+{
+    if (!rowFlagsHold(m_rowFlags, m_resetStamp))
+        makeRowFlags();
+    // Laying out the list asks row after row, and sorted rows lie anywhere on the heap: the
+    // row a little further on is asked for early, so that its load overlaps this one's, unless
+    // its answer is kept already.
+    constexpr int kRowsAhead = 12;
+    if (top + kRowsAhead < m_rows.size() && !(m_rowFlags.bytes[size_t(top + kRowsAhead)] & kRowFlagsKnown))
+        m_rows.at(top + kRowsAhead)->prefetchLayoutFields();
+    quint8 &known = m_rowFlags.bytes[size_t(top)];
+    if (known & kRowFlagsKnown)
+        return known;
+    const FontBaseContainer &row = *m_rows.at(top);
+    quint8 bits = kRowFlagsKnown;
+    if (row.canActivateOrDeactivateContainedFonts(false))
+        bits |= kRowSwitchable;
+    if (!rowShowsChildren(row) || row.countWithoutBrokenFonts(hideBroken()) == 0)
+        bits |= kRowWithoutChildren;
+    // A server's row answers by its connection's state, which may change any time.
+    if (!row.isOnServer())
+        known = bits;
+    return bits;
+}
+
+bool LibraryController::hasChildren(const QModelIndex &parent) const
+{
+    // The layout of a long list asks every row after its flags: the same kept answer.
+    if (parent.isValid() && parent.internalId() == 0 && parent.column() == 0 && parent.model() == this
+        && parent.row() < m_rows.size())
+        return !(rowFlagBits(parent.row()) & kRowWithoutChildren);
+    return QAbstractItemModel::hasChildren(parent);
 }
 
 bool LibraryController::rowFlagsHold(const RowFlagBytes &flags, quint64 resetStamp) const
@@ -561,7 +571,11 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
         m_parked = ParkedRows{leaving,           std::exchange(m_given, {}),
                               std::exchange(m_rows, {}), leavingSelector,
                               leavingDescending, leavingWithoutBroken,
-                              std::exchange(m_faceFamilies, {}), std::exchange(m_sourceCounts, std::nullopt)};
+                              std::exchange(m_faceFamilies, {}), std::exchange(m_sourceCounts, std::nullopt),
+                              takeTallyOfPreviousRows(),
+                              // The rows' flags, when made for them.
+                              m_rowFlags.resetStamp == m_resetStamp - 1 ? std::exchange(m_rowFlags, {})
+                                                                        : RowFlagBytes{}};
     else
         DeferredRelease::releaseBeside(m_rows);
     DeferredRelease::releaseBeside(m_given);
@@ -574,6 +588,7 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     m_rowsAreAll = false;
     DeferredRelease::releaseBeside(m_allRowsSorted);
     m_allRowsFlags = {};
+    m_allRowsTally.reset();
     m_rowsAreAllFamilies = false;
     dropKeptFamilyRows();
     m_searchTexts.valid = false;
@@ -592,6 +607,8 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
         m_allRowsDescending = parked.descending;
         m_faceFamilies = std::move(parked.families);
         m_sourceCounts = parked.counts;
+        m_allRowsTally = std::move(parked.tally);
+        m_allRowsFlags = std::move(parked.flags);
         m_returnedRowsCounts = std::exchange(m_parkedRowsCounts, std::nullopt);
         DeferredRelease::releaseBeside(parked.given);
     } else if (m_parked && m_parked->source.lock() == source) {
@@ -628,6 +645,8 @@ void LibraryController::dropKeptFamilyRows()
 {
     DeferredRelease::releaseBeside(m_familyRowsKept);
     m_familyRowsKept.clear();
+    m_familyRowsTally.reset();
+    m_familyRowsFlags = {};
 }
 
 void LibraryController::reload()
@@ -662,6 +681,8 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
     m_pendingTexts.reset(); // of the rows before
     m_allRowsSorted.clear();
     m_allRowsFlags = {};
+    m_allRowsTally.reset();
+    m_tally.reset();
     m_rowsAreAllFamilies = false;
     dropKeptFamilyRows();
     removeFromSearchTexts(removedAt);
@@ -875,6 +896,10 @@ void LibraryController::refreshNumberOfContainersAndFonts()
         m_numberOfActiveContainers = built.activeContainers;
         m_numberOfFamilies = built.families;
         m_familyCountValid = true;
+        // Every row of the source: the counts of its rows, for the search's end and for a
+        // return to the source.
+        if (m_rowsAreAll && m_rows.size() == m_backup.size())
+            m_allRowsCounts = {built, m_contentsGeneration, hideBroken(), true};
         ++m_countGeneration;
         return;
     }

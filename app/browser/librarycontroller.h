@@ -3,6 +3,7 @@
 #include "browser/browsertypes.h"
 #include "browser/hugepageallocator.h"
 #include "browser/pointermap.h"
+#include "browser/selectiontally.h"
 #include "sets/sourceitem.h"
 
 #include <QAbstractItemModel>
@@ -47,6 +48,7 @@ public:
     // Selections ask for the siblings of every row they span: no parent is made for them.
     QModelIndex sibling(int row, int column, const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
@@ -190,6 +192,10 @@ public:
     // Every row is selected and no damaged face is left out of the rows: the selection's
     // faces, files and families are the list's own counts.
     bool selectionIsTheWholeList() const;
+    // The selection's faces, files and families as the information pane counts them
+    // (`withoutBroken`: damaged faces left out), without visiting the faces: the list's own
+    // counts for the whole list, else a tally of the rows made once for them.
+    SelectionTally::Counts selectionCounts(bool withoutBroken) const;
     QList<std::shared_ptr<LibraryObject>> selectedFontsOrContainers() const;
     FontList allFonts() const;
     QStringList familiesInSelection() const;
@@ -362,8 +368,8 @@ private:
     bool m_searchingText = false;
     quint64 m_contentsGeneration = 1;
     // What the files of the whole unfiltered list allow, as the walk of them just before a
-    // regrouping found: the same files in the new rows allow the same, told once to the check
-    // that follows the regrouping.
+    // regrouping found: the same files in the new rows allow the same, told to the checks of
+    // the new rows for as long as they and the files' states stay.
     struct WholeListFiles {
         quint64 contentsGeneration = 0;
         quint64 resetStamp = 0;
@@ -448,6 +454,22 @@ private:
         quint32 generation = 0;
     };
     FaceFamilies m_faceFamilies;
+    // What flags() reads of each top-level row, a byte a row beside m_rows: a long list's
+    // layout asks every row, whose objects lie all over the heap. Made after a reset when
+    // first asked, and kept with m_allRowsSorted for the key that clears a search and with the
+    // rows of a source left.
+    struct RowFlagBytes {
+        std::vector<quint8> bytes;
+        quint64 resetStamp = 0; // the reset of the rows they were made for
+        quint64 epoch = 0;      // m_rowFlagEpoch when made
+        bool hideBroken = false;
+    };
+    // A tally of rows, with the reset its rows came from.
+    struct RowsTally {
+        SelectionTally tally;
+        quint64 resetStamp = 0;
+        bool hideBroken = false;
+    };
     // The whole of a large source, sorted, kept while another source is shown, so that going
     // back shows it without sorting its rows or numbering its families again. Used only while
     // the source gives the same containers in the same order and nothing its order depends on
@@ -461,6 +483,8 @@ private:
         bool withoutBroken = false;
         FaceFamilies families;
         std::optional<SourceCounts> counts;
+        std::shared_ptr<RowsTally> tally;
+        RowFlagBytes flags;
     };
     std::optional<ParkedRows> m_parked;
     // The containers as the source gave them, before the broken ones were left out.
@@ -484,6 +508,16 @@ private:
     mutable bool m_selectionListed = false;
     // One more for every selection kept as runs: a walk of its faces knows it from the next.
     quint64 m_runsStamp = 0;
+    // The rows' tally for the counts of a selection, made when first asked after a reset;
+    // kept with the rows that are kept to be shown again (every row sorted, the family rows, a
+    // source left), as their flags are.
+    mutable std::shared_ptr<RowsTally> m_tally;
+    std::shared_ptr<RowsTally> m_allRowsTally;
+    std::shared_ptr<RowsTally> m_familyRowsTally;
+    // The tally of the rows before this reset, when it was made for them.
+    std::shared_ptr<RowsTally> takeTallyOfPreviousRows();
+    // A kept tally for the kept rows this reset ends with.
+    void restoreTally(std::shared_ptr<RowsTally> kept);
     QSet<const FontBaseContainer *> m_expanded;
     FontList m_selectedFonts;
     FontContainerList m_selectedContainers;
@@ -529,23 +563,22 @@ private:
     // changed them; handed to the search that follows their return, and to no later one.
     std::optional<BuiltCounts> m_parkedRowsCounts;
     std::optional<BuiltCounts> m_returnedRowsCounts;
-    // What flags() reads of each top-level row, a byte a row beside m_rows: a long list's
-    // layout asks every row, whose objects lie all over the heap. Made after a reset when
-    // first asked, and kept with m_allRowsSorted for the key that clears a search.
-    struct RowFlagBytes {
-        std::vector<quint8> bytes;
-        quint64 resetStamp = 0; // the reset of the rows they were made for
-        quint64 epoch = 0;      // m_rowFlagEpoch when made
-        bool hideBroken = false;
-    };
     mutable RowFlagBytes m_rowFlags;
     RowFlagBytes m_allRowsFlags;
     // One more with every reset of the model, and with every activation change.
     quint64 m_resetStamp = 1;
     quint64 m_rowFlagEpoch = 0;
     bool rowFlagsHold(const RowFlagBytes &flags, quint64 resetStamp) const;
+    // The kept flag bits of a top-level row, made when first asked.
+    quint8 rowFlagBits(int top) const;
     void makeRowFlags() const;
     BuiltCounts m_familyRowsCounts; // of the family rows of every face
+    // The flag bytes of m_familyRowsKept, when made for them.
+    RowFlagBytes m_familyRowsFlags;
+    // The counts of m_allRowsSorted when a grouping put them aside, with the contents
+    // generation of that reset: the toggle back finds them unchanged.
+    std::optional<BuiltCounts> m_allRowsSortedCounts;
+    quint64 m_allRowsSortedGeneration = 0;
     // One more with every recount.
     quint64 m_countGeneration = 0;
     quint64 m_rowsGeneration = 0;

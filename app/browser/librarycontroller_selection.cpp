@@ -1026,15 +1026,15 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
 {
     // Every file of the source selected again, in another grouping or order: what its files
     // allow is known, and the walk needs only the first files for the rest.
+    // The answer carried over tells every check of the new rows, while they stay.
     const bool wholeList = !m_selectionCollected && wholeListIsTheSource();
-    const std::optional<WholeListFiles> known =
-        wholeList && m_wholeListFiles && m_wholeListFiles->carried
-                && m_wholeListFiles->contentsGeneration == m_contentsGeneration
-                && m_wholeListFiles->files == m_backup.size()
-            ? m_wholeListFiles
-            : std::nullopt;
-    m_wholeListFiles.reset();
-    const bool answered = known.has_value();
+    const bool answered = wholeList && m_wholeListFiles && m_wholeListFiles->carried
+                          && m_wholeListFiles->resetStamp == m_resetStamp
+                          && m_wholeListFiles->contentsGeneration == m_contentsGeneration
+                          && m_wholeListFiles->files == m_backup.size();
+    const WholeListFiles known = answered ? *m_wholeListFiles : WholeListFiles{};
+    if (!answered)
+        m_wholeListFiles.reset();
     const auto note = [revealable, answered](SelectedFilesState &state, const FontContainer &container) {
         state.any = true;
         // The system's own folders stay active: there is nothing to deactivate there.
@@ -1105,9 +1105,9 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
             if (merged.revealable.size() < revealable)
                 merged.revealable.append(path);
     }
-    if (known) {
-        merged.canDeactivate = known->canDeactivate;
-        merged.canActivate = known->canActivate;
+    if (answered) {
+        merged.canDeactivate = known.canDeactivate;
+        merged.canActivate = known.canActivate;
     } else if (wholeList) {
         m_wholeListFiles = WholeListFiles{m_contentsGeneration, m_resetStamp, m_backup.size(),
                                           merged.canDeactivate, merged.canActivate, false};
@@ -1227,6 +1227,63 @@ bool LibraryController::selectionIsTheWholeList() const
     const qsizetype rows = std::count_if(m_selection.cbegin(), m_selection.cend(),
                                          [](const QModelIndex &index) { return index.internalId() == 0; });
     return rows == m_rows.size();
+}
+
+std::shared_ptr<LibraryController::RowsTally> LibraryController::takeTallyOfPreviousRows()
+{
+    if (m_tally && m_tally->resetStamp == m_resetStamp - 1)
+        return std::exchange(m_tally, {});
+    return {};
+}
+
+void LibraryController::restoreTally(std::shared_ptr<RowsTally> kept)
+{
+    // Stamped with the reset under way, as it ends.
+    if (kept)
+        kept->resetStamp = m_resetStamp + 1;
+    m_tally = std::move(kept);
+}
+
+SelectionTally::Counts LibraryController::selectionCounts(bool withoutBroken) const
+{
+    // The list's own counts hold every face of its rows, damaged ones too.
+    if (!withoutBroken && selectionIsTheWholeList()) {
+        const auto files = qint64(numberOfContainers());
+        return {qint64(numberOfFonts()), files, qint64(numberOfFamilies()),
+                files > 0 && qint64(numberOfSuitcases()) == files};
+    }
+    if (!m_tally || m_tally->resetStamp != m_resetStamp || m_tally->hideBroken != hideBroken()) {
+        auto made = std::make_shared<RowsTally>();
+        made->tally.make(m_rows, [this](const FontBaseContainer &row) -> const FontList & { return childFaces(row); });
+        made->resetStamp = m_resetStamp;
+        made->hideBroken = hideBroken();
+        m_tally = std::move(made);
+    }
+    // As forEachSelectedFace walks the selection: a selected row stands for its faces.
+    SelectionTally::Count count(m_tally->tally, withoutBroken);
+    if (m_selectionInRuns) {
+        walkRunsInRowOrder(
+            m_topRuns, m_faceRuns, false, 0, int(m_rows.size()),
+            [&count](int top) {
+                count.addRow(top);
+                return true;
+            },
+            [&count](int top, int child) {
+                count.addFace(top, child);
+                return true;
+            });
+        return count.result();
+    }
+    int selectedTop = -1;
+    for (const QModelIndex &index : std::as_const(m_selection)) {
+        if (index.internalId() == 0) {
+            selectedTop = index.row();
+            count.addRow(selectedTop);
+        } else if (const int top = int(index.internalId() - 1); top != selectedTop) {
+            count.addFace(top, index.row());
+        }
+    }
+    return count.result();
 }
 
 std::function<FontList(qsizetype)> LibraryController::selectedFacesInParts() const

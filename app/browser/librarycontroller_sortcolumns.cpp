@@ -23,6 +23,7 @@ void LibraryController::sortEntriesWithSelector(const QString &selector, bool de
     settleRememberedSelection();
     m_allRowsSorted.clear();
     m_allRowsFlags = {};
+    m_allRowsTally.reset();
     if (!selector.isEmpty()) {
         m_sortSelector = selector;
         m_sortDescending = descending;

@@ -400,6 +400,15 @@ QImage PreviewTableModel::renderRow(const FontPtr &font, const PreviewCellConfig
     return image;
 }
 
+bool PreviewTableModel::rowIsDrawn(int row) const
+{
+    const FontPtr font = fontAtRow(row);
+    if (!font)
+        return false;
+    const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
+    return m_images.contains(key) && !m_inFlight.contains(key);
+}
+
 QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
 {
     const FontPtr font = fontAtRow(row);

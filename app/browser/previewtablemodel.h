@@ -96,6 +96,8 @@ public:
     // Waits for every queued rendering (tests and benchmarks).
     void waitForRenders();
     int pendingRenders() const { return int(m_inFlight.size()); }
+    // The row's face has a drawing and none is being made (tests and benchmarks).
+    bool rowIsDrawn(int row) const;
 
 signals:
     void rowRendered(int row);

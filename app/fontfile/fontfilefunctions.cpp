@@ -1,6 +1,7 @@
 // The glyph analysis driver: gathers a face's tables, runs the glyph and character readers
 // in their order, and hands back the result.
 #include "fontfile/fontfilefunctions.h"
+#include "fontfile/kepttable.h"
 
 #include "fontfile/fontformatfilter.h"
 #include "fontfile/formatbytes.h"
@@ -38,6 +39,8 @@ constexpr uint32_t kGlyphCountWhenUnknown = 256;
 struct AnalysisInput
 {
     ByteReader cmap, loca, bloc, cff, head, maxp, hhea, gpos, kern;
+    // The record's CFF table, read in parts (then `cff` is empty).
+    const fontfile::KeptTable *cffTable = nullptr;
     std::optional<int16_t> recordLocaFormat; // set when the tables come from a parse record
     bool isType1 = false;
     ByteSpan binaryPost, asciiPost;
@@ -128,13 +131,19 @@ std::unique_ptr<FontFileInfoWrapper> analyse(const FontFileFunctions &functions,
         functions.GetValidGlyphsFromPOSTIntoCharactersAndGlyphsInfo(
             info, input.binaryPost, input.asciiPost, withMapAndKerning ? &type1GlyphIds : nullptr);
     } else {
-        GlyphReaders::GetValidGlyphsFromCFF(input.cff, info);
+        if (input.cffTable)
+            GlyphReaders::GetValidGlyphsFromCFF(*input.cffTable, info);
+        else
+            GlyphReaders::GetValidGlyphsFromCFF(input.cff, info);
         GlyphReaders::GetValidGlyphsFrom_loca(input.loca, input.recordLocaFormat, input.head,
                                               info);
         GlyphReaders::GetValidGlyphsFrom_bloc(input.bloc, info);
     }
     GlyphReaders::GetValidCharactersFromCMAP(input.cmap, face.formatType, info);
-    info.collectGlyphVariants();
+    if (face.charactersOnly && !withMapAndKerning)
+        info.dropGlyphFields();
+    else
+        info.collectGlyphVariants();
 
     if (!withMapAndKerning)
         return FontFileInfoWrapper::wrapperWithCharactersAndGlyphsInfo(std::move(info),
@@ -242,7 +251,7 @@ std::unique_ptr<FontFileInfoWrapper> FontFileFunctions::infoWrapperForFont(
         input.cmap = tableOf(pureFont->tableData_cmap());
         input.loca = tableOf(pureFont->tableData_loca());
         input.bloc = tableOf(pureFont->tableData_bloc());
-        input.cff = tableOf(pureFont->tableData_CFF());
+        input.cffTable = pureFont->keptTable_CFF();
         input.recordLocaFormat = pureFont->locaTableOffsetFormat();
         input.isType1 = isType1Format(face.formatType);
         input.binaryPost = binaryPost;

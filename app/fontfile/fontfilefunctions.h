@@ -23,6 +23,8 @@ struct GlyphAnalysisFace
     std::string containerPath; // the container's file (a Mac PostScript face: the suitcase)
     // Receives the line gap and units per em the analysis finds; may be empty.
     std::function<void(int16_t lineGap, uint16_t unitsPerEm)> setLineGap;
+    // Only the characters are wanted (the languages of a face): no glyph variants gathered.
+    bool charactersOnly = false;
 };
 
 // The shared glyph analyser: which characters a face really draws, which glyphs no character

@@ -124,30 +124,26 @@ void CharactersAndGlyphsInfo::markDrawn(uint32_t glyph)
     hasDrawnGlyphs = true;
 }
 
-void CharactersAndGlyphsInfo::recordCharacter(uint32_t character, uint32_t glyph)
+void CharactersAndGlyphsInfo::dropGlyphFields()
 {
-    if (character < 0x20 || character == 0x2028 || character == 0x2029 || character == 0x7F)
-        return;
-    if (glyph == 0 || glyph >= 0xFFFF || glyph >= numberOfGlyphs)
-        return;
-    if (character > kLastCharacter)
-        return;
-    if (character != 0x20 && character != 0xA0 && !isDrawn(glyph))
-        return;
-    setBit(usedGlyphs, glyph);
-    highestValidCharacter = std::max(highestValidCharacter, character);
-    // The first mapping of a character wins: a set bit means the map holds it already.
-    if (charToGlyphMap && !testBit(validCharactersField, character))
-        charToGlyphMap->append(character, uint16_t(glyph));
-    setBit(validCharactersField, character);
+    drawnGlyphs = {};
+    usedGlyphs = {};
+    if (charToGlyphMap)
+        charToGlyphMap->finish();
 }
 
 void CharactersAndGlyphsInfo::collectGlyphVariants()
 {
     const uint32_t count = std::min(numberOfGlyphs, kGlyphIdCount);
-    for (uint32_t glyph = 0; glyph < count; ++glyph) {
-        if (isDrawn(glyph) && !isUsed(glyph))
-            glyphVariants.push_back(uint16_t(glyph));
+    // A byte of eight glyphs at a time: most are all used or none drawn.
+    for (uint32_t first = 0; first < count; first += 8) {
+        const size_t byte = first >> 3;
+        uint8_t variants = byte < drawnGlyphs.size() ? drawnGlyphs[byte] : 0;
+        if (byte < usedGlyphs.size())
+            variants &= uint8_t(~usedGlyphs[byte]);
+        for (uint32_t bit = 0; variants != 0 && bit < 8 && first + bit < count; ++bit)
+            if (variants >> bit & 1)
+                glyphVariants.push_back(uint16_t(first + bit));
     }
     drawnGlyphs = {};
     usedGlyphs = {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -123,10 +124,29 @@ struct CharactersAndGlyphsInfo
     void markDrawn(uint32_t glyph);
     bool isDrawn(uint32_t glyph) const { return testBit(drawnGlyphs, glyph); }
     bool isUsed(uint32_t glyph) const { return testBit(usedGlyphs, glyph); }
-    // The common step that accepts or refuses one mapping of a character to a glyph.
-    void recordCharacter(uint32_t character, uint32_t glyph);
+    // The common step that accepts or refuses one mapping of a character to a glyph; inline,
+    // as a character map of a CJK face gives it some 65,000 characters.
+    [[gnu::always_inline]] void recordCharacter(uint32_t character, uint32_t glyph)
+    {
+        if (character < 0x20 || character == 0x2028 || character == 0x2029 || character == 0x7F)
+            return;
+        if (glyph == 0 || glyph >= 0xFFFF || glyph >= numberOfGlyphs)
+            return;
+        if (character > kLastCharacter)
+            return;
+        if (character != 0x20 && character != 0xA0 && !isDrawn(glyph))
+            return;
+        setBit(usedGlyphs, glyph);
+        highestValidCharacter = std::max(highestValidCharacter, character);
+        // The first mapping of a character wins: a set bit means the map holds it already.
+        if (charToGlyphMap && !testBit(validCharactersField, character))
+            charToGlyphMap->append(character, uint16_t(glyph));
+        setBit(validCharactersField, character);
+    }
     // Drawn glyphs that no accepted character reaches; frees the glyph fields.
     void collectGlyphVariants();
+    // Frees the glyph fields without gathering the variants.
+    void dropGlyphFields();
 
     static bool testBit(const std::vector<uint8_t> &field, uint32_t bit)
     {

@@ -12,6 +12,10 @@
 // The table readers of the glyph analysis. Each takes one table (an empty reader when the
 // face has none) and the working record or the kerning collector; values beyond a table's
 // end read as 0, and a damaged table only loses what it cannot give.
+namespace fontfile {
+class KeptTable;
+}
+
 namespace GlyphReaders {
 
 // Characters from the preferred 'cmap' subtable for the face's format code; false when the
@@ -28,8 +32,11 @@ void GetValidGlyphsFrom_loca(fontfile::ByteReader loca, std::optional<int16_t> r
 // Glyphs of the first bitmap strike; sets the glyph count.
 void GetValidGlyphsFrom_bloc(fontfile::ByteReader bloc, CharactersAndGlyphsInfo &info);
 
-// Glyphs whose CFF charstrings draw something.
+// Glyphs whose CFF charstrings draw something: those longer than a width and endchar, and
+// those shorter ones that are more. From a kept table only the offsets and the short
+// charstrings are read, once for every face that shares the table.
 void GetValidGlyphsFromCFF(fontfile::ByteReader cff, CharactersAndGlyphsInfo &info);
+void GetValidGlyphsFromCFF(const fontfile::KeptTable &cff, CharactersAndGlyphsInfo &info);
 bool CFF_ParseTopDict(fontfile::ByteReader dict, uint32_t &charStringsOffset,
                       int32_t &charstringType);
 

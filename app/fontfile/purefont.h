@@ -109,6 +109,8 @@ public:
     const TableData *tableData_loca() const { return bytesOf(_tableData_loca); }
     const TableData *tableData_bloc() const { return bytesOf(_tableData_bloc); }
     const TableData *tableData_CFF() const { return bytesOf(_tableData_CFF); }
+    // The CFF table without its bytes read (the glyph analysis reads parts of it).
+    const fontfile::KeptTable *keptTable_CFF() const { return _tableData_CFF.get(); }
     const Bytes *tableData_asciiPOST() const { return ptr(_tableData_asciiPOST); }
     const Bytes *tableData_binaryPOST() const { return ptr(_tableData_binaryPOST); }
     void _setTableData_asciiPOST(Bytes &&data) { _tableData_asciiPOST = std::move(data); }

@@ -30,9 +30,10 @@ QByteArray validCharactersField(const FontFileInfoWrapper *analysis)
 
 QByteArray validCharactersField(const Font &font, const PureFont &pure)
 {
+    GlyphAnalysisFace face = analysisFace(font);
+    face.charactersOnly = true;
     const std::unique_ptr<FontFileInfoWrapper> analysis =
-        FontFileFunctions::sharedFunctions().infoWrapperForFont(analysisFace(font), false, true,
-                                                                &pure);
+        FontFileFunctions::sharedFunctions().infoWrapperForFont(face, false, true, &pure);
     return validCharactersField(analysis.get());
 }
 

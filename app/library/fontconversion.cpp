@@ -1,5 +1,7 @@
 #include "library/fontconversion.h"
 
+#include "fontfile/type1conversion.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -134,6 +136,13 @@ FontConversion::Result FontConversion::run(const QString &path, bool *lasting)
     const quint64 epoch = m_epoch;
     if (QCoreApplication::closingDown())
         return {{}, text("The program is quitting.")};
+    // A Type 1 program is made into an OpenType font here, in a few milliseconds: the face
+    // is drawn as soon as it is asked for. fontforge converts what this does not read (SVG
+    // fonts, multiple masters, damaged programs).
+    if (const std::optional<std::vector<uint8_t>> font = Type1::openTypeFontFromFile(QFile::encodeName(path).toStdString())) {
+        *lasting = true;
+        return {QByteArray(reinterpret_cast<const char *>(font->data()), qsizetype(font->size())), {}};
+    }
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("fontforge"));
     if (tool.isEmpty())
         return {{}, converterMissingText()};

@@ -11,10 +11,11 @@
 #include <mutex>
 #include <optional>
 
-// Type 1, SVG and other faces without sfnt data of their own are drawn from an OpenType copy
-// that fontforge makes. A conversion takes a process start and can take seconds, so it runs on
-// the calling (worker) thread, and its result is kept in memory per file as it is on disk
-// (path, size and modification time): a second look at the same file converts nothing.
+// Type 1, SVG and other faces without sfnt data of their own are drawn from an OpenType copy:
+// of a Type 1 program made in this process, else one that fontforge makes. A conversion by
+// fontforge takes a process start and can take seconds, so it runs on the calling (worker)
+// thread, and every result is kept in memory per file as it is on disk (path, size and
+// modification time): a second look at the same file converts nothing.
 class FontConversion
 {
 public:
@@ -45,7 +46,8 @@ public:
     // How long one run may take before it is ended as hung.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     void setCacheLimit(qint64 bytes);
-    // How many converter processes were started since the program began.
+    // How many converter processes were started since the program began (none for the Type 1
+    // programs converted in this process).
     int runCount() const { return m_runs.load(); }
 
 private:

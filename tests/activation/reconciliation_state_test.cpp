@@ -7,6 +7,7 @@
 #include "platform/fontmanager.h"
 #include "platform/paths.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -86,6 +87,12 @@ TEST(ReconciliationState, NewFontsEnterTheLibraryInFontconfigsOrderWithTheirMeta
                                 userFonts + QStringLiteral("/Copy%1.%2").arg(i).arg(i % 2 ? "otf" : "ttf")));
 
     engine().__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded();
+    // The metadata files are written beside, by the engine's worker.
+    QElapsedTimer waited;
+    waited.start();
+    while (engine().isWorking() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(engine().isWorking()) << "the engine's worker did not end within 30 s";
     QList<qint64> ids;
     for (const QString &path : FontManager::sharedManager().availableFontFiles()) {
         if (!path.startsWith(userFonts))

@@ -183,45 +183,6 @@ TEST(LibraryControllerSearchTest, ClearingTheSearchShowsEveryRowAsAFreshSort)
     }
 }
 
-namespace {
-
-// The columns of a table, each as the expression of `replaced` or as the copy's own column.
-QString selectedColumns(const QString &table, const QHash<QString, QString> &replaced)
-{
-    SqlRows columns;
-    DBController::sharedController().queryRows(
-        QStringLiteral("SELECT name FROM pragma_table_info('%1');").arg(table), &columns);
-    QStringList selected;
-    for (const QStringList &column : std::as_const(columns))
-        selected.append(replaced.value(column.value(0), QStringLiteral("copy.") + column.value(0)));
-    return selected.join(u',');
-}
-
-// Adds `count` copies of the imported rows under new ids, paths and PostScript names. The
-// family names of the copied files and faces are the expressions given (of `copy`, the row
-// copied, and `copies.k`, the copy's number); empty: the copied row's own.
-bool addCopies(int count, const QString &fileFamily, const QString &faceFamily)
-{
-    DBController &db = DBController::sharedController();
-    QHash<QString, QString> files{{"containerID", "copy.containerID + 100 * copies.k"},
-                                  {"path", "copy.path || '.' || copies.k"}};
-    QHash<QString, QString> faces{{"containerID", "copy.containerID + 100 * copies.k"},
-                                  {"psName", "copy.psName || '-' || copies.k"}};
-    if (!fileFamily.isEmpty())
-        files.insert("familyName", fileFamily);
-    if (!faceFamily.isEmpty())
-        faces.insert("familyName", faceFamily);
-    return db.executeSqlQuery(QStringLiteral("CREATE TEMP TABLE copies(k INTEGER PRIMARY KEY);"))
-           && db.executeSqlQuery(QStringLiteral("WITH RECURSIVE s(k) AS (SELECT 1 UNION ALL SELECT k + 1 "
-                                                "FROM s WHERE k < %1) INSERT INTO copies SELECT k FROM s;")
-                                     .arg(count))
-           && db.executeSqlQuery(QStringLiteral("INSERT INTO containers SELECT %1 FROM containers AS copy, copies;")
-                                     .arg(selectedColumns(QStringLiteral("containers"), files)))
-           && db.executeSqlQuery(QStringLiteral("INSERT INTO fonts SELECT %1 FROM fonts AS copy, copies;")
-                                     .arg(selectedColumns(QStringLiteral("fonts"), faces)));
-}
-
-} // namespace
 
 // A source of tens of thousands of files, as a loaded library has them: its rows are in the
 // order of their titles (the same title: the newer file first), and the families of its

@@ -1,13 +1,19 @@
 // The glyph analysis on fixtures made for one behaviour each, and its readers on tables
 // built field by field.
 #include "fontfile/glyphreaders.h"
+#include "fontfile/fontsource.h"
+#include "fontfile/kepttable.h"
 #include "glyphsupport.h"
+#include "reader_support.h"
 #include "sfntbuilder.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using fontfile::ByteReader;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -273,18 +279,81 @@ TEST(GlyphReaders, CffEmptyCharstrings)
         bytes[at + 3] = uint8_t(charStringsAt);
         return bytes;
     };
+    // A charstring longer than a width and endchar draws, whatever its bytes: only the short
+    // ones are read.
     const std::vector<ByteVector> glyphs = {{139, 14}, {139, 14}, {32, 14}, {14},
-                                            {139, 139, 21, 14}, {28, 0, 5, 14}};
+                                            {139, 139, 21, 14}, {28, 0, 5, 14},
+                                            {139, 14, 0, 0, 0, 0, 0}, {255, 0, 0, 0, 0, 14}};
     CharactersAndGlyphsInfo info(false);
     info.numberOfGlyphs = uint32_t(glyphs.size());
-    GlyphReaders::GetValidGlyphsFromCFF(reader(cffWith(glyphs, 2)), info);
+    const ByteVector type2 = cffWith(glyphs, 2);
+    GlyphReaders::GetValidGlyphsFromCFF(reader(type2), info);
     for (uint32_t g = 0; g < glyphs.size(); ++g)
-        EXPECT_EQ(info.isDrawn(g), g == 4) << g;
+        EXPECT_EQ(info.isDrawn(g), g == 4 || g == 6) << g;
+    // The same table kept by a face, read in parts from its file and from memory, gives the
+    // same glyphs, for every face that asks.
+    ScopedTestHome home;
+    const std::string path = home.root() + "/outlines.cff";
+    writeFile(path, type2);
+    const fontfile::FontFile file(path);
+    const fontfile::KeptTable fromFile(path, file.identity(), 0, type2.size());
+    const fontfile::KeptTable inMemory(
+        std::make_shared<const fontfile::TableBuffer>(type2.begin(), type2.end()));
+    for (const fontfile::KeptTable *kept : {&fromFile, &inMemory, &fromFile}) {
+        CharactersAndGlyphsInfo parts(false);
+        parts.numberOfGlyphs = info.numberOfGlyphs;
+        GlyphReaders::GetValidGlyphsFromCFF(*kept, parts);
+        EXPECT_EQ(parts.drawnGlyphs, info.drawnGlyphs);
+        EXPECT_TRUE(parts.hasDrawnGlyphs);
+    }
 
     CharactersAndGlyphsInfo type3(false);
     type3.numberOfGlyphs = uint32_t(glyphs.size());
     GlyphReaders::GetValidGlyphsFromCFF(reader(cffWith(glyphs, 3)), type3);
     EXPECT_FALSE(type3.hasDrawnGlyphs);
+}
+
+// The analysis from a face's record reads parts of its outlines, shared by the faces of a
+// collection, and may leave the glyph variants out: for every PostScript-outline face of the
+// corpus it finds the characters and variants the analysis of the face's whole data finds.
+TEST(GlyphAnalysis, RecordAnalysisMatchesTheWholeFace)
+{
+    std::vector<std::string> files{TestPaths::fixture("TypariumSans-Bold.otf")};
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(TestPaths::fontCorpus(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string ext = fontfile::lowerCaseExtension(it->path().string());
+        if (it->is_regular_file(ec) && (ext == "otf" || ext == "otc" || ext == "ttc"))
+            files.push_back(it->path().string());
+    }
+    const FontFileFunctions &functions = FontFileFunctions::sharedFunctions();
+    size_t compared = 0;
+    for (const std::string &path : files) {
+        const auto container = PureFontController::sharedController().pureContainerForPath(path);
+        if (!container)
+            continue;
+        for (const std::unique_ptr<PureFont> &font : container->pureFonts()) {
+            if (!font->keptTable_CFF())
+                continue;
+            SCOPED_TRACE(path + " " + font->psName());
+            GlyphAnalysisFace face;
+            face.formatType = container->format();
+            face.path = face.containerPath = path;
+            face.psName = font->psName();
+            const auto sfnt = PureFontController::sharedController().sfntFontData(path, face.psName);
+            ASSERT_TRUE(sfnt);
+            const auto whole = functions.infoWrapperForSfntData(*sfnt, face, false);
+            const auto record = functions.infoWrapperForFont(face, false, true, font.get());
+            face.charactersOnly = true;
+            const auto characters = functions.infoWrapperForFont(face, false, true, font.get());
+            ASSERT_TRUE(whole && record && characters);
+            EXPECT_EQ(record->validCharacters(), whole->validCharacters());
+            EXPECT_EQ(record->glyphVariants(), whole->glyphVariants());
+            EXPECT_EQ(characters->validCharacters(), whole->validCharacters());
+            EXPECT_TRUE(characters->glyphVariants().empty());
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 2u);
 }
 
 TEST(GlyphReaders, KernClassFormatsAndCap)

@@ -2,6 +2,7 @@
 // collections whose faces point into each other any number of times stay cheap; the path and
 // the memory entry agree; a compressed table is never left with stale bytes.
 #include "fontfile/fontfilefunctions.h"
+#include "fontfile/glyphreaders.h"
 #include "reader_support.h"
 #include "testenv.h"
 
@@ -200,6 +201,11 @@ TEST(TableReads, TablesReadLaterComeFromTheFileThatWasRead)
             break;
         case Change::CutShort: fs::resize_file(path, cffStart + cff.size() / 2); break;
         }
+        // The glyph analysis reads parts of the outlines: those of this file alone too.
+        CharactersAndGlyphsInfo glyphs(false);
+        glyphs.numberOfGlyphs = face.glyphCount();
+        GlyphReaders::GetValidGlyphsFromCFF(*face.keptTable_CFF(), glyphs);
+        EXPECT_EQ(glyphs.hasDrawnGlyphs, change == Change::None);
         const PureFont::TableData *outlines = face.tableData_CFF();
         if (change != Change::None) {
             EXPECT_EQ(outlines, nullptr);

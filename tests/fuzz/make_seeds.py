@@ -367,6 +367,8 @@ def main():
     seeds["reader"] = {n: fx(n) for n in sfnt + [n for n in sorted(os.listdir(fixtures))
                                                  if n.endswith((".ttc", ".eot", ".woff"))]}
     seeds["svg"] = {"svg": fx("TypariumTest-Regular.svg")}
+    seeds["type1program"] = {n: fx(n) for n in ("TypariumSans-Bold.pfb", "TypariumFlex-Regular.pfb",
+                                                 "GlyphCustom-Regular.pfb")}
 
     # The forms of paths_fuzzer.cpp, by index.
     pfb, pfm, afm = (fx("TypariumSans-Bold." + e) for e in ("pfb", "pfm", "afm"))

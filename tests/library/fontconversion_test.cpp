@@ -1,5 +1,7 @@
-// fontforge's conversion of faces without sfnt data: kept per file as it is on disk, a damaged
-// file said as such, and a converter that hangs ended by the time limit or by a cancel.
+// The conversion of faces without sfnt data: a Type 1 program made into a font in the process,
+// what it cannot read given to fontforge; every result kept per file as it is on disk, a
+// damaged file said as such, and a converter that hangs ended by the time limit or by a
+// cancel.
 #include "library/fontconversion.h"
 #include "testenv.h"
 
@@ -59,22 +61,30 @@ private:
 
 } // namespace
 
-TEST(FontConversion, KeepsWhatFontforgeMadeOfEachFileAsItIsOnDisk)
+TEST(FontConversion, KeepsWhatWasMadeOfEachFileAsItIsOnDisk)
 {
     QTemporaryDir folder;
     FontConversion conversion;
     const QString file = copyOf(folder, "TypariumSans-Bold.pfb", QStringLiteral("face.pfb"));
     const int before = conversion.runCount();
     EXPECT_FALSE(conversion.cached(file));
+    // A Type 1 program: made here, fontforge not run.
     const FontConversion::Result first = conversion.convert(file);
     ASSERT_TRUE(first.ok()) << first.error.toStdString();
     EXPECT_TRUE(first.data.startsWith("OTTO"));
     EXPECT_EQ(conversion.convert(file).data, first.data);
     ASSERT_TRUE(conversion.cached(file));
+    EXPECT_EQ(conversion.runCount(), before);
+    // An SVG font: fontforge's.
+    const QString svg = copyOf(folder, "TypariumTest-Regular.svg", QStringLiteral("face.svg"));
+    const FontConversion::Result converted = conversion.convert(svg);
+    ASSERT_TRUE(converted.ok()) << converted.error.toStdString();
+    EXPECT_EQ(conversion.convert(svg).data, converted.data);
     EXPECT_EQ(conversion.runCount(), before + 1);
 
-    // Another file in its place (a damaged one, of another time): converted again, and what
-    // fontforge made of it, a font of no glyphs, is a failure that is kept too.
+    // Another file in its place (a damaged one, of another time, which fontforge takes):
+    // converted again, and what fontforge made of it, a font of no glyphs, is a failure that
+    // is kept too.
     copyOf(folder, "type1-damaged/TypariumSans-Bold.pfb", QStringLiteral("face.pfb"));
     {
         QFile touched(file);
@@ -99,7 +109,8 @@ TEST(FontConversion, KeepsWhatFontforgeMadeOfEachFileAsItIsOnDisk)
 TEST(FontConversion, AHungConverterIsEndedByTheTimeLimitOrByACancelAndNotKept)
 {
     QTemporaryDir folder;
-    const QString file = copyOf(folder, "TypariumSans-Bold.pfb", QStringLiteral("face.pfb"));
+    // An SVG font: fontforge converts it.
+    const QString file = copyOf(folder, "TypariumTest-Regular.svg", QStringLiteral("face.svg"));
     {
         const HungConverter hung;
         FontConversion conversion;

@@ -1,7 +1,10 @@
-// The information window on a Type 1 face, as a user opens it in the running application: the
-// window shows at once while fontforge converts the face for drawing, and the face follows; a
-// second look converts nothing; a damaged file or a missing fontforge is said in the window,
-// which stays usable; closing the window or quitting during a conversion leaves no process.
+// The information window on faces without sfnt data of their own, as a user opens it in the
+// running application: a Type 1 face is drawn at once, made into an OpenType font in the
+// process, with no converter run even when fontforge is missing; an SVG font's window shows
+// at once while fontforge converts the face for drawing, and the face follows; a second look
+// converts nothing; a damaged file (left to fontforge) or a missing fontforge is said in the
+// window, which stays usable; closing the window or quitting during a conversion leaves no
+// process.
 #include "fontpaths.h"
 #include "runningapp.h"
 #include "testenv.h"
@@ -36,12 +39,19 @@ using RunningApp::runApplication;
 using RunningApp::waitForEngine;
 using RunningApp::waitUntil;
 
-const char *const kFace = "TypariumSans-Bold";
+// A face of each road: its fixture, its PostScript name and the text of its row.
+struct Sample {
+    const char *fixture;
+    const char *psName;
+    const char *row;
+};
+const Sample kTypeOne{"type1-forms/TypariumSans-Bold.pfb", "TypariumSans-Bold", "Typarium Sans Bold"};
+const Sample kSvg{"TypariumTest-Regular.svg", "TypariumTest-Regular", "TypariumTest-Regular"};
 
 QString copyInto(const QString &folder, const char *fixture)
 {
     QDir().mkpath(folder);
-    const QString target = folder + QStringLiteral("/TypariumSans-Bold.pfb");
+    const QString target = folder + QLatin1Char('/') + QFileInfo(QString::fromLatin1(fixture)).fileName();
     EXPECT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture(fixture)), target)) << fixture;
     return target;
 }
@@ -96,11 +106,11 @@ QList<qint64> processesNaming(const QString &marker)
 
 // A double click on the face's row; `took` gets how long the click held the main thread. Right
 // after a window closed, the click may come before the closed window is forgotten.
-InfoWindow *openInformation(MainWindowFrame *frame, qint64 *took = nullptr)
+InfoWindow *openInformation(MainWindowFrame *frame, const Sample &sample, qint64 *took = nullptr)
 {
     QAbstractItemView *view = frame->fontView();
     QModelIndex row;
-    waitUntil([&] { return (row = rowShowing(view, QStringLiteral("Typarium Sans Bold"))).isValid(); });
+    waitUntil([&] { return (row = rowShowing(view, QString::fromLatin1(sample.row))).isValid(); });
     EXPECT_TRUE(row.isValid());
     if (!row.isValid())
         return nullptr;
@@ -131,9 +141,35 @@ void startClean()
 
 } // namespace
 
+// A Type 1 face is drawn at once: no converter runs, even with fontforge missing.
+TEST(UserPathsTypeOneInfo, TheFaceIsDrawnAtOnceWithoutAConverter)
+{
+    const QString file = copyInto(QDir::homePath() + QStringLiteral("/Type 1"), kTypeOne.fixture);
+    startClean();
+    const PathGuard none(QDir::homePath() + QStringLiteral("/no-programs"), true);
+    runApplication({file}, [&](ApplicationDelegate &) {
+        waitForEngine();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        const int runs = FontConversion::shared().runCount();
+        InfoWindow *info = openInformation(frame, kTypeOne);
+        ASSERT_TRUE(info);
+        ASSERT_TRUE(waitUntil([&] { return info->faceRequest().state() != FaceRequest::State::Converting; }));
+        EXPECT_EQ(info->faceRequest().state(), FaceRequest::State::Ready)
+            << info->faceRequest().message().toStdString();
+        EXPECT_FALSE(info->conversionStatus()->isVisible());
+        info->tabs()->setCurrentIndex(1);
+        ASSERT_TRUE(info->characterGrid()->face());
+        EXPECT_EQ(info->characterGrid()->face()->postScriptName(), QLatin1String(kTypeOne.psName));
+        EXPECT_EQ(FontConversion::shared().runCount(), runs);
+        closeWindow(info);
+    });
+}
+
 TEST(UserPathsTypeOneInfo, TheWindowShowsAtOnceTheFaceFollowsAndASecondLookConvertsNothing)
 {
-    const QString file = copyInto(QDir::homePath() + QStringLiteral("/Type 1"), "type1-forms/TypariumSans-Bold.pfb");
+    // Its folder opened: a file ending in ".svg" alone opens as a document to scan.
+    const QString file = QFileInfo(copyInto(QDir::homePath() + QStringLiteral("/SVG"), kSvg.fixture)).path();
     startClean();
     constexpr double kConverterDelay = 4.0;
     const PathGuard slow(slowConverterFolder(kConverterDelay), false);
@@ -143,7 +179,7 @@ TEST(UserPathsTypeOneInfo, TheWindowShowsAtOnceTheFaceFollowsAndASecondLookConve
         ASSERT_TRUE(frame);
 
         qint64 took = 0;
-        InfoWindow *info = openInformation(frame, &took);
+        InfoWindow *info = openInformation(frame, kSvg, &took);
         ASSERT_TRUE(info);
         // Shown while fontforge still works, the summary already there.
         EXPECT_LT(took, qint64(kConverterDelay * 1000));
@@ -151,7 +187,7 @@ TEST(UserPathsTypeOneInfo, TheWindowShowsAtOnceTheFaceFollowsAndASecondLookConve
         EXPECT_TRUE(info->conversionStatus()->isVisible());
         EXPECT_TRUE(info->conversionStatus()->text().contains(QStringLiteral("Converting")))
             << info->conversionStatus()->text().toStdString();
-        EXPECT_EQ(info->windowTitle(), QStringLiteral("Typarium Sans Bold"));
+        EXPECT_TRUE(info->windowTitle().startsWith(QLatin1String(kSvg.row))) << info->windowTitle().toStdString();
         // The tabs that draw the face answer meanwhile, without it.
         info->tabs()->setCurrentIndex(1);
         EXPECT_FALSE(info->characterGrid()->face());
@@ -162,13 +198,13 @@ TEST(UserPathsTypeOneInfo, TheWindowShowsAtOnceTheFaceFollowsAndASecondLookConve
             << info->faceRequest().message().toStdString();
         EXPECT_FALSE(info->conversionStatus()->isVisible());
         ASSERT_TRUE(info->characterGrid()->face());
-        EXPECT_EQ(info->characterGrid()->face()->postScriptName(), QLatin1String(kFace));
+        EXPECT_EQ(info->characterGrid()->face()->postScriptName(), QLatin1String(kSvg.psName));
         const int runs = FontConversion::shared().runCount();
         closeWindow(info);
 
         // The drawing faces forgotten, the converted copy is not: the face is there at once.
         TextEngine::FaceCache::shared().clear();
-        info = openInformation(frame);
+        info = openInformation(frame, kSvg);
         ASSERT_TRUE(info);
         EXPECT_EQ(info->faceRequest().state(), FaceRequest::State::Ready);
         EXPECT_FALSE(info->conversionStatus()->isVisible());
@@ -183,9 +219,9 @@ namespace {
 
 // Opens the window on the face, waits for the conversion's end and checks the window says
 // `expected` and still works: every tab, the preview text, Escape.
-void expectTheWindowSays(MainWindowFrame *frame, const QString &expected)
+void expectTheWindowSays(MainWindowFrame *frame, const Sample &sample, const QString &expected)
 {
-    const QPointer<InfoWindow> info = openInformation(frame);
+    const QPointer<InfoWindow> info = openInformation(frame, sample);
     ASSERT_TRUE(info);
     ASSERT_TRUE(waitUntil([&] { return info->faceRequest().state() != FaceRequest::State::Converting; },
                           90000));
@@ -209,24 +245,26 @@ void expectTheWindowSays(MainWindowFrame *frame, const QString &expected)
 
 TEST(UserPathsTypeOneInfo, ADamagedFileIsSaidInTheWindowWhichStaysUsable)
 {
+    // What this process cannot read goes to fontforge, which makes a font of no glyphs of it.
     const QString file = copyInto(QDir::homePath() + QStringLiteral("/Damaged"), "type1-damaged/TypariumSans-Bold.pfb");
     startClean();
     runApplication({file}, [&](ApplicationDelegate &) {
         waitForEngine();
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
-        expectTheWindowSays(frame, QStringLiteral("no glyphs"));
+        expectTheWindowSays(frame, kTypeOne, QStringLiteral("no glyphs"));
         // What fontforge made of the file is kept: the next look runs nothing.
         const int after = FontConversion::shared().runCount();
         TextEngine::FaceCache::shared().clear();
-        expectTheWindowSays(frame, QStringLiteral("no glyphs"));
+        expectTheWindowSays(frame, kTypeOne, QStringLiteral("no glyphs"));
         EXPECT_EQ(FontConversion::shared().runCount(), after);
     });
 }
 
 TEST(UserPathsTypeOneInfo, WithoutFontforgeTheWindowSaysSo)
 {
-    const QString file = copyInto(QDir::homePath() + QStringLiteral("/Type 1"), "type1-forms/TypariumSans-Bold.pfb");
+    // Its folder opened: a file ending in ".svg" alone opens as a document to scan.
+    const QString file = QFileInfo(copyInto(QDir::homePath() + QStringLiteral("/SVG"), kSvg.fixture)).path();
     startClean();
     runApplication({file}, [&](ApplicationDelegate &) {
         waitForEngine();
@@ -235,13 +273,14 @@ TEST(UserPathsTypeOneInfo, WithoutFontforgeTheWindowSaysSo)
         const PathGuard none(QDir::homePath() + QStringLiteral("/no-programs"), true);
         // Whatever a preview converted before is forgotten.
         startClean();
-        expectTheWindowSays(frame, QStringLiteral("fontforge"));
+        expectTheWindowSays(frame, kSvg, QStringLiteral("fontforge"));
     });
 }
 
 TEST(UserPathsTypeOneInfo, ClosingTheWindowOrQuittingDuringAConversionLeavesNoProcess)
 {
-    const QString file = copyInto(QDir::homePath() + QStringLiteral("/Type 1"), "type1-forms/TypariumSans-Bold.pfb");
+    // Its folder opened: a file ending in ".svg" alone opens as a document to scan.
+    const QString file = QFileInfo(copyInto(QDir::homePath() + QStringLiteral("/SVG"), kSvg.fixture)).path();
     startClean();
     const QString converter = slowConverterFolder(120);
     const PathGuard slow(converter, false);
@@ -251,7 +290,7 @@ TEST(UserPathsTypeOneInfo, ClosingTheWindowOrQuittingDuringAConversionLeavesNoPr
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
         TextEngine::FaceCache::shared().clear();
-        InfoWindow *info = openInformation(frame);
+        InfoWindow *info = openInformation(frame, kSvg);
         ASSERT_TRUE(info);
         EXPECT_EQ(info->faceRequest().state(), FaceRequest::State::Converting);
         ASSERT_TRUE(waitUntil([&] { return !processesNaming(converter).isEmpty(); }));

@@ -112,7 +112,7 @@ bool sameRows(const QList<InformationRow> &a, const QList<InformationRow> &b)
 
 } // namespace
 
-void InformationPane::showInfoForSelection(FaceWalk walk, std::function<std::optional<SelectionCounts>()> counts)
+void InformationPane::showInfoForSelection(FaceWalk walk, CountsOfSelection counts)
 {
     m_selection = std::move(walk);
     m_selectionCounts = std::move(counts);
@@ -184,7 +184,8 @@ void InformationPane::refresh(bool countsKnown)
     }
     m_shownSourceHeader.reset();
     if (m_selection) {
-        const std::optional<SelectionCounts> counts = m_selectionCounts ? m_selectionCounts() : std::nullopt;
+        const std::optional<SelectionCounts> counts =
+            m_selectionCounts ? m_selectionCounts(hidesBrokenFonts()) : std::nullopt;
         const std::optional<QList<InformationRow>> counted = counts ? multipleSelectionRows(*counts) : std::nullopt;
         showRows(InfoHeader::forMultipleSelection(),
                  counted ? *counted : multipleSelectionRows(m_selection, hidesBrokenFonts()));

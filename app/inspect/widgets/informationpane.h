@@ -32,8 +32,10 @@ public:
     void showInfoForObjects(const QList<std::shared_ptr<LibraryObject>> &objects);
     // Several faces of the library list, walked where the list keeps them whenever the pane
     // is built (a whole library selected makes no list of its faces); always rebuilt.
-    // `counts`, when it answers, saves the walk.
-    void showInfoForSelection(FaceWalk walk, std::function<std::optional<SelectionCounts>()> counts = {});
+    // `counts`, when it answers (damaged faces left out with `hideBroken`), saves the walk
+    // wherever every count is past listing its names.
+    using CountsOfSelection = std::function<std::optional<SelectionCounts>(bool hideBroken)>;
+    void showInfoForSelection(FaceWalk walk, CountsOfSelection counts = {});
     // A source-list item alone, always rebuilt. A non-zero `contentsStamp` says what the
     // item's files and their activation were: its counts are made again only when the item
     // or the stamp differ from the last ones.
@@ -68,7 +70,7 @@ private:
     FontList m_fonts;
     FontList m_group; // the faces of a file shown as a group
     FaceWalk m_selection; // several faces shown where they are kept
-    std::function<std::optional<SelectionCounts>()> m_selectionCounts;
+    CountsOfSelection m_selectionCounts;
     SourceItemPtr m_sourceItem;
     // The last counts of a source-list item, for the item and stamp they were made for.
     std::weak_ptr<SourceItem> m_countedItem;

@@ -644,6 +644,7 @@ void ApplicationDelegate::finishStartup()
     AppController::sharedController()._setIsStartingUp(false);
     m_mainWindow->validateAll();
     marker(QStringLiteral("ready"));
+    marker(QStringLiteral("list %1 faces").arg(m_mainWindow->libraryController()->numberOfFonts()));
     QTimer::singleShot(0, this, [] { SmartSetRefreshHold::release(); });
     if (m_attachWebPreview) {
         const std::function<void(const QString &)> showPage =

@@ -361,10 +361,17 @@ MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *
     // A window that takes no focus of its own (the slideshow) may still become the commands'
     // target when it comes to the front.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { validateAll(); });
-    // A list's column widths, saved as the list is laid out, change no command.
+    // A list's column widths, saved as the list is laid out, change no command. A command
+    // that sets preferences and then changes the list (a regrouping) is validated once, when
+    // it is done: the state before its change is no one's.
     connect(&UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this, [this](const QString &key) {
-        if (!key.startsWith(QLatin1String("NSOutlineView Widths ")))
+        if (key.startsWith(QLatin1String("NSOutlineView Widths ")) || m_validationQueued)
+            return;
+        m_validationQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_validationQueued = false;
             validateAll();
+        });
     });
     // Activate and Deactivate follow an activation made anywhere (a check box, another
     // program's request).

@@ -346,4 +346,6 @@ private:
     bool m_syncing = false;
     bool m_restoringScroll = false; // the list goes back to a source's place
     bool m_otGroupingActive = false;
+    // A validation after preference changes is on its way.
+    bool m_validationQueued = false;
 };

@@ -334,13 +334,9 @@ void MainWindowFrame::showInfoForSelectedRows()
         [library = m_library](const std::function<bool(const Font &)> &visit) {
             return library->forEachSelectedFace(visit);
         },
-        [library = m_library]() -> std::optional<SelectionCounts> {
-            // A whole list selected is counted as the status line counts it.
-            if (!library->selectionIsTheWholeList())
-                return std::nullopt;
-            const auto files = qint64(library->numberOfContainers());
-            return SelectionCounts{qint64(library->numberOfFonts()), files, qint64(library->numberOfFamilies()),
-                                   files > 0 && qint64(library->numberOfSuitcases()) == files};
+        [library = m_library](bool hideBroken) -> std::optional<SelectionCounts> {
+            const SelectionTally::Counts counts = library->selectionCounts(hideBroken);
+            return SelectionCounts{counts.fonts, counts.files, counts.families, counts.allSuitcases};
         });
 }
 

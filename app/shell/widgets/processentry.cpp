@@ -24,6 +24,19 @@ int run(int argc, char **argv, const char *version, const std::function<void(App
 
     // Before the first thread: the display's GL context alone starts a thread or two a core.
     Threads::fitMallocArenasToAddressLimit();
+    // fontconfig's scan of the font folders is the longest step of a first start: it begins
+    // before the application object, which takes a while to reach the display, and runs
+    // beside the rest. Not when the command line only asks for the help or the version, which
+    // end the process at once, never in the middle of writing a cache.
+    const auto endsAtOnce = [argc, argv] {
+        for (int i = 1; i < argc; ++i)
+            for (const char *option : {"-h", "--help", "--help-all", "-?", "-v", "--version"})
+                if (std::strcmp(argv[i], option) == 0)
+                    return true;
+        return false;
+    };
+    if (!endsAtOnce())
+        FontconfigWarmup::start();
     TPXApplication app(argc, argv);
     app.setApplicationVersion(QString::fromLatin1(version));
     Threads::keepQtPoolThreadsUnderAddressLimit();
@@ -52,9 +65,7 @@ int run(int argc, char **argv, const char *version, const std::function<void(App
                                  QStringLiteral("Font files, folders or tpx: addresses to open."),
                                  QStringLiteral("[FILE...]"));
     parser.process(app);
-    // fontconfig's scan of the font folders is the longest step of a first start: it begins
-    // now and runs beside the rest (after the command line, whose --help and --version end the
-    // process at once, never in the middle of writing a cache).
+    // Begun above unless the command line seemed to end the process; it did not.
     FontconfigWarmup::start();
 
     ApplicationDelegate::Options options;

@@ -1,0 +1,184 @@
+// The counts the information pane tells of a large selection, taken from the list's tally of
+// its rows (or its own counts for the whole list), against the pane's walk of every selected
+// face: the same rows, for selections past listing their names.
+#include "browsertestlibrary.h"
+
+#include "inspect/informationrow.h"
+
+#include <QItemSelectionModel>
+
+namespace {
+
+// The pane's rows as title and value texts.
+QStringList texts(const QList<InformationRow> &rows)
+{
+    QStringList lines;
+    for (const InformationRow &row : rows)
+        lines.append(row.title() + QStringLiteral(": ") + row.content().value(QStringLiteral("content")).toString());
+    return lines;
+}
+
+// Top-level rows `first` to `last` and the faces `faces` of the row `parent` (not selected
+// itself), as the list view's selection model holds them.
+void selectRanges(LibraryController &list, int first, int last, int parent, int firstFace, int lastFace)
+{
+    QItemSelectionModel model(&list);
+    QItemSelection selection;
+    const int columns = list.columnCount() - 1;
+    if (first <= last)
+        selection.select(list.index(first, 0), list.index(last, columns));
+    if (parent >= 0) {
+        const QModelIndex row = list.index(parent, 0);
+        selection.select(list.index(firstFace, 0, row), list.index(lastFace, columns, row));
+    }
+    model.select(selection, QItemSelectionModel::ClearAndSelect);
+    list.setSelectedRanges(model);
+}
+
+} // namespace
+
+TEST(SelectionCountsTest, LargeSelectionsCountAsThePaneWalksThem)
+{
+    BrowserTestLibrary lib;
+    // 40 copies of the imported rows: copied faces take one of 30 families or their file's
+    // (every third has none of its own), and every fifth copy's faces are damaged.
+    ASSERT_TRUE(addCopies(40, QString(),
+                          "CASE copies.k % 3 WHEN 0 THEN '' ELSE copy.familyName || ' ' || (copies.k % 30) END",
+                          {{"isBroken", "CASE copies.k % 5 WHEN 0 THEN 1 ELSE copy.isBroken END"}}));
+    FontController engine;
+    DBController::sharedController()._loadAllFontsFromDB(&engine);
+    const FontContainerList containers = engine.allContainers();
+    ASSERT_GT(containers.size(), 600);
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QString hideKey = QStringLiteral("hideBrokenFontsInLibraryOutlineView");
+    struct Grouping {
+        const char *name;
+        bool familyView, openTypeView;
+    };
+    const Grouping groupings[] = {{"files", false, false}, {"families", true, false}, {"Windows families", false, true}};
+    for (const Grouping &grouping : groupings) {
+        BrowserTestLibrary::setGrouping(grouping.familyView, grouping.openTypeView);
+        // The rows made with damaged faces hidden or shown, and the pane hiding them or not:
+        // the preference may change after the rows were made.
+        for (const auto &[rowsHide, paneHides] : {std::pair{false, false}, {false, true}, {true, true}}) {
+            SCOPED_TRACE(testing::Message() << grouping.name << ", rows " << (rowsHide ? "hide" : "show")
+                                            << " damaged faces, the pane " << (paneHides ? "hides" : "shows") << " them");
+            defaults.setBool(rowsHide, hideKey);
+            LibraryController list;
+            list.setRootItem(containers, lib.fonts);
+            defaults.setBool(paneHides, hideKey);
+            const int rows = list.rowCount();
+            ASSERT_GT(rows, 60);
+            // A row showing several faces, for a selection of faces of a row not selected.
+            int parent = -1;
+            for (int row = rows / 2; row < rows && parent < 0; ++row)
+                if (list.rowCount(list.index(row, 0)) >= 2)
+                    parent = row;
+            ASSERT_GE(parent, 0);
+            const int lastChild = list.rowCount(list.index(parent, 0)) - 1;
+            struct Selection {
+                const char *what;
+                std::function<void()> select;
+            };
+            const Selection selections[] = {
+                {"every row", [&] { selectRanges(list, 0, rows - 1, -1, 0, 0); }},
+                {"every row but the last", [&] { selectRanges(list, 0, rows - 2, -1, 0, 0); }},
+                {"rows before a row, and some of its faces", [&] { selectRanges(list, 0, parent - 1, parent, 1, lastChild); }},
+                {"rows and faces listed one by one", [&] {
+                     QModelIndexList picked;
+                     for (int row = 0; row < rows; row += 3)
+                         if (row != parent)
+                             picked.append(list.index(row, 1));
+                     picked.append(list.index(lastChild, 0, list.index(parent, 0)));
+                     list.setSelectedRows(picked);
+                 }},
+            };
+            for (const Selection &selection : selections) {
+                SCOPED_TRACE(selection.what);
+                selection.select();
+                const QList<InformationRow> walked = multipleSelectionRows(
+                    [&list](const std::function<bool(const Font &)> &visit) { return list.forEachSelectedFace(visit); },
+                    paneHides);
+                const SelectionTally::Counts counts = list.selectionCounts(paneHides);
+                const std::optional<QList<InformationRow>> counted =
+                    multipleSelectionRows(SelectionCounts{counts.fonts, counts.files, counts.families, counts.allSuitcases});
+                // Past listing names in every row: the pane takes the counts alone.
+                ASSERT_TRUE(counted) << counts.fonts << " fonts, " << counts.files << " files, " << counts.families
+                                     << " families";
+                EXPECT_EQ(texts(*counted), texts(walked));
+            }
+        }
+    }
+    defaults.setBool(false, hideKey);
+    BrowserTestLibrary::setGrouping(false, false);
+}
+
+// Rows kept to be shown again (every row sorted, the family rows, a source left) come back
+// with their tally: the counts still hold for them, and for the rows made anew beside them.
+TEST(SelectionCountsTest, CountsHoldForRowsThatComeBack)
+{
+    BrowserTestLibrary lib;
+    ASSERT_TRUE(addCopies(40, QString(), "copy.familyName || ' ' || (copies.k % 30)",
+                          {{"isBroken", "CASE copies.k % 5 WHEN 0 THEN 1 ELSE copy.isBroken END"}}));
+    FontController engine;
+    DBController::sharedController()._loadAllFontsFromDB(&engine);
+    FontContainerList containers = engine.allContainers();
+    BrowserTestLibrary::setGrouping(false, false);
+    LibraryController list;
+    list.setRootItem(containers, lib.fonts);
+    const SpecialSet::Ptr other = SpecialSet::specialSetWithTitle(QStringLiteral("Other"), 1);
+    const auto group = [&list](bool on) {
+        BrowserTestLibrary::setGrouping(on, false);
+        list.setFamiliesViewType();
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"the rows as given", [] {}},
+        {"grouped", [&] { group(true); }},
+        {"ungrouped again", [&] { group(false); }},
+        {"grouped again", [&] { group(true); }},
+        {"ungrouped once more", [&] { group(false); }},
+        {"another source and back", [&] {
+             list.setRootItem({containers.constFirst()}, other);
+             list.setRootItem(containers, lib.fonts);
+         }},
+        {"a search and its end", [&] {
+             list.setSearchText(QStringLiteral("sans"));
+             list.setSearchText(QString());
+         }},
+        {"a file removed", [&] {
+             const FontContainerPtr removed = containers.takeAt(containers.size() / 2);
+             list.removeContainersFromRootItem({removed});
+         }},
+        {"sorted by style", [&] { list.sortEntriesWithSelector(QStringLiteral("style"), false); }},
+        // Rows made anew and put aside before any count: the tally of the rows before them
+        // is not theirs.
+        {"sorted by name and grouped", [&] {
+             list.sortEntriesWithSelector(QStringLiteral("main"), false);
+             group(true);
+         }},
+        {"ungrouped after it", [&] { group(false); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const int rows = list.rowCount();
+        ASSERT_GT(rows, 60);
+        for (const int last : {rows - 1, rows - 2, rows / 2}) {
+            SCOPED_TRACE(last);
+            selectRanges(list, 0, last, -1, 0, 0);
+            const QList<InformationRow> walked = multipleSelectionRows(
+                [&list](const std::function<bool(const Font &)> &visit) { return list.forEachSelectedFace(visit); },
+                false);
+            const SelectionTally::Counts counts = list.selectionCounts(false);
+            const std::optional<QList<InformationRow>> counted =
+                multipleSelectionRows(SelectionCounts{counts.fonts, counts.files, counts.families, counts.allSuitcases});
+            ASSERT_TRUE(counted);
+            EXPECT_EQ(texts(*counted), texts(walked));
+        }
+    }
+    BrowserTestLibrary::setGrouping(false, false);
+}
