@@ -167,10 +167,14 @@ QString resourcesDirectory()
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
     if (QCoreApplication::instance()) {
-        const QString installed = QCoreApplication::applicationDirPath()
-                                  + QStringLiteral("/../share/typarium/resources");
-        if (QFileInfo(installed).isDir())
-            return QDir::cleanPath(installed);
+        // <prefix>/bin for the programs, <prefix>/libexec/typarium for the helpers and the
+        // updater.
+        for (const QLatin1String up : {QLatin1String("/../"), QLatin1String("/../../")}) {
+            const QString installed = QCoreApplication::applicationDirPath() + up
+                                      + QStringLiteral("share/typarium/resources");
+            if (QFileInfo(installed).isDir())
+                return QDir::cleanPath(installed);
+        }
     }
     return QStringLiteral(TYPARIUM_RESOURCES_DIR);
 }

@@ -29,6 +29,10 @@ PACKAGES=(
   libxkbcommon-dev xkb-data libx11-data
   # default handler for font files
   xdg-utils
+  # the privileged helper of the Tools menu runs through pkexec, which asks polkit's daemon
+  pkexec polkitd
+  # the Debian package: dpkg-shlibdeps computes its dependencies
+  dpkg-dev
   # test tools
   python3 python3-fonttools python3-fontforge fontforge t1utils eot-utils unrtf python3-psd-tools
   sqlite3 fontconfig dbus unicode-data python3-gi gnome-keyring

@@ -1,6 +1,8 @@
 #include "additions/bundleadditions.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -27,7 +29,15 @@ QString Bundle::pathForHelper(const QString &name, const QString &extension) con
     return withExtension(m_directory + QLatin1Char('/') + name, extension);
 }
 
+QString Bundle::privateLibraryDirectory() const
+{
+    return QDir::cleanPath(m_directory + QStringLiteral("/../lib/typarium"));
+}
+
 QString Bundle::pathForPlugin(const QString &name, const QString &extension) const
 {
-    return withExtension(m_directory + QStringLiteral("/plugins/") + name, extension);
+    const QString beside = m_directory + QStringLiteral("/plugins");
+    const QString folder = QFileInfo(beside).isDir() ? beside
+                                                     : privateLibraryDirectory() + QStringLiteral("/plugins");
+    return withExtension(folder + QLatin1Char('/') + name, extension);
 }

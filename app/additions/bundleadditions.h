@@ -2,9 +2,10 @@
 
 #include <QString>
 
-// Where the application's helper programs and plug-ins lie. Installed and built alike, the
-// helpers sit beside the executable and the plug-ins in "plugins" beside it. No existence
-// check is made.
+// Where the application's helper programs and plug-ins lie. The helpers sit beside the
+// executable; the plug-ins lie in "plugins" beside it in the build and in a copy unpacked in
+// the user's folders, and in the private library folder (<prefix>/lib/typarium/plugins) of an
+// installed copy.
 class Bundle
 {
 public:
@@ -13,7 +14,11 @@ public:
     explicit Bundle(const QString &executableDirectory);
 
     QString executableDirectory() const { return m_directory; }
+    // <prefix>/lib/typarium for an executable in <prefix>/bin; no existence check.
+    QString privateLibraryDirectory() const;
     QString pathForHelper(const QString &name, const QString &extension = QString()) const;
+    // Beside the executable where its "plugins" folder exists, else in the private library
+    // folder.
     QString pathForPlugin(const QString &name, const QString &extension = QString()) const;
 
 private:

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -35,6 +36,24 @@ TestLauncher &testLauncher()
 {
     static TestLauncher launcher;
     return launcher;
+}
+
+// What pkexec's standard error says when polkit could not ask the user: no authentication
+// agent answers (pkexec's own one needs a terminal), or polkit's daemon cannot be reached.
+// Empty for a real denial.
+QString missingAuthorizationService(const QString &errors)
+{
+    if (errors.contains(QLatin1String("authentication agent"), Qt::CaseInsensitive))
+        return localizedString("No polkit authentication agent is running, so the administrator "
+                               "password cannot be asked for: start your desktop's authentication "
+                               "agent, or install one (for example the lxpolkit package) and log "
+                               "in again.");
+    if (errors.contains(QLatin1String("Error getting authority"))
+        || errors.contains(QLatin1String("Error checking for authorization")))
+        return localizedString("The polkit service cannot be reached, so administrator rights "
+                               "cannot be asked for: install the polkitd package and make sure "
+                               "the system bus is running.");
+    return QString();
 }
 
 QString currentUserName()
@@ -90,9 +109,16 @@ HelperRun AuthController::runAuthenticatedWithCommand(int command, const QString
         else
             launcher = {QStandardPaths::findExecutable(QStringLiteral("pkexec"))};
     }
-    if (!QFileInfo(helper).isExecutable() || (!launcher.isEmpty() && launcher.first().isEmpty())) {
-        qWarning().noquote() << "runTool exited with code:" << -1 << "(" << helper
-                             << "or pkexec is missing)";
+    if (!QFileInfo(helper).isExecutable()) {
+        qWarning().noquote() << "runTool exited with code:" << -1 << "(" << helper << "is missing)";
+        run.missing = localizedString("The maintenance helper %1 is missing. Please reinstall Typarium.")
+                          .arg(helper);
+        return run;
+    }
+    if (!launcher.isEmpty() && launcher.first().isEmpty()) {
+        qWarning().noquote() << "runTool exited with code:" << -1 << "(pkexec is missing)";
+        run.missing = localizedString("pkexec is not installed: install the pkexec package (for "
+                                      "example with \"sudo apt install pkexec\") and try again.");
         return run;
     }
     QStringList processArguments = launcher.mid(1);
@@ -105,6 +131,11 @@ HelperRun AuthController::runAuthenticatedWithCommand(int command, const QString
     process.setProgram(program);
     process.setArguments(processArguments);
     process.setStandardInputFile(QProcess::nullDevice());
+    // pkexec refuses to run anything for a login shell that /etc/shells does not list; the
+    // helper needs no shell.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("SHELL"));
+    process.setProcessEnvironment(environment);
     process.start();
     if (!process.waitForStarted(-1)) {
         qWarning().noquote() << "runTool exited with code:" << int(process.error());
@@ -129,6 +160,14 @@ HelperRun AuthController::runAuthenticatedWithCommand(int command, const QString
     } else if (!launcher.isEmpty() && run.exitStatus == kPkexecDismissed) {
         run.outcome = HelperRun::Outcome::Cancelled;
     } else if (!launcher.isEmpty() && run.exitStatus == kPkexecNotAuthorized) {
+        // pkexec ends so too when it could not ask at all: that is no denial, and the user
+        // is told what is missing.
+        run.missing = missingAuthorizationService(run.errorOutput);
+        if (!run.missing.isEmpty()) {
+            qWarning().noquote() << "pkexec could not ask for authorization:" << run.errorOutput;
+            run.outcome = HelperRun::Outcome::NotStarted;
+            return run;
+        }
         run.outcome = HelperRun::Outcome::Denied;
         Prompt::current().alert(localizedString("Authentication Error"),
                                 localizedString("The Security Server denied the authorization."),
@@ -154,6 +193,8 @@ QString AuthController::messageForRun(const HelperRun &run)
     case HelperRun::Outcome::Denied:
         return QString();
     case HelperRun::Outcome::NotStarted:
+        if (!run.missing.isEmpty())
+            return run.missing;
         return localizedString("The maintenance helper could not be started. "
                                "Please reinstall Typarium.");
     case HelperRun::Outcome::Failed:

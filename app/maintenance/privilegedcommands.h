@@ -14,12 +14,13 @@ struct HelperRun
         Cancelled,  // the user dismissed the password dialog (no alert)
         Denied,     // the user may not run it, or authentication failed
         Failed,     // the helper ran and reported a failure: exitStatus
-        NotStarted, // the helper or pkexec is missing or could not be started
+        NotStarted, // the helper, pkexec or polkit is missing or could not be started
     };
     Outcome outcome = Outcome::NotStarted;
     int exitStatus = -1;
     QByteArray output;   // the helper's standard output (lists, the backup folder)
     QString errorOutput; // its standard error, for the report of a failure
+    QString missing;     // when not started: what is missing and how to get it
 
     bool succeeded() const { return outcome == Outcome::Succeeded; }
 };

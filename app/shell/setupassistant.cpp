@@ -206,12 +206,17 @@ bool SetupAssistantCleanPage::validateInfos()
 {
     if (m_cleanEnabled && m_shouldClean) {
         const HelperRun run = AuthController::runAuthenticatedWithCommand(privhelper::CleanSystemFontFolders);
-        if (!run.succeeded())
-            Prompt::current().alert(
-                localizedString("Warning"),
-                localizedString("The System Font Folders couldn't be restored due to unsufficient privileges. You "
-                                "can try to restore them again by choosing the action from the \"Tools\" menu."),
-                {localizedString("OK")}, Prompt::Style::Critical);
+        if (!run.succeeded()) {
+            QString message = localizedString(
+                "The System Font Folders couldn't be restored due to unsufficient privileges. You "
+                "can try to restore them again by choosing the action from the \"Tools\" menu.");
+            // What kept the helper from running, or what it reported, so the user can mend it.
+            const QString reason = AuthController::messageForRun(run);
+            if (!reason.isEmpty())
+                message += QStringLiteral("\n\n") + reason;
+            Prompt::current().alert(localizedString("Warning"), message, {localizedString("OK")},
+                                    Prompt::Style::Critical);
+        }
     }
     // Coming back to the page never runs it a second time.
     if (m_cleanEnabled) {

@@ -260,9 +260,21 @@ TEST(Bundle, HelpersBesideTheExecutable)
               QStringLiteral("/opt/typarium/bin/updater"));
     EXPECT_EQ(bundle.pathForHelper(QStringLiteral("privhelper"), QStringLiteral("sh")),
               QStringLiteral("/opt/typarium/bin/privhelper.sh"));
-    EXPECT_EQ(bundle.pathForPlugin(QStringLiteral("korvel"), QStringLiteral("so")),
-              QStringLiteral("/opt/typarium/bin/plugins/korvel.so"));
     EXPECT_EQ(Bundle::mainBundle().executableDirectory(), QCoreApplication::applicationDirPath());
+}
+
+// The plug-ins lie beside the executable in the build and in a copy of the user's, and in the
+// private library folder where the program is installed.
+TEST(Bundle, PluginsBesideTheExecutableElseInThePrivateLibraryFolder)
+{
+    QTemporaryDir prefix;
+    ASSERT_TRUE(QDir().mkpath(prefix.filePath("bin")));
+    const Bundle installed(prefix.filePath("bin"));
+    EXPECT_EQ(installed.pathForPlugin(QStringLiteral("PlugIns"), QStringLiteral("bundle")),
+              prefix.filePath("lib/typarium/plugins/PlugIns.bundle"));
+    ASSERT_TRUE(QDir().mkpath(prefix.filePath("bin/plugins")));
+    EXPECT_EQ(installed.pathForPlugin(QStringLiteral("korvel"), QStringLiteral("so")),
+              prefix.filePath("bin/plugins/korvel.so"));
 }
 
 TEST(Exception, DescriptionNamesOwnFramesForAddr2line)

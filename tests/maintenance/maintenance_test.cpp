@@ -195,6 +195,63 @@ TEST_F(Maintenance, HelperRunsReportCancelDenialAndTheHelpersOwnStatus)
     AuthController::setLauncherForTesting({}, QString());
 }
 
+// pkexec that could not ask the user at all is no denial: the user is told what is missing
+// and how to get it, in the alert of the command that needed it, and sees no "Authentication
+// Error". The texts are pkexec's own.
+TEST_F(Maintenance, AMissingPkexecAgentOrPolkitServiceIsNamedInsteadOfADenial)
+{
+    QTemporaryDir scripts;
+    const QString helper = launcherScript(scripts, 0);
+    const auto pkexecSaying = [&](const QString &name, const QString &errors) {
+        const QString path = scripts.filePath(name);
+        QFile script(path);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\ncat >&2 <<'END'\n%1\nEND\nexit 127\n").arg(errors).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return QStringList{path};
+    };
+    struct Case
+    {
+        QStringList launcher;
+        QString helper;
+        HelperRun::Outcome outcome;
+        QString said;
+    };
+    const QList<Case> cases = {
+        {{QString()}, helper, HelperRun::Outcome::NotStarted, "pkexec is not installed: install the pkexec package"},
+        {pkexecSaying("no-agent", "Error creating textual authentication agent: Error opening current "
+                                  "controlling terminal for the process (`/dev/tty'): No such device or address"),
+         helper, HelperRun::Outcome::NotStarted, "No polkit authentication agent is running"},
+        {pkexecSaying("no-polkitd", "Error getting authority: Error initializing authority: Could not "
+                                    "connect: Connection refused"),
+         helper, HelperRun::Outcome::NotStarted, "install the polkitd package"},
+        {{launcherScript(scripts, 0)}, scripts.filePath("gone/typarium-privhelper"),
+         HelperRun::Outcome::NotStarted,
+         "The maintenance helper " + scripts.filePath("gone/typarium-privhelper") + " is missing"},
+        {pkexecSaying("denied", "Error executing command as another user: Not authorized"), helper,
+         HelperRun::Outcome::Denied, "The Security Server denied the authorization."},
+    };
+    for (const Case &c : cases) {
+        AuthController::setLauncherForTesting(c.launcher, c.helper);
+        const int before = prompt.askedAlerts().size();
+        const HelperRun run = AuthController::runAuthenticatedWithCommand(privhelper::ListSystemFontCaches);
+        EXPECT_EQ(run.outcome, c.outcome) << c.said.toStdString();
+        // As Tools > Remove Font Caches... says it.
+        CleanController::sharedController().fontCacheFiles();
+        const QList<ScriptedPrompt::Asked> asked = prompt.askedAlerts().mid(before);
+        ASSERT_FALSE(asked.isEmpty()) << c.said.toStdString();
+        EXPECT_TRUE(asked.last().message.contains(c.said)) << asked.last().message.toStdString();
+        if (c.outcome == HelperRun::Outcome::NotStarted) {
+            EXPECT_EQ(AuthController::messageForRun(run), asked.last().message);
+            EXPECT_EQ(asked.last().title, "Cleaning Font Caches");
+        }
+    }
+    EXPECT_TRUE(AuthController::messageForRun(AuthController::runAuthenticatedWithCommand(105))
+                    .isEmpty()) << "a denial was already told by its own alert";
+    AuthController::setLauncherForTesting({}, QString());
+}
+
 // Some files stayed in the system folders (status 5): the clean is not reported as done, and
 // the library still lets go of the fonts whose files went.
 TEST_F(Maintenance, APartialCleanDropsTheFontsThatWentAndSaysWhatStayed)

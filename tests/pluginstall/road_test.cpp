@@ -163,7 +163,7 @@ TEST(PluginPackageRoad, ShippedFilesLookForTheirLibrariesOnlyBesideThemselves)
     runProgram(QStringLiteral("cmake"), {QStringLiteral("--install"), buildPath(QString()), QStringLiteral("--prefix"), prefix},
                &status, &log);
     ASSERT_EQ(status, 0) << log.toStdString();
-    const QString package = prefix + QStringLiteral("/bin/plugins/PlugIns.bundle");
+    const QString package = prefix + QStringLiteral("/lib/typarium/plugins/PlugIns.bundle");
     ASSERT_TRUE(QFileInfo(package + QStringLiteral("/Contents/Resources/Hosts.plist")).isFile());
     // The package's archives, as plugsmith puts them into the hosts' folders.
     runProgram(hostProgram(), {QStringLiteral("--install-hosts")}, &status);

@@ -347,8 +347,8 @@ TEST(Application, UnderAnAddressSpaceLimitItStartsAndAnImportWithoutAThreadIsAnE
 }
 
 // The desktop entry offers the application for what it opens: font files it imports, the
-// documents whose fonts it finds, its own addresses; never a kind it would only refuse
-// (WOFF2, X11 bitmap fonts, TTX).
+// documents whose fonts it finds, its own backups, print templates and addresses; never a kind
+// it would only refuse (WOFF2, X11 bitmap fonts, TTX).
 TEST(Application, TheDesktopEntryClaimsOnlyWhatTheApplicationOpens)
 {
     QFile entry(QStringLiteral(TYPARIUM_DESKTOP_DIR) + QStringLiteral("/com.velmora.Typarium.desktop"));
@@ -361,7 +361,15 @@ TEST(Application, TheDesktopEntryClaimsOnlyWhatTheApplicationOpens)
     // Types Debian's shared MIME database does not know, by the extension they stand for.
     const QHash<QString, QString> unknownToTheDatabase{
         {QStringLiteral("application/vnd.ms-fontobject"), QStringLiteral("eot")},
-        {QStringLiteral("application/x-font-dfont"), QStringLiteral("dfont")}};
+        {QStringLiteral("application/x-font-dfont"), QStringLiteral("dfont")},
+        // The program's own, defined by the MIME file installed beside the entry.
+        {QStringLiteral("application/x-typarium-backup"), QStringLiteral("tpxbackup")},
+        {QStringLiteral("application/x-typarium-print-template"), QStringLiteral("tpxprinttempl")}};
+    const auto opensItsOwn = [](const QString &suffix) {
+        const OpenFilesAction action =
+            decideOpenFiles({QStringLiteral("/a.") + suffix}, OpenFilesState{}).action;
+        return action == OpenFilesAction::LoadBackup || action == OpenFilesAction::ImportPrintTemplate;
+    };
     const QMimeDatabase database;
     for (const QString &type : std::as_const(types)) {
         SCOPED_TRACE(type.toStdString());
@@ -370,8 +378,9 @@ TEST(Application, TheDesktopEntryClaimsOnlyWhatTheApplicationOpens)
         const QMimeType known = database.mimeTypeForName(type);
         const QStringList suffixes = known.isValid() ? known.suffixes()
                                                      : QStringList{unknownToTheDatabase.value(type)};
-        EXPECT_TRUE(std::any_of(suffixes.cbegin(), suffixes.cend(), [](const QString &suffix) {
-            return FileManager::fontFileExtensions().contains(suffix) || isDocumentExtension(suffix);
+        EXPECT_TRUE(std::any_of(suffixes.cbegin(), suffixes.cend(), [&](const QString &suffix) {
+            return FileManager::fontFileExtensions().contains(suffix) || isDocumentExtension(suffix)
+                   || opensItsOwn(suffix);
         })) << suffixes.join(u' ').toStdString();
     }
 }

@@ -117,12 +117,14 @@ TEST(UserPathsLinuxCorpus, TheCorpusIsImportedActivatedAndReportedAsOtherProgram
             EXPECT_EQ(sortedList(QSet<QString>(active.keyBegin(), active.keyEnd())),
                       sortedList(postScriptNamesOf(programs)));
             // The AFM of each ".t1" lies beside its link.
-            for (const QString &link : active)
-                if (name == QLatin1String("urw"))
+            for (const QString &link : active) {
+                if (name == QLatin1String("urw")) {
                     EXPECT_TRUE(QFileInfo::exists(QFileInfo(link).path() + QLatin1Char('/')
                                                   + QFileInfo(link).completeBaseName()
                                                   + QStringLiteral(".afm")))
                         << link.toStdString();
+                }
+            }
             switchAllShown(frame, false);
             EXPECT_TRUE(activatedForOtherPrograms().isEmpty());
         }

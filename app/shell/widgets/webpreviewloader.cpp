@@ -1,5 +1,6 @@
 #include "shell/widgets/webpreviewloader.h"
 
+#include "additions/bundleadditions.h"
 #include "additions/userdefaults.h"
 #include "additions/widgets/commandwindow.h"
 #include "library/prompt.h"
@@ -40,11 +41,11 @@ namespace WebPreviewLoader {
 QStringList pluginPaths()
 {
     const QString name = QString::fromLatin1(WebPreviewPlugin::kFileName);
-    QStringList paths{QCoreApplication::applicationDirPath() + u'/' + name};
-#ifdef TYPARIUM_PLUGIN_DIR
-    paths.append(QStringLiteral(TYPARIUM_PLUGIN_DIR) + u'/' + name);
-#endif
-    return paths;
+    // Beside the program in the build, among the plug-ins of the private library folder where
+    // it is installed.
+    const Bundle bundle = Bundle::mainBundle();
+    return {bundle.executableDirectory() + u'/' + name,
+            bundle.privateLibraryDirectory() + QStringLiteral("/plugins/") + name};
 }
 
 const WebPreviewPluginEntry *entry(QString *error)
