@@ -171,6 +171,7 @@ int runRealChild(const QString &folder)
     QCoreApplication::processEvents();
     const double seconds = clock.nsecsElapsed() / 1e9;
     std::printf("%.6f %ld %lld\n", seconds, statusKb("VmHWM"), qlonglong(engine.allContainers().size()));
+    std::fflush(stdout);
     return 0;
 }
 
@@ -189,11 +190,22 @@ ChildResult importInChild(const char *mode, int count, const QString &folder = {
                                             : QStringLiteral("--real-child=") + folder});
     child.waitForFinished(-1);
     ChildResult result;
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    if (fields.size() == 3) {
-        result.seconds = fields[0].toDouble();
-        result.peakKb = fields[1].toLong();
-        result.containers = fields[2].toLong();
+    // The result line, whatever follows it: the languages' worker the import started may still
+    // write when the child ends (a statement the closing library refuses is printed).
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        bool numbers = fields.size() == 3;
+        for (const QByteArray &field : fields) {
+            bool ok = false;
+            field.toDouble(&ok);
+            numbers = numbers && ok;
+        }
+        if (numbers) {
+            result.seconds = fields[0].toDouble();
+            result.peakKb = fields[1].toLong();
+            result.containers = fields[2].toLong();
+            break;
+        }
     }
     return result;
 }

@@ -164,10 +164,10 @@ public:
     }
 
     struct Row {
-        QString title, format, style;
-        std::vector<int> faces;
+        QString title{}, format{}, style{};
+        std::vector<int> faces{};
         // The texts the sort compares, case-folded once when the row is made.
-        QString foldedTitle, foldedStyle;
+        QString foldedTitle{}, foldedStyle{};
     };
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override

@@ -254,15 +254,6 @@ QString ActivationFolder::setDisabled(const QString &origin, bool disabled)
     return QString();
 }
 
-void ActivationFolder::setUntilQuit(const QString &origin, bool untilQuit)
-{
-    auto it = m_entries.find(QDir::cleanPath(origin));
-    if (it != m_entries.end() && it->untilQuit != untilQuit) {
-        it->untilQuit = untilQuit;
-        m_dirty = true;
-    }
-}
-
 bool ActivationFolder::remove(const QString &origin)
 {
     const QString key = QDir::cleanPath(origin);

@@ -67,7 +67,6 @@ public:
                 Listings *listings = nullptr);
     // Records a link made ahead, with its companion files; the same as add() for it.
     QString add(const Link &link, bool untilQuit, Listings *listings = nullptr);
-    void setUntilQuit(const QString &origin, bool untilQuit);
     // Takes the link away or puts it back; the entry stays. Empty on success, else the reason.
     QString setDisabled(const QString &origin, bool disabled);
     bool remove(const QString &origin);

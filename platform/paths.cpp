@@ -30,7 +30,6 @@ QString dataHome() { return envOr("XDG_DATA_HOME", homeDirectory() + QStringLite
 QString configHome() { return envOr("XDG_CONFIG_HOME", homeDirectory() + QStringLiteral("/.config")); }
 QString cacheHome() { return envOr("XDG_CACHE_HOME", homeDirectory() + QStringLiteral("/.cache")); }
 QString stateHome() { return envOr("XDG_STATE_HOME", homeDirectory() + QStringLiteral("/.local/state")); }
-QString runtimeDirectory() { return envOr("XDG_RUNTIME_DIR", QString()); }
 
 QString desktopDirectory()
 {

@@ -18,8 +18,6 @@ QStringList configDirectories();
 // The desktop folder as `xdg-user-dir DESKTOP` names it (XDG_DESKTOP_DIR of the user's
 // user-dirs.dirs), else ~/Desktop.
 QString desktopDirectory();
-// $XDG_RUNTIME_DIR; empty when the variable is not set.
-QString runtimeDirectory();
 
 // "~/Library/Application Support/Velmora/Typarium"
 QString applicationSupportDirectory();

@@ -33,6 +33,9 @@ PACKAGES=(
   python3 python3-fonttools python3-fontforge fontforge t1utils eot-utils unrtf python3-psd-tools
   sqlite3 fontconfig dbus unicode-data python3-gi gnome-keyring
   libharfbuzz-bin poppler-utils qpdf
+  # X11 bitmap fixtures (bdftopcf, fonttosfnt); apt-get download and dpkg-deb unpack the
+  # font packages the corpus tests read without installing them
+  xfonts-utils apt dpkg
   # checks of the desktop entry and metainfo; the icon's PNG sizes
   desktop-file-utils appstream librsvg2-bin
   # the global hot key test: a private X server and key presses sent to it

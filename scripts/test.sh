@@ -11,26 +11,32 @@ generator=()
 if command -v ninja >/dev/null 2>&1; then
   generator=(-G Ninja)
 fi
+# Warnings are errors in both builds of this command; a folder configured before that gets it.
+werror() {
+  grep -qx 'TYPARIUM_WERROR:BOOL=ON' "$1/CMakeCache.txt" || cmake -B "$1" -DTYPARIUM_WERROR=ON >/dev/null
+}
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTYPARIUM_BUILD_BENCH=ON
+  cmake -S . -B "$BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTYPARIUM_BUILD_BENCH=ON \
+    -DTYPARIUM_WERROR=ON
 fi
+werror "$BUILD_DIR"
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
-# The clang build, in one folder configured here: every fuzz target with AddressSanitizer and
-# UndefinedBehaviorSanitizer (the whole of typarium_core among them), so that a source clang
-# refuses where gcc accepts it fails this command the day it is written, and each target then
-# replays the inputs kept for it. It is built without optimisation, in half the time a
-# Release build takes, and the kept inputs run in seconds all the same (fuzzing runs use a
-# Release build, see tests/fuzz/CMakeLists.txt). tests/fuzz/clang_check.py also reads with clang the sources
-# this build does not compile, where a lambda may capture a structured binding.
+# The clang build, in one folder configured here: every product target (the application, its
+# libraries, the plug-ins, the tools) and every fuzz target, the instrumented ones with
+# AddressSanitizer and UndefinedBehaviorSanitizer, so that a source clang refuses where gcc
+# accepts it fails this command the day it is written; each fuzz target then replays the
+# inputs kept for it. It is built without optimisation, in half the time a Release build
+# takes, and the kept inputs run in seconds all the same (fuzzing runs use a Release build,
+# see tests/fuzz/CMakeLists.txt).
 CLANG_BUILD_DIR=${CLANG_BUILD_DIR:-${FUZZ_BUILD_DIR:-build-fuzz}}
 if [ ! -f "$CLANG_BUILD_DIR/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$CLANG_BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=None \
-    -DTYPARIUM_BUILD_FUZZERS=ON -DTYPARIUM_BUILD_TESTS=OFF
+    -DTYPARIUM_BUILD_FUZZERS=ON -DTYPARIUM_BUILD_TESTS=OFF -DTYPARIUM_WERROR=ON
 fi
-cmake --build "$CLANG_BUILD_DIR" -j "$JOBS" --target typarium_fuzzers
+werror "$CLANG_BUILD_DIR"
+cmake --build "$CLANG_BUILD_DIR" -j "$JOBS"
 /usr/bin/python3 tests/fuzz/replay_kept.py "$CLANG_BUILD_DIR" "$JOBS"
-/usr/bin/python3 tests/fuzz/clang_check.py "$CLANG_BUILD_DIR" "$JOBS"
 
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "$JOBS" --timeout 900

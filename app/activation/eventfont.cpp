@@ -82,7 +82,9 @@ int EventFont::compareBestFont(const Font &a, const Font &b)
 bool EventFont::fontMatchesType(const Font &font) const
 {
     const int format = font.formatType();
-    if (format == kFormatPostScriptWin || font.isWebFont())
+    // Type 1 programs (format 9) are served through fontconfig like the others: a request
+    // finds them.
+    if (font.isWebFont())
         return false;
     if (m_typeName.isEmpty())
         return true;
@@ -100,7 +102,7 @@ bool EventFont::fontMatchesType(const Font &font) const
         return format == kFormatOpenTypeTT
                || (format == kFormatTrueTypeMac && isResourceforkOpentypeFont(font));
     if (m_typeName == QLatin1String("T1"))
-        return format == kFormatPostScriptMac;
+        return format == kFormatPostScriptMac || format == kFormatPostScriptWin;
     if (m_typeName == QLatin1String("OT_T1"))
         return format == kFormatOpenTypeCFF;
     return false;
@@ -131,7 +133,7 @@ FontList EventFont::matchingFonts() const
             continue;
         if (font->_isBroken() && !font->isNotDownloadedFromServer())
             continue;
-        if (font->isWebFont() || font->formatType() == kFormatPostScriptWin)
+        if (font->isWebFont())
             continue;
         (fontMatchesType(*font) ? typeMatching : others).append(font);
     }

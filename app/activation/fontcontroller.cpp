@@ -704,11 +704,3 @@ QString FontController::_vendorNameForID(quint32 vendorID) const
     const auto it = _vendorInfos.constFind(vendorID);
     return it != _vendorInfos.constEnd() ? it.value() : _vendorInfos.value(0);
 }
-
-void FontController::_setVendorInfos(const QHash<quint32, QString> &vendorInfos)
-{
-    std::lock_guard guard(_vendorInfosLock);
-    _vendorInfos = vendorInfos;
-    if (!_vendorInfos.contains(0))
-        _vendorInfos.insert(0, localizedString("Unknown"));
-}

@@ -153,7 +153,6 @@ public:
     bool pathsAreOnValidVolume(const QStringList &paths) const;
     QSet<QString> validVolumes() const;
     QString _vendorNameForID(quint32 vendorID) const override;
-    void _setVendorInfos(const QHash<quint32, QString> &vendorInfos);
 
     // --- Registration and activation sets (fontcontroller_activation.cpp) ---
     // Registers files in one scope; the paths of files that failed join failedPaths.

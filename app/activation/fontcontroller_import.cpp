@@ -74,11 +74,40 @@ QString unreadableReason(const PureFontController::ReadNotes &notes)
     return localizedString("It is not a font file, or the font is damaged.");
 }
 
-// Metadata files of the selection that could not be read: in the report with the others.
+// Files of the selection that were passed over (a metadata file that could not be read, a
+// font of a format that is not read, a name that is not UTF-8): in the report with the others.
 void reportPassedOver(const FileManager::PassedOverFiles &passedOver, FontImportReportInfo &info)
 {
     for (const FileManager::PassedOverFile &file : passedOver)
         info.addUnreadable(file.path, file.reason);
+}
+
+// Why an import took in no font: the files that were not read, each with its reason, where
+// there are such files; the general reason only where there are none, since it would be the
+// wrong one for them.
+QString nothingImportedMessage(bool filtered, const FontImportReportInfo &info)
+{
+    const QStringList &files = info.unreadableFiles();
+    if (files.isEmpty())
+        return localizedString(filtered ? kNoFontsWithFilter : kNoFontsAtAll);
+    constexpr qsizetype kListed = 10;
+    QStringList lines;
+    for (qsizetype i = 0; i < files.size() && i < kListed; ++i) {
+        const QString reason = info.reasonForUnreadable(files.at(i));
+        lines << (reason.isEmpty() ? files.at(i) : files.at(i) + QStringLiteral(": ") + reason);
+    }
+    if (files.size() > kListed)
+        lines << fillPlaceholders(localizedString("… and %d more files."),
+                                  {QString::number(files.size() - kListed)});
+    return localizedString("No font of the selected files or folders could be imported:")
+           + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+}
+
+QString nothingImportedMessage(bool filtered, const FileManager::PassedOverFiles &passedOver)
+{
+    FontImportReportInfo info;
+    reportPassedOver(passedOver, info);
+    return nothingImportedMessage(filtered, info);
 }
 
 // The main window when nobody else receives the progress.
@@ -482,7 +511,7 @@ void FontController::_importFontsInThreadWithArgs(const ImportArguments &args)
     if (files.isEmpty()) {
         EngineBridge::informationalAlertPanelFromThread(
             localizedString(kNoFontsTitle),
-            localizedString(run.filter ? kNoFontsWithFilter : kNoFontsAtAll), {localizedString("OK")});
+            nothingImportedMessage(run.filter != nullptr, passedOver), {localizedString("OK")});
         EngineBridge::onMainThread([mainWindow] { mainWindow->importCancel(); }, false);
         if (newSet)
             newSet->deleteFromParentAndDB(true);
@@ -541,7 +570,7 @@ void FontController::_importFontsInThreadWithArgs(const ImportArguments &args)
     } else {
         EngineBridge::informationalAlertPanelFromThread(
             localizedString(kNoFontsTitle),
-            localizedString(run.filter ? kNoFontsWithFilter : kNoFontsAtAll), {localizedString("OK")});
+            nothingImportedMessage(run.filter != nullptr, *run.info), {localizedString("OK")});
     }
 
     if (!run.target->isMainWindowController()) {
@@ -629,7 +658,9 @@ void FontController::_importSubFolderStructuredFonts(const ImportArguments &args
         structure = FileManager::folderStructureWithFontPathsForFiles(args.folders, &numberOfFiles,
                                                                       &passedOver);
     if (structure.isEmpty()) {
-        const QString text = localizedString(kNoFontsWithFilter);
+        const QString text = passedOver.isEmpty()
+                                 ? localizedString(kNoFontsWithFilter)
+                                 : nothingImportedMessage(run.filter != nullptr, passedOver);
         EngineBridge::postDesktopNotice(localizedString("Import Finished"), text);
         EngineBridge::informationalAlertPanelFromThread(localizedString("Note"), text,
                                                         {localizedString("OK")});
@@ -673,7 +704,7 @@ void FontController::_importSubFolderStructuredFonts(const ImportArguments &args
             else
                 EngineBridge::informationalAlertPanelFromThread(
                     localizedString(kNoFontsTitle),
-                    localizedString(run.filter ? kNoFontsWithFilter : kNoFontsAtAll),
+                    nothingImportedMessage(run.filter != nullptr, *run.info),
                     {localizedString("OK")});
         }
     }

@@ -573,8 +573,6 @@ QString FontController::refusalReason(const ActivationObject &object) const
         return localizedString("The font cannot be activated.");
     if (!QFileInfo::exists(container->path()))
         return localizedString("The font file is missing.");
-    if (container->formatType() == kFormatPostScriptWin)
-        return localizedString("Windows PostScript fonts are not activated by Typarium.");
     if (container->isWebFont())
         return localizedString("Web fonts cannot be activated for other programs.");
     return localizedString("The font cannot be activated.");

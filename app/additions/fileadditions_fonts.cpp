@@ -11,6 +11,11 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace FileManager {
 
 namespace {
@@ -50,28 +55,139 @@ QString metadataTarget(const QString &path, QString *reason = nullptr)
     return plist.toMap().value(kMetadataPathKey).toString();
 }
 
-// Font formats that are known but not read, and why.
+// Font formats that are known but not read.
 const QStringList &unreadFontExtensions()
 {
-    static const QStringList extensions{"woff2", "pcf", "bdf", "fon", "fnt", "pfr", "otb"};
+    static const QStringList extensions{"woff2", "pcf", "bdf", "fon", "fnt", "pfr", "psf", "psfu"};
     return extensions;
 }
 
-QString unreadFontReason(const QString &extension)
+// The compressed forms font files come in (Debian ships X11 and console fonts gzipped).
+const QStringList &compressionExtensions()
 {
+    static const QStringList extensions{"gz", "bz2", "xz", "z", "zst", "lz"};
+    return extensions;
+}
+
+// Why a file of a known font format is not read; empty for any other file.
+QString unreadFontReason(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName().toLower();
+    QStringList parts = name.split(QLatin1Char('.'));
+    if (parts.size() < 2)
+        return {};
+    const QString extension = parts.takeLast();
     if (extension == QLatin1String("woff2"))
         return QCoreApplication::translate(
             "FileManager", "WOFF2 web fonts are not read; import the font's TrueType or "
                            "OpenType file instead.");
-    return QCoreApplication::translate(
-        "FileManager", "Bitmap fonts of this kind (%1) are not read.").arg(extension.toUpper());
+    if (unreadFontExtensions().contains(extension))
+        return QCoreApplication::translate("FileManager",
+                                           "Bitmap fonts of this kind (%1) are not read.")
+            .arg(extension.toUpper());
+    if (parts.size() < 2 || !compressionExtensions().contains(extension))
+        return {};
+    const QString inner = parts.last();
+    const QString kind = (inner + QLatin1Char('.') + extension).toUpper();
+    if (unreadFontExtensions().contains(inner))
+        return QCoreApplication::translate(
+                   "FileManager", "Compressed bitmap fonts of this kind (%1) are not read.")
+            .arg(kind);
+    if (fontFileExtensions().contains(inner))
+        return QCoreApplication::translate(
+                   "FileManager", "Compressed font files (%1) are not read; unpack the file "
+                                  "to import its font.")
+            .arg(kind);
+    return {};
+}
+
+// A file name as bytes that are not all UTF-8: the valid parts as text, each other byte as
+// "\xHH", so that the user can find the file.
+QString shownName(const QByteArray &name)
+{
+    QString shown;
+    for (qsizetype i = 0; i < name.size();) {
+        const uchar lead = uchar(name[i]);
+        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        const QByteArray piece = name.mid(i, length);
+        const QString decoded = QString::fromUtf8(piece);
+        if (piece.size() == length && lead >= 0xC2 && lead <= 0xF4 && decoded.toUtf8() == piece
+            && !decoded.contains(QChar::ReplacementCharacter)) {
+            shown += decoded;
+            i += length;
+        } else if (lead < 0x80) {
+            shown += QLatin1Char(char(lead));
+            ++i;
+        } else {
+            shown += QLatin1String("\\x")
+                     + QString::number(lead, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            ++i;
+        }
+    }
+    return shown;
+}
+
+// Names that are not UTF-8 cannot be named again as text: the folder's entries of that
+// kind are reported with what is wrong, for the user to rename them, instead of failing
+// later for a reason that is not theirs.
+void reportNamesThatAreNotUtf8(const QString &folder, PassedOverFiles *passedOver)
+{
+    if (!passedOver)
+        return;
+    const QByteArray encoded = QFile::encodeName(folder);
+    DIR *dir = opendir(encoded.constData());
+    if (!dir)
+        return;
+    QList<QByteArray> names;
+    while (const dirent *entry = readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (QString::fromUtf8(name).toUtf8() != name)
+            names.append(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const QByteArray &name : std::as_const(names)) {
+        struct stat info {};
+        const bool isFolder = ::lstat((encoded + '/' + name).constData(), &info) == 0
+                              && S_ISDIR(info.st_mode);
+        passedOver->append(
+            {folder + QLatin1Char('/') + shownName(name),
+             isFolder ? QCoreApplication::translate(
+                            "FileManager", "The folder's name is not valid UTF-8 text, so its "
+                                           "fonts cannot be imported: rename the folder (for "
+                                           "example with convmv) and import it again.")
+                      : QCoreApplication::translate(
+                            "FileManager", "The file's name is not valid UTF-8 text, so it "
+                                           "cannot be imported: rename the file (for example "
+                                           "with convmv) and import it again.")});
+    }
+}
+
+// A path decoded from bytes that were not UTF-8 (a name in a folder, an argument, a dropped
+// address): its text no longer names the file.
+bool isUndecodedPath(const QString &path)
+{
+    return path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path);
+}
+
+// A path of the selection itself that was not UTF-8: said as such, not passed over in
+// silence as a missing file.
+void reportUndecodedPath(const QString &path, PassedOverFiles *passedOver)
+{
+    if (passedOver && path.contains(QChar::ReplacementCharacter))
+        passedOver->append(
+            {path, QCoreApplication::translate(
+                       "FileManager", "The name is not valid UTF-8 text, so the file cannot be "
+                                      "found by it: rename the file (for example with convmv) "
+                                      "and import it again.")});
 }
 
 void addPossibleFontPath(const QString &path, QStringList &array,
                          const QStringList &validExtensions, QSet<QString> &followed,
                          PassedOverFiles *passedOver)
 {
-    if (path.isEmpty() || isSidecar(path))
+    // Those of a folder are reported with its listing.
+    if (path.isEmpty() || isSidecar(path) || isUndecodedPath(path))
         return;
     const QString extension = QFileInfo(path).suffix().toLower();
     if (validExtensions.contains(extension)) {
@@ -97,15 +213,16 @@ void addPossibleFontPath(const QString &path, QStringList &array,
     }
     // Fonts of formats that are not read are named in the import's report, not dropped
     // without a word.
-    if (passedOver && unreadFontExtensions().contains(extension) && QFileInfo(path).isFile())
-        passedOver->append({path, unreadFontReason(extension)});
+    if (passedOver && QFileInfo(path).isFile())
+        if (const QString reason = unreadFontReason(path); !reason.isEmpty())
+            passedOver->append({path, reason});
 }
 
 } // namespace
 
 const QStringList &fontFileExtensions()
 {
-    static const QStringList extensions{"ttc", "ttf", "otf", "dfont", "woff",
+    static const QStringList extensions{"ttc", "ttf", "otf", "otb", "dfont", "woff",
                                         "svg", "eot", "pfb", "pfa", "t1"};
     return extensions;
 }
@@ -123,17 +240,24 @@ QStringList fullFontPathsInFolders(const QStringList &paths, PassedOverFiles *pa
     const QStringList &extensions = fontFileExtensions();
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (!info.exists())
+        if (!info.exists()) {
+            reportUndecodedPath(path, passedOver);
             continue;
+        }
         if (!info.isDir()) {
             __addPossibleFontPath(path, result, extensions, passedOver);
             continue;
         }
+        reportNamesThatAreNotUtf8(path, passedOver);
         QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System
                             | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
-        while (it.hasNext())
-            __addPossibleFontPath(it.next(), result, extensions, passedOver);
+        while (it.hasNext()) {
+            const QString next = it.next();
+            if (it.fileInfo().isDir() && !it.fileInfo().isSymLink())
+                reportNamesThatAreNotUtf8(next, passedOver);
+            __addPossibleFontPath(next, result, extensions, passedOver);
+        }
     }
     // A file chosen beside its own folder, or named twice, is imported once.
     result.removeDuplicates();
@@ -147,6 +271,7 @@ QVariantMap _folderStructureWithFontPathsForDirectoryURL(const QString &folder,
 {
     QVariantList subItems;
     QStringList content;
+    reportNamesThatAreNotUtf8(folder, passedOver);
     const QFileInfoList children = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &child : children) {
@@ -178,8 +303,10 @@ QVariantMap folderStructureWithFontPathsForFiles(const QStringList &paths,
     QStringList content;
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (!info.exists())
+        if (!info.exists()) {
+            reportUndecodedPath(path, passedOver);
             continue;
+        }
         if (info.isDir()) {
             const QVariantMap node = _folderStructureWithFontPathsForDirectoryURL(
                 path, numberOfFilesToImport, extensions, passedOver);

@@ -94,12 +94,6 @@ bool startsWithWords(const QString &sql, const QStringList &words)
 
 } // namespace
 
-qint64 OutsideFile::regularFileSize(const QString &path, QString *why)
-{
-    const Descriptor fd(openForReading(path));
-    return regularSize(fd.get(), why);
-}
-
 bool OutsideFile::read(const QString &path, qint64 maxBytes, QByteArray *data, QString *why)
 {
     const Descriptor fd(openForReading(path));

@@ -17,9 +17,6 @@ struct sqlite3;
 // Files that come from outside (backups, configurations, other managers' libraries, server
 // caches copied in) are data, never code.
 namespace OutsideFile {
-// The file's size when it is a regular file (never a FIFO, device or socket, which would
-// block or never end); -1 with the reason otherwise.
-qint64 regularFileSize(const QString &path, QString *why);
 // The whole file when it is a regular file of at most `maxBytes`; else false with the reason.
 // Checked on the descriptor it reads from, so a file swapped meanwhile is not read either.
 bool read(const QString &path, qint64 maxBytes, QByteArray *data, QString *why);

@@ -21,10 +21,10 @@ public:
     // One chosen program.
     struct Application
     {
-        QString path;
-        QString location;  // the folder that holds it
-        QString name;
-        QString icon; // the desktop entry's Icon (theme name or file); empty: the generic icon
+        QString path{};
+        QString location{};  // the folder that holds it
+        QString name{};
+        QString icon{}; // the desktop entry's Icon (theme name or file); empty: the generic icon
     };
     // One item of the chooser: index 0 opens a file dialog, tags 1 to 6 are program types,
     // running programs (tag 0 with a path) follow a separator.

@@ -431,9 +431,8 @@ bool isServerSource(const SourceItemPtr &source)
 
 bool canActivateFonts(const QList<FontPtr> &fonts)
 {
-    constexpr int kWindowsPostScript = 9;
     for (const FontPtr &font : fonts) {
-        if (font->isActive() || font->formatType() == kWindowsPostScript || font->isWebFont())
+        if (font->isActive() || font->isWebFont())
             continue;
         const bool downloadable = font->isNotDownloadedFromServer() && !font->canOnlyPreviewButNotDownload();
         if (!font->isBroken() || downloadable)

@@ -10,12 +10,12 @@
 // One entry of a menu as the widgets build it: a command, a separator or a submenu.
 struct MenuEntry
 {
-    QString title;  // localized; empty for a separator
-    QString action; // the command's action name
+    QString title{};  // localized; empty for a separator
+    QString action{}; // the command's action name
     int tag = 0;
     bool enabled = true;
     bool checked = false;
-    QList<MenuEntry> submenu;
+    QList<MenuEntry> submenu{};
 
     bool isSeparator() const { return title.isEmpty(); }
     static MenuEntry separator() { return {}; }
@@ -44,13 +44,13 @@ DoubleClick doubleClick(int type);
 namespace FontListMenus {
 struct Input
 {
-    SourceItemPtr source;
-    FontContainerList containers; // the selected containers
-    QList<std::shared_ptr<LibraryObject>> faces; // the selected faces or containers
+    SourceItemPtr source{};
+    FontContainerList containers{}; // the selected containers
+    QList<std::shared_ptr<LibraryObject>> faces{}; // the selected faces or containers
     bool singleObject = false;   // one row standing for one face or container
     bool fileMissing = false;    // that object's file is gone
     bool canReveal = false;
-    SourceItemList rootSets;     // the user's top-level sets, folders and smart sets
+    SourceItemList rootSets{};     // the user's top-level sets, folders and smart sets
 };
 // The check marks of the Label and Rating submenus: a common value, or -1.
 int commonLabel(const FontContainerList &containers);

@@ -19,14 +19,14 @@ enum class Operation { None, Copy, Move, Link };
 struct Request
 {
     Kind kind = Kind::Fonts;
-    SourceItemPtr target;      // none: below the rows
+    SourceItemPtr target{};      // none: below the rows
     int childIndex = -1;       // -1: onto the item
-    SourceItemPtr selected;    // the shown source (of dragged fonts)
-    SourceItemPtr dragged;     // the dragged source-list item
+    SourceItemPtr selected{};    // the shown source (of dragged fonts)
+    SourceItemPtr dragged{};     // the dragged source-list item
     bool ctrlHeld = false;     // moves fonts out of the shown set
     bool altHeld = false;      // copies a dragged item
     bool sheetShown = false;   // the main window is busy with a sheet
-    FontContainerList fonts;   // the dragged fonts, where the target's server must know them
+    FontContainerList fonts{};   // the dragged fonts, where the target's server must know them
 };
 
 struct Decision

@@ -119,7 +119,9 @@ public:
 
     // --- Sorting ---
     static SortMode sortModeForSelector(const QString &selector);
+    // Sorts the rows by the list's own sort; the model's column sort stays beside it.
     void sort();
+    using QAbstractItemModel::sort;
     // With a selector it and the direction become the sort; then sort, reload and restore
     // the selection.
     void sortEntriesWithSelector(const QString &selector, bool descending);
@@ -223,7 +225,6 @@ public:
     // --- Remembered selection ---
     void loadSelectionState();
     QVariantList selectedLibraryObjects() const { return settledSelection().m_selectedLibraryObjects; }
-    void setSelectedLibraryObjects(const QVariantList &objects);
     bool containsContainer(const FontContainer *container) const;
     // Selects the container's row, or in a grouped view its first face; false (and a beep)
     // when it has none.

@@ -871,7 +871,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 // files on a server depend on the connection and are asked when shown.
                 using Switchable = FontBaseContainer::Switchable;
                 const Switchable containerSwitchable =
-                    container->isSystemFont() || container->isWebFont() || container->formatType() == kFormatPostScriptWin
+                    container->isSystemFont() || container->isWebFont()
                             || container->canOnlyPreviewButNotDownload()
                         ? Switchable::No
                         : container->isOnServer() ? Switchable::AskTheFaces : Switchable::Yes;

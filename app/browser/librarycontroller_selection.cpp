@@ -685,13 +685,6 @@ void LibraryController::selectEveryRow()
     applySelection(std::move(rows));
 }
 
-void LibraryController::setSelectedLibraryObjects(const QVariantList &objects)
-{
-    m_rememberPending = false;
-    m_selectedLibraryObjects = objects;
-    loadSelectionState();
-}
-
 void LibraryController::loadSelectionState()
 {
     if (m_selectedLibraryObjects.isEmpty()) {
@@ -1032,7 +1025,8 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
                           && m_wholeListFiles->resetStamp == m_resetStamp
                           && m_wholeListFiles->contentsGeneration == m_contentsGeneration
                           && m_wholeListFiles->files == m_backup.size();
-    const WholeListFiles known = answered ? *m_wholeListFiles : WholeListFiles{};
+    const bool knownCanDeactivate = answered && m_wholeListFiles->canDeactivate;
+    const bool knownCanActivate = answered && m_wholeListFiles->canActivate;
     if (!answered)
         m_wholeListFiles.reset();
     // The rows' tally keeps a byte for each file: no file is looked at. It is made for any
@@ -1123,8 +1117,8 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
                 merged.revealable.append(path);
     }
     if (answered) {
-        merged.canDeactivate = known.canDeactivate;
-        merged.canActivate = known.canActivate;
+        merged.canDeactivate = knownCanDeactivate;
+        merged.canActivate = knownCanActivate;
     } else if (wholeList) {
         m_wholeListFiles = WholeListFiles{m_contentsGeneration, m_resetStamp, m_backup.size(),
                                           merged.canDeactivate, merged.canActivate, false};
@@ -1361,7 +1355,7 @@ std::function<FontList(qsizetype)> LibraryController::selectedFacesInRuns() cons
         quint64 stamp = 0; // the runs walked
         bool withoutBroken = false;
         // Runs of rows and runs of faces of rows not selected, in row order.
-        std::vector<SelectedRun> segments;
+        std::vector<SelectedRun> segments{};
         size_t next = 0; // the segment to go on from
         int done = 0; // its rows or faces given
         qsizetype nextChild = 0; // within a row, its face to go on from

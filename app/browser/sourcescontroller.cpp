@@ -956,13 +956,6 @@ void SourcesController::addFontRequestForPath(const QString &path, const FontCon
         refreshLibraryOutline();
 }
 
-FontContainerList SourcesController::takeServerContainersForApplication(const QString &path, bool fromPlugin)
-{
-    ServerTable &table = fromPlugin ? m_pluginServerContainers : m_requestServerContainers;
-    std::lock_guard guard(table.lock);
-    return table.containers.take(path);
-}
-
 FontContainerList SourcesController::serverContainersForApplication(const QString &path, bool fromPlugin) const
 {
     const ServerTable &table = fromPlugin ? m_pluginServerContainers : m_requestServerContainers;

@@ -159,8 +159,6 @@ public:
     // request set (made when missing), server ones in the table of that kind of request.
     void addFontRequestForPath(const QString &path, const FontContainerList &containers,
                                bool fromPlugin);
-    // Takes out the server containers remembered for the application.
-    FontContainerList takeServerContainersForApplication(const QString &path, bool fromPlugin);
     FontContainerList serverContainersForApplication(const QString &path, bool fromPlugin) const;
 
     // --- Membership ---

@@ -1193,7 +1193,8 @@ private:
             encoding = valueOf(cmap, "/CMapName");
         }
         if (encoding.isName()) {
-            const std::string suffix = "-" + encoding.getName().substr(1);
+            std::string suffix = "-";
+            suffix += encoding.getName().substr(1);
             if (own.size() > suffix.size() + 1
                 && own.compare(own.size() - suffix.size(), suffix.size(), suffix) == 0)
                 own.resize(own.size() - suffix.size());

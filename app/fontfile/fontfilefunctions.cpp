@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 using fontfile::ByteReader;
@@ -39,6 +40,10 @@ constexpr uint32_t kGlyphCountWhenUnknown = 256;
 struct AnalysisInput
 {
     ByteReader cmap, loca, bloc, cff, head, maxp, hhea, gpos, kern;
+    ByteReader colourStrikes, sbix, colr;
+    // Read only when the outlines draw nothing: beside outlines they are a few MB of CJK
+    // faces that the analysis does not need.
+    std::function<ByteReader()> bitmapStrikes;
     // The record's CFF table, read in parts (then `cff` is empty).
     const fontfile::KeptTable *cffTable = nullptr;
     std::optional<int16_t> recordLocaFormat; // set when the tables come from a parse record
@@ -49,6 +54,23 @@ struct AnalysisInput
 bool isType1Format(int32_t formatType)
 {
     return formatType == kFormatPostScriptMac || formatType == kFormatPostScriptWin;
+}
+
+// The tables that say which glyphs draw, as the analysis takes them whichever road it comes
+// by (a parse record or the face's file): `table` answers the bytes of a tag, empty when the
+// face has none.
+template <typename Lookup>
+void selectGlyphTables(const Lookup &table, AnalysisInput &input)
+{
+    input.cmap = table(fourCC("cmap"));
+    input.loca = table(fourCC("loca"));
+    input.cff = table(fourCC("CFF "));
+    input.bloc = table(fourCC("bloc"));
+    input.bitmapStrikes = [table] { return table(fourCC("EBLC")); };
+    input.colourStrikes = table(fourCC("CBLC"));
+    const ByteReader sbix = table(fourCC("sbix"));
+    input.sbix = sbix.sub(0, std::min<uint64_t>(sbix.size(), GlyphReaders::kSbixBytesRead));
+    input.colr = table(fourCC("COLR"));
 }
 
 } // namespace
@@ -138,6 +160,13 @@ std::unique_ptr<FontFileInfoWrapper> analyse(const FontFileFunctions &functions,
         GlyphReaders::GetValidGlyphsFrom_loca(input.loca, input.recordLocaFormat, input.head,
                                               info);
         GlyphReaders::GetValidGlyphsFrom_bloc(input.bloc, info);
+        // Bitmap strikes beside outlines only serve small sizes; a face whose outlines draw
+        // nothing (a bitmap font, often with empty 'glyf' and 'loca') is drawn by them.
+        if (input.bloc.empty() && !info.hasDrawnGlyphs && input.bitmapStrikes)
+            GlyphReaders::GetValidGlyphsFromBitmapStrike(input.bitmapStrikes(), info);
+        GlyphReaders::GetValidGlyphsFromBitmapStrike(input.colourStrikes, info);
+        GlyphReaders::GetValidGlyphsFrom_sbix(input.sbix, info);
+        GlyphReaders::GetValidGlyphsFrom_COLR(input.colr, info);
     }
     GlyphReaders::GetValidCharactersFromCMAP(input.cmap, face.formatType, info);
     if (face.charactersOnly && !withMapAndKerning)
@@ -178,22 +207,12 @@ std::unique_ptr<FontFileInfoWrapper> FontFileFunctions::infoWrapperForSfntData(
 {
     const ByteReader font(sfnt);
     AnalysisInput input;
-    input.cmap = sfntTable(font, fourCC("cmap"));
-    input.loca = sfntTable(font, fourCC("loca"));
-    input.cff = sfntTable(font, fourCC("CFF "));
+    selectGlyphTables([&font](uint32_t tag) { return sfntTable(font, tag); }, input);
     input.head = sfntTable(font, fourCC("head"));
     input.maxp = sfntTable(font, fourCC("maxp"));
     input.hhea = sfntTable(font, fourCC("hhea"));
     input.gpos = sfntTable(font, fourCC("GPOS"));
     input.kern = sfntTable(font, fourCC("kern"));
-    input.bloc = sfntTable(font, fourCC("bloc"));
-    // Faces made for other systems keep their bitmap strikes under the OpenType tags, with
-    // the same layout; read them only for a face without outlines.
-    if (input.bloc.empty() && input.loca.empty() && input.cff.empty()) {
-        input.bloc = sfntTable(font, fourCC("EBLC"));
-        if (input.bloc.empty())
-            input.bloc = sfntTable(font, fourCC("CBLC"));
-    }
 
     uint32_t numberOfGlyphs = 0;
     uint32_t unitsPerEm = kDefaultUnitsPerEm;
@@ -248,9 +267,12 @@ std::unique_ptr<FontFileInfoWrapper> FontFileFunctions::infoWrapperForFont(
         if (!pureFont)
             return nullptr;
         AnalysisInput input;
-        input.cmap = tableOf(pureFont->tableData_cmap());
-        input.loca = tableOf(pureFont->tableData_loca());
-        input.bloc = tableOf(pureFont->tableData_bloc());
+        // The CFF table is read in parts through its kept table, never whole.
+        selectGlyphTables(
+            [pureFont](uint32_t tag) {
+                return tag == fourCC("CFF ") ? ByteReader() : tableOf(pureFont->keptTableData(tag));
+            },
+            input);
         input.cffTable = pureFont->keptTable_CFF();
         input.recordLocaFormat = pureFont->locaTableOffsetFormat();
         input.isType1 = isType1Format(face.formatType);

@@ -124,6 +124,14 @@ struct CharactersAndGlyphsInfo
     void markDrawn(uint32_t glyph);
     bool isDrawn(uint32_t glyph) const { return testBit(drawnGlyphs, glyph); }
     bool isUsed(uint32_t glyph) const { return testBit(usedGlyphs, glyph); }
+    // A space character (category Zs), accepted whatever its glyph draws.
+    static bool isSpaceSeparator(uint32_t character)
+    {
+        // Unicode's category Zs: their glyphs draw nothing, and a face that maps them has them.
+        return character == 0x20 || character == 0xA0 || character == 0x1680
+               || (character >= 0x2000 && character <= 0x200A) || character == 0x202F
+               || character == 0x205F || character == 0x3000;
+    }
     // The common step that accepts or refuses one mapping of a character to a glyph; inline,
     // as a character map of a CJK face gives it some 65,000 characters.
     [[gnu::always_inline]] void recordCharacter(uint32_t character, uint32_t glyph)
@@ -134,7 +142,7 @@ struct CharactersAndGlyphsInfo
             return;
         if (character > kLastCharacter)
             return;
-        if (character != 0x20 && character != 0xA0 && !isDrawn(glyph))
+        if (!isDrawn(glyph) && !isSpaceSeparator(character))
             return;
         setBit(usedGlyphs, glyph);
         highestValidCharacter = std::max(highestValidCharacter, character);

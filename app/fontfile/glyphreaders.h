@@ -31,6 +31,15 @@ void GetValidGlyphsFrom_loca(fontfile::ByteReader loca, std::optional<int16_t> r
                              fontfile::ByteReader head, CharactersAndGlyphsInfo &info);
 // Glyphs of the first bitmap strike; sets the glyph count.
 void GetValidGlyphsFrom_bloc(fontfile::ByteReader bloc, CharactersAndGlyphsInfo &info);
+// Glyphs drawn by images: those of the first strike of an 'EBLC' or 'CBLC' table whose
+// image holds something, those of the first 'sbix' strike with an image, and the base
+// glyphs of 'COLR' layers. The glyph count stays.
+void GetValidGlyphsFromBitmapStrike(fontfile::ByteReader strikes, CharactersAndGlyphsInfo &info);
+void GetValidGlyphsFrom_sbix(fontfile::ByteReader sbix, CharactersAndGlyphsInfo &info);
+void GetValidGlyphsFrom_COLR(fontfile::ByteReader colr, CharactersAndGlyphsInfo &info);
+// What of an 'sbix' table is read: its header with up to 256 strike offsets and the first
+// strike's glyph offsets. The images behind them, often most of the file, are not needed.
+constexpr uint32_t kSbixBytesRead = 8 + 4 * 256 + 4 + 4 * (65536 + 1);
 
 // Glyphs whose CFF charstrings draw something: those longer than a width and endchar, and
 // those shorter ones that are more. From a kept table only the offsets and the short

@@ -5,6 +5,7 @@
 #include "fontfile/purecontainer.h"
 #include "fontfile/textutil.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using fontfile::fourCC;
@@ -40,9 +41,10 @@ std::string PureFont::fullName() const
 std::string PureFont::style() const
 {
     const std::optional<std::string> &style = _typographicStyle ? _typographicStyle : _style;
+    const int64_t headerAngle = _italicAngleFromPost ? 0 : _italicAngle;
     if (!style)
-        return _italicAngle != 0 ? "Italic" : "";
-    if (_italicAngle == 0)
+        return headerAngle != 0 ? "Italic" : "";
+    if (headerAngle == 0)
         return *style;
     return *style == "Medium" ? "Italic" : *style + " Italic";
 }
@@ -100,15 +102,31 @@ void PureFont::_saveTableData(std::shared_ptr<const TableData> data, uint32_t ta
                    tag);
 }
 
+namespace {
+size_t keptIndex(uint32_t tag)
+{
+    return size_t(std::find(PureFont::kKeptTableTags.begin(), PureFont::kKeptTableTags.end(), tag)
+                  - PureFont::kKeptTableTags.begin());
+}
+} // namespace
+
 void PureFont::_saveKeptTable(std::shared_ptr<const fontfile::KeptTable> table, uint32_t tag)
 {
-    switch (tag) {
-    case fourCC("CFF "): _tableData_CFF = std::move(table); break;
-    case fourCC("bloc"): _tableData_bloc = std::move(table); break;
-    case fourCC("cmap"): _tableData_cmap = std::move(table); break;
-    case fourCC("loca"): _tableData_loca = std::move(table); break;
-    default: break; // released with the argument
-    }
+    // Other tags are released with the argument.
+    if (const size_t index = keptIndex(tag); index < _keptTables.size())
+        _keptTables[index] = std::move(table);
+}
+
+const fontfile::KeptTable *PureFont::keptTable(uint32_t tag) const
+{
+    const size_t index = keptIndex(tag);
+    return index < _keptTables.size() ? _keptTables[index].get() : nullptr;
+}
+
+const PureFont::TableData *PureFont::keptTableData(uint32_t tag) const
+{
+    const fontfile::KeptTable *table = keptTable(tag);
+    return table ? table->bytes() : nullptr;
 }
 
 void PureFont::setHasOpentypeFeature(uint32_t tag)

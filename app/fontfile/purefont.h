@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -68,7 +69,14 @@ public:
     bool hasFullName() const { return _fullName.has_value(); }
     bool hasStyle() const { return _style.has_value() || _typographicStyle.has_value(); }
 
+    // Whole degrees, from a Type 1 header's key or an sfnt face's 'post' table. Only the
+    // header's names the style: an sfnt face's style names its slant itself.
     void setItalicAngle(int64_t angle) { _italicAngle = angle; }
+    void setPostItalicAngle(int64_t angle)
+    {
+        _italicAngle = angle;
+        _italicAngleFromPost = true;
+    }
     int64_t italicAngle() const { return _italicAngle; }
     // The first reason found is kept.
     void setIsBroken(BrokenReason reason)
@@ -101,16 +109,23 @@ public:
 
     // Raw tables, kept for the glyph analysis; null when the face has none. A table read from
     // a file may be read from it only when first asked for (see KeptTable).
-    // Takes the buffer; kept for 'CFF ', 'bloc', 'cmap' and 'loca', dropped for other tags.
+    // Takes the buffer; kept for the tags of kKeptTableTags, dropped for other tags.
     // Faces of one collection that point at the same table share its buffer.
     void _saveTableData(std::shared_ptr<const TableData> data, uint32_t tag);
     void _saveKeptTable(std::shared_ptr<const fontfile::KeptTable> table, uint32_t tag);
-    const TableData *tableData_cmap() const { return bytesOf(_tableData_cmap); }
-    const TableData *tableData_loca() const { return bytesOf(_tableData_loca); }
-    const TableData *tableData_bloc() const { return bytesOf(_tableData_bloc); }
-    const TableData *tableData_CFF() const { return bytesOf(_tableData_CFF); }
-    // The CFF table without its bytes read (the glyph analysis reads parts of it).
-    const fontfile::KeptTable *keptTable_CFF() const { return _tableData_CFF.get(); }
+    // Outlines, characters and the bitmap and colour tables that draw glyphs.
+    static constexpr std::array<uint32_t, 8> kKeptTableTags = {
+        fontfile::fourCC("cmap"), fontfile::fourCC("loca"), fontfile::fourCC("CFF "),
+        fontfile::fourCC("bloc"), fontfile::fourCC("EBLC"), fontfile::fourCC("CBLC"),
+        fontfile::fourCC("sbix"), fontfile::fourCC("COLR")};
+    const TableData *keptTableData(uint32_t tag) const;
+    // A kept table without its bytes read (the glyph analysis reads parts of the CFF table).
+    const fontfile::KeptTable *keptTable(uint32_t tag) const;
+    const TableData *tableData_cmap() const { return keptTableData(fontfile::fourCC("cmap")); }
+    const TableData *tableData_loca() const { return keptTableData(fontfile::fourCC("loca")); }
+    const TableData *tableData_bloc() const { return keptTableData(fontfile::fourCC("bloc")); }
+    const TableData *tableData_CFF() const { return keptTableData(fontfile::fourCC("CFF ")); }
+    const fontfile::KeptTable *keptTable_CFF() const { return keptTable(fontfile::fourCC("CFF ")); }
     const Bytes *tableData_asciiPOST() const { return ptr(_tableData_asciiPOST); }
     const Bytes *tableData_binaryPOST() const { return ptr(_tableData_binaryPOST); }
     void _setTableData_asciiPOST(Bytes &&data) { _tableData_asciiPOST = std::move(data); }
@@ -136,10 +151,6 @@ private:
     {
         return data ? &*data : nullptr;
     }
-    static const TableData *bytesOf(const std::shared_ptr<const fontfile::KeptTable> &table)
-    {
-        return table ? table->bytes() : nullptr;
-    }
 
     PureContainer *_container;
     std::optional<std::string> _style;
@@ -152,6 +163,7 @@ private:
     std::optional<std::string> _uniqueName;
     std::string _fileName;
     int64_t _italicAngle = 0;
+    bool _italicAngleFromPost = false;
     double _bitmapAscender = 0;
     double _bitmapDescender = 0;
     bool _isBroken = false;
@@ -163,10 +175,7 @@ private:
     int16_t _descender = 0;
     int16_t _lineGap = 0;
     int16_t _locaTableOffsetFormat = -1;
-    std::shared_ptr<const fontfile::KeptTable> _tableData_cmap;
-    std::shared_ptr<const fontfile::KeptTable> _tableData_loca;
-    std::shared_ptr<const fontfile::KeptTable> _tableData_bloc;
-    std::shared_ptr<const fontfile::KeptTable> _tableData_CFF;
+    std::array<std::shared_ptr<const fontfile::KeptTable>, kKeptTableTags.size()> _keptTables;
     std::optional<Bytes> _tableData_asciiPOST;
     std::optional<Bytes> _tableData_binaryPOST;
     uint32_t _opentypeFeatures = 0;

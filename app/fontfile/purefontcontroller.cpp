@@ -267,12 +267,16 @@ void PureFontController::applyTable(const FontSource *file, uint32_t tableTag, u
     uint32_t readLength = policy.kind == SfntTablePolicy::Prefix ? policy.minimumSize : tableSize;
     const bool compressed = compressedSize != 0 && !tableData;
     if (policy.maximumSize != 0 && tableSize > policy.maximumSize) {
-        // A compressed table is not inflated part way: it is left out like the others.
-        const bool cut = policy.excess == SfntTablePolicy::Cut && !compressed;
-        container.noteOversizedTable(tableTag, tableSize, cut);
-        if (!cut)
-            return;
-        readLength = policy.maximumSize;
+        if (policy.excess == SfntTablePolicy::Head) {
+            readLength = policy.maximumSize;
+        } else {
+            // A compressed table is not inflated part way: it is left out like the others.
+            const bool cut = policy.excess == SfntTablePolicy::Cut && !compressed;
+            container.noteOversizedTable(tableTag, tableSize, cut);
+            if (!cut)
+                return;
+            readLength = policy.maximumSize;
+        }
     }
 
     // Kept tables: one buffer per file, shared by every face that points at it.

@@ -383,16 +383,6 @@ std::optional<ResourceMap> ResourceMap::parse(std::vector<uint8_t> fork)
     return map;
 }
 
-std::vector<const ResourceEntry *> ResourceMap::resourcesOfType(uint32_t type) const
-{
-    std::vector<const ResourceEntry *> out;
-    for (const auto &entry : m_resources) {
-        if (entry.type == type)
-            out.push_back(&entry);
-    }
-    return out;
-}
-
 const ResourceEntry *ResourceMap::find(uint32_t type, int16_t id) const
 {
     for (const auto &entry : m_resources) {

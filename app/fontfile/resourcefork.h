@@ -83,7 +83,6 @@ public:
     static std::optional<ResourceMap> parse(std::vector<uint8_t> fork);
 
     const std::vector<ResourceEntry> &resources() const { return m_resources; }
-    std::vector<const ResourceEntry *> resourcesOfType(uint32_t type) const;
     const ResourceEntry *find(uint32_t type, int16_t id) const;
     std::vector<uint8_t> data(const ResourceEntry &entry) const;
     const std::vector<uint8_t> &forkBytes() const { return m_fork; }

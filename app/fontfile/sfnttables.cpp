@@ -1,6 +1,7 @@
 #include "fontfile/sfnttables.h"
 
 #include "fontfile/fontfeatures.h"
+#include "fontfile/glyphreaders.h"
 #include "fontfile/nametable.h"
 #include "fontfile/purecontainer.h"
 
@@ -79,6 +80,13 @@ SfntTablePolicy policyForTable(uint32_t tag)
         return {K::Whole, 0, true, kMaxCmapTableSize, E::Drop, true};
     case fourCC("bloc"):
         return {K::Whole, 0, true, kMaxBlocTableSize, E::Drop};
+    case fourCC("EBLC"):
+    case fourCC("CBLC"):
+        return {K::Whole, 0, true, kMaxBlocTableSize, E::Drop, true};
+    case fourCC("COLR"):
+        return {K::Whole, 0, true, kMaxColrTableSize, E::Drop, true};
+    case fourCC("sbix"):
+        return {K::Whole, 0, true, GlyphReaders::kSbixBytesRead, E::Head, true};
     case fourCC("OS/2"):
         return {K::Prefix, kOS2MinimumSize, false};
     case fourCC("head"):
@@ -88,6 +96,8 @@ SfntTablePolicy policyForTable(uint32_t tag)
         return {K::Prefix, kHheaMinimumSize, false};
     case fourCC("maxp"):
         return {K::Prefix, kMaxpMinimumSize, false};
+    case fourCC("post"):
+        return {K::Prefix, kPostMinimumSize, false};
     default:
         return {};
     }
@@ -178,6 +188,8 @@ void ExtractInfosFromTable(ByteReader table, uint32_t tag, PureContainer &contai
     case fourCC("bhed"): readHead(table, font); break;
     case fourCC("hhea"): readHhea(table, font); break;
     case fourCC("maxp"): font.setGlyphCount(table.u16(4)); break;
+    // The italic angle, a 16.16 number of degrees, in whole degrees.
+    case fourCC("post"): font.setPostItalicAngle(int64_t(int32_t(table.u32(4)) / 65536.0)); break;
     case fourCC("name"): readNameTable(table, container); break;
     case fourCC("bloc"): readBloc(table, font); break;
     case fourCC("GPOS"):

@@ -26,6 +26,7 @@ struct SfntTablePolicy
     enum Excess {
         Cut,  // its first maximumSize bytes are read: nothing beyond them can be addressed
         Drop, // it is left out as damaged
+        Head, // its first maximumSize bytes are all that is needed of it: nothing is amiss
     };
     Kind kind = Ignored;
     uint32_t minimumSize = 0;
@@ -51,8 +52,11 @@ constexpr uint32_t kMaxFeatTableSize = 1u << 20;
 constexpr uint32_t kMaxCmapTableSize = 16u << 20;
 // CFF: the CJK families' CFF tables are about 20 MB (one shared by the faces of a collection).
 constexpr uint32_t kMaxCffTableSize = 64u << 20;
-// bloc: the strike index of a bitmap font, a few MB for CJK bitmap fonts.
+// bloc: the strike index of a bitmap font, a few MB for CJK bitmap fonts (EBLC and CBLC
+// alike).
 constexpr uint32_t kMaxBlocTableSize = 16u << 20;
+// COLR: layer and paint records; the largest colour emoji faces' are a few MB.
+constexpr uint32_t kMaxColrTableSize = 64u << 20;
 
 SfntTablePolicy policyForTable(uint32_t tag);
 // Sets the container flag a tag stands for ('CFF ', layout and AAT tables).
@@ -62,6 +66,7 @@ constexpr uint32_t kOS2MinimumSize = 78;
 constexpr uint32_t kHeadMinimumSize = 52;
 constexpr uint32_t kHheaMinimumSize = 10;
 constexpr uint32_t kMaxpMinimumSize = 6;
+constexpr uint32_t kPostMinimumSize = 8;
 constexpr uint32_t kBlocMinimumSizeForMetrics = 53;
 
 // What the faces of one file share while it is read. A table a face keeps is read once and

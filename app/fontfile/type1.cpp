@@ -20,40 +20,8 @@ namespace {
 
 bool isControl(unsigned char c) { return c < 32 || c == 127; }
 
-// The header text normalised for splitting into key definitions, in one pass: carriage
-// returns become line feeds, runs of spaces one space, spaces and then tabs at the start of a
-// line go, and "\(" and "\)" lose their backslash. Text after a line's leading tabs keeps
-// its first space, as replacing "\n " before "\n\t" leaves it.
-std::string normalisedHeader(const std::string &text)
-{
-    enum { Normal, LineStartSpaces, LineStartTabs } state = Normal;
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '\r')
-            c = '\n';
-        if (c == '\n') {
-            out += c;
-            state = LineStartSpaces;
-            continue;
-        }
-        if (state == LineStartSpaces && c == ' ')
-            continue;
-        if (state != Normal && c == '\t') {
-            state = LineStartTabs;
-            continue;
-        }
-        state = Normal;
-        if (c == ' ' && !out.empty() && out.back() == ' ')
-            continue;
-        if ((c == '(' || c == ')') && !out.empty() && out.back() == '\\') {
-            out.back() = c;
-            continue;
-        }
-        out += c;
-    }
-    return out;
-}
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 bool removeSuffix(std::string &text, const std::string &suffix)
 {
@@ -67,48 +35,135 @@ bool removeSuffix(std::string &text, const std::string &suffix)
 
 bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
 
-std::string cleanedValue(const std::string &raw)
+// A character of a string's text; control characters other than line breaks are dropped.
+// The text is UTF-8 made from ISO Latin 1, so an escaped byte above 127 is that Latin 1
+// character.
+void appendStringByte(std::string &value, unsigned code)
+{
+    code &= 0xFF;
+    if (isControl(uint8_t(code)) && code != '\n' && code != '\r')
+        return;
+    if (code < 0x80) {
+        value += char(code);
+    } else {
+        value += char(0xC0 | (code >> 6));
+        value += char(0x80 | (code & 0x3F));
+    }
+}
+
+// The PostScript string that begins at text[at] == '(', decoded as PostScript reads it:
+// parentheses balance, a backslash escapes, and the string ends at its closing parenthesis
+// (what follows it, "readonly def" and comments, is not part of it). Runs of spaces count
+// as one, as in the rest of the header. An unclosed string runs to the end of the text.
+std::string decodedString(std::string_view text, size_t at)
 {
     std::string value;
-    size_t i = 0;
-    while (i < raw.size() && (isControl(uint8_t(raw[i])) || raw[i] == '('))
-        ++i;
-    for (; i < raw.size(); ++i) {
-        unsigned char c = uint8_t(raw[i]);
-        // A string's escapes: "\040" is a space, "\\" a backslash. The text is UTF-8 made
-        // from ISO Latin 1, so an escaped byte above 127 is that Latin 1 character.
-        if (c == '\\' && i + 1 < raw.size()) {
-            if (raw[i + 1] == '\\') {
-                value += '\\';
-                ++i;
-                continue;
-            }
-            if (isOctalDigit(raw[i + 1])) {
-                unsigned code = 0;
-                size_t digits = 0;
-                while (digits < 3 && i + 1 < raw.size() && isOctalDigit(raw[i + 1])) {
-                    code = code * 8 + unsigned(raw[++i] - '0');
-                    ++digits;
-                }
-                code &= 0xFF;
-                if (isControl(uint8_t(code)) && code != '\n' && code != '\r')
-                    continue;
-                if (code < 0x80) {
-                    value += char(code);
-                } else {
-                    value += char(0xC0 | (code >> 6));
-                    value += char(0x80 | (code & 0x3F));
-                }
-                continue;
-            }
-        }
-        if (isControl(c) && c != '\n' && c != '\r')
+    int depth = 0;
+    bool closed = false;
+    bool afterSpace = false;
+    for (size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool space = c == ' ';
+        if (space && afterSpace)
             continue;
-        value += char(c);
+        afterSpace = space;
+        if (c == '\\' && i + 1 < text.size()) {
+            const char next = text[++i];
+            switch (next) {
+            // Ends of line are line feeds, as in the rest of the header.
+            case 'n':
+            case 'r': value += '\n'; break;
+            case 't': case 'b': case 'f': break; // control characters: dropped
+            case '\r': // a line break escaped continues the string
+                if (i + 1 < text.size() && text[i + 1] == '\n')
+                    ++i;
+                break;
+            case '\n': break;
+            default:
+                if (isOctalDigit(next)) {
+                    unsigned code = unsigned(next - '0');
+                    for (int digits = 1;
+                         digits < 3 && i + 1 < text.size() && isOctalDigit(text[i + 1]); ++digits)
+                        code = code * 8 + unsigned(text[++i] - '0');
+                    appendStringByte(value, code);
+                } else {
+                    value += next; // "\(", "\)", "\\" and any other character stand for it
+                }
+            }
+            continue;
+        }
+        if (c == '(' && depth++ == 0)
+            continue;
+        if (c == ')' && --depth == 0) {
+            closed = true;
+            break;
+        }
+        if (c == '\r') {
+            // An end of line in a string is a line feed, whatever it was written with.
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            value += '\n';
+            continue;
+        }
+        // The text itself is UTF-8 already.
+        if (!isControl(uint8_t(c)) || c == '\n')
+            value += c;
     }
-    for (const char *suffix : {"\n", "\nend readonly def", " def", "def", " readonly", "readonly", ")"})
+    if (!closed)
+        while (!value.empty() && (value.back() == '\n' || value.back() == ' '))
+            value.pop_back();
+    // Control characters never begin a value.
+    size_t first = 0;
+    while (first < value.size() && isControl(uint8_t(value[first])))
+        ++first;
+    return value.substr(first);
+}
+
+// A value that is not a string (a number, a name, a boolean): its line, without a comment,
+// and without the "readonly def" that ends the definition.
+std::string plainValue(std::string_view text)
+{
+    size_t end = 0;
+    while (end < text.size() && !isLineEnd(text[end]) && text[end] != '%')
+        ++end;
+    std::string value;
+    for (size_t i = 0; i < end; ++i) {
+        const char c = text[i];
+        if (c == ' ' && !value.empty() && value.back() == ' ')
+            continue;
+        if (!isControl(uint8_t(c)))
+            value += c;
+    }
+    while (!value.empty() && value.back() == ' ')
+        value.pop_back();
+    for (const char *suffix : {" def", "def", " readonly", "readonly"})
         removeSuffix(value, suffix);
+    while (!value.empty() && value.back() == ' ')
+        value.pop_back();
     return value;
+}
+
+// The key definitions of a header: the pieces that begin where a line (after its leading
+// blanks) begins with "/", without that "/". The text before the first is a piece too.
+std::vector<std::string_view> definitionPieces(std::string_view text)
+{
+    std::vector<std::string_view> pieces;
+    size_t start = 0;
+    bool lineStart = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isLineEnd(c)) {
+            lineStart = true;
+        } else if (lineStart && c == '/') {
+            pieces.push_back(text.substr(start, i - start));
+            start = i + 1;
+            lineStart = false;
+        } else if (!isBlank(c)) {
+            lineStart = false;
+        }
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
 }
 
 std::string latin1ToUtf8(const uint8_t *data, size_t size)
@@ -198,39 +253,35 @@ int64_t processPostData(std::string &text, bool windowsPostScript,
                         const std::function<bool(int)> &needed,
                         const std::function<void(int, const std::string &)> &set)
 {
-    text = normalisedHeader(text);
-
     int64_t count = 0;
     int previousCode = -1; // a piece that begins with "(" continues the key before it
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find("\n/", start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string piece = text.substr(start, end - start);
-        start = end + 2;
-
+    for (const std::string_view piece : definitionPieces(text)) {
         size_t keyBegin = 0;
         while (keyBegin < piece.size() && std::isspace(uint8_t(piece[keyBegin])))
             ++keyBegin;
         size_t keyEnd = keyBegin;
         if (keyBegin >= piece.size() || piece[keyBegin] != '(') {
-            while (keyEnd < piece.size() && piece[keyEnd] != ' ' && piece[keyEnd] != '(')
+            while (keyEnd < piece.size() && !std::isspace(uint8_t(piece[keyEnd]))
+                   && piece[keyEnd] != '(' && piece[keyEnd] != '/')
                 ++keyEnd;
-            previousCode = nameCodeForKey(lowercased(piece.substr(keyBegin, keyEnd - keyBegin)),
-                                          windowsPostScript);
+            previousCode = nameCodeForKey(
+                lowercased(std::string(piece.substr(keyBegin, keyEnd - keyBegin))),
+                windowsPostScript);
         }
         const int code = previousCode;
-        if (code >= 0) {
-            ++count;
-            if (keyEnd < piece.size() && needed(code)) {
-                const std::string value = cleanedValue(piece.substr(keyEnd + 1));
-                if (!value.empty())
-                    set(code, value);
-            }
-        }
-        if (end == text.size())
-            break;
+        if (code < 0)
+            continue;
+        ++count;
+        size_t valueBegin = keyEnd;
+        while (valueBegin < piece.size() && isBlank(piece[valueBegin]))
+            ++valueBegin;
+        if (valueBegin >= piece.size() || !needed(code))
+            continue;
+        const std::string value = piece[valueBegin] == '('
+                                      ? decodedString(piece, valueBegin)
+                                      : plainValue(piece.substr(valueBegin));
+        if (!value.empty())
+            set(code, value);
     }
     return count;
 }

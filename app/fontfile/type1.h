@@ -23,8 +23,9 @@ constexpr int kNameCodeDescender = 102;
 // and "descent" count only for Windows PostScript fonts.
 int nameCodeForKey(const std::string &lowercaseKey, bool windowsPostScript);
 
-// Feeds the keys of a Type 1 header text to set(code, value) when needed(code) is true; the
-// text is normalised in place. Returns the number of recognised keys.
+// Feeds the keys of a Type 1 header text to set(code, value) when needed(code) is true; a
+// string value is read as PostScript reads it (balanced parentheses, escapes, up to its
+// end). Returns the number of recognised keys.
 int64_t processPostData(std::string &text, bool windowsPostScript,
                         const std::function<bool(int)> &needed,
                         const std::function<void(int, const std::string &)> &set);

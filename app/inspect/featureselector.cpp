@@ -271,12 +271,3 @@ QStringList OpenTypeFeatureGroup::opentypeFeatureAsSmartSetPairs() const
             pairs.append(QStringLiteral("%1=%2").arg(m_type).arg(option.selector));
     return pairs;
 }
-
-QStringList OpenTypeFeatureGroup::opentypeFeaturesToolTips() const
-{
-    QStringList tips;
-    for (const Option &option : m_options)
-        if (option.on)
-            tips.append(QStringLiteral("%1: %2").arg(m_name, option.title));
-    return tips;
-}

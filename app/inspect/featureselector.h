@@ -56,8 +56,6 @@ public:
 
     QList<FeatureSelection> opentypeFeatureAsCoreTextArray() const;
     QStringList opentypeFeatureAsSmartSetPairs() const;
-    // Tooltips of the chosen selectors ("group: selector").
-    QStringList opentypeFeaturesToolTips() const;
 
     static QString nameForTypeIdentifier(int type);
     static QString nameForTypeSelector(int selector, int type);

@@ -197,10 +197,3 @@ QString CompactText::toString() const
     std::memcpy(text.data(), e.bytes, e.length);
     return text;
 }
-
-size_t CompactText::storeBytes()
-{
-    Store &s = store();
-    std::lock_guard guard(s.lock);
-    return s.bytes + s.handles.size() * sizeof(Store::Slot);
-}

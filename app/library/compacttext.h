@@ -42,9 +42,6 @@ public:
     friend bool operator==(CompactText a, CompactText b) { return a.m_id == b.m_id; }
     friend bool operator!=(CompactText a, CompactText b) { return a.m_id != b.m_id; }
 
-    // Bytes the store holds for its texts (entries and lookup table).
-    static size_t storeBytes();
-
 private:
     static constexpr uint32_t kEmpty = 0;
     static constexpr uint32_t kNull = 0xFFFFFFFFu;

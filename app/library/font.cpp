@@ -318,7 +318,6 @@ bool Font::canActivateOrDeactivateContainedFonts(bool checkFiles) const
 {
     const FontContainerPtr owner = container();
     if (m_isBroken || !owner || owner->isWebFont() || owner->isSystemFont()
-        || owner->formatType() == kFormatPostScriptWin
         || owner->canOnlyPreviewButNotDownload())
         return false;
     // A server file that is not downloaded is fetched first, which needs its server logged in.

@@ -555,8 +555,7 @@ bool FontContainer::canActivateOrDeactivateContainedFonts(bool checkFiles) const
             _switchable = answer ? Switchable::Yes : Switchable::No;
         return answer;
     }
-    if (_isSystemFont || isWebFont() || _format == kFormatPostScriptWin
-        || _canOnlyPreviewButNotDownload)
+    if (_isSystemFont || isWebFont() || _canOnlyPreviewButNotDownload)
         return false;
     // The face's own answer without the files is its container's: no need to reach it again.
     if (_fonts.size() == 1 && (checkFiles || _fonts.constFirst()->_isBroken()))
@@ -578,7 +577,7 @@ bool FontContainer::canActivateOrDeactivateContainedFonts(bool checkFiles) const
 
 bool FontContainer::switchableWithoutFiles() const
 {
-    if (_isSystemFont || isWebFont() || _format == kFormatPostScriptWin || _canOnlyPreviewButNotDownload)
+    if (_isSystemFont || isWebFont() || _canOnlyPreviewButNotDownload)
         return false;
     if (_fonts.size() == 1 && _fonts.constFirst()->_isBroken())
         return false;

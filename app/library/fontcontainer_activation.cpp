@@ -31,8 +31,7 @@ int FontContainer::numberOfActiveFonts() const
 
 bool FontContainer::canDeactivateNonSystemFont() const
 {
-    return _isActive && !_isSystemFont && !_isInSystemFolder && _format != kFormatPostScriptWin
-           && !isWebFont();
+    return _isActive && !_isSystemFont && !_isInSystemFolder && !isWebFont();
 }
 
 bool FontContainer::needsAscenderAndDescenderUpdate() const
@@ -50,8 +49,9 @@ bool FontContainer::activatePermanently(bool permanently, FontContainerSet &cont
                                         FontDescriptorList &descriptorsToEnable,
                                         FontDescriptorList &, const FontPtrSet &)
 {
-    // fontconfig cannot load these files as they stand.
-    if (_format == kFormatPostScriptWin || isWebFont() || !QFileInfo::exists(_path))
+    // fontconfig cannot load web fonts as they stand. Type 1 programs (format 9) it serves
+    // like any other font, the metrics file beside them linked along.
+    if (isWebFont() || !QFileInfo::exists(_path))
         return false;
     if (_isActive) {
         if (stateForContainerActivity() == ContainerActivityStateActive)
@@ -75,7 +75,7 @@ bool FontContainer::activatePermanently(bool permanently, FontContainerSet &cont
 bool FontContainer::deactivateByAddingToSet(FontContainerSet &containers, FontPtrSet &changedFonts,
                                             FontDescriptorList &descriptorsToDisable)
 {
-    if (!_isActive || _isSystemFont || _format == kFormatPostScriptWin || isWebFont())
+    if (!_isActive || _isSystemFont || isWebFont())
         return false;
     if (!_isInSystemFolder) {
         containers.insert(std::static_pointer_cast<FontContainer>(shared_from_this()));

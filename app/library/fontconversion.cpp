@@ -215,9 +215,3 @@ void FontConversion::clear()
     m_order.clear();
     m_bytes = 0;
 }
-
-void FontConversion::setCacheLimit(qint64 bytes)
-{
-    std::lock_guard guard(m_lock);
-    m_limit = bytes;
-}

@@ -45,7 +45,6 @@ public:
 
     // How long one run may take before it is ended as hung.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
-    void setCacheLimit(qint64 bytes);
     // How many converter processes were started since the program began (none for the Type 1
     // programs converted in this process).
     int runCount() const { return m_runs.load(); }

@@ -684,13 +684,6 @@ void FaceCache::clear()
     m_slots.clear();
 }
 
-void FaceCache::setCapacity(int capacity)
-{
-    std::lock_guard guard(m_lock);
-    m_capacity = std::max(1, capacity);
-    trimLocked();
-}
-
 int FaceCache::count()
 {
     std::lock_guard guard(m_lock);

@@ -168,7 +168,6 @@ public:
     void insert(const FaceKey &key, const FacePtr &face);
     void remove(const FaceKey &key);
     void clear();
-    void setCapacity(int capacity);
     int count();
 
 private:

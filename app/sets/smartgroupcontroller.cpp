@@ -744,16 +744,6 @@ bool SmartGroupController::existsSmartGroupWithRule(int baseCriteria) const
     });
 }
 
-bool SmartGroupController::existsSmartGroupWithRuleOnServer(int baseCriteria,
-                                                            SourceItem *serverItem) const
-{
-    if (!serverItem)
-        return false;
-    return anySmartSetIn(serverItem->subSets(), [baseCriteria](const FontSet &set) {
-        return set.isSmartGroupWithRule(baseCriteria);
-    });
-}
-
 bool SmartGroupController::existsSmartGroupWithActivationStateRelatedRule() const
 {
     for (int code : {702, 700, 701, 100})

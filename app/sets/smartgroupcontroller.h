@@ -68,7 +68,6 @@ public:
 
     // --- Queries ---
     bool existsSmartGroupWithRule(int baseCriteria) const;
-    bool existsSmartGroupWithRuleOnServer(int baseCriteria, SourceItem *serverItem) const;
     bool existsSmartGroupWithActivationStateRelatedRule() const;
     std::optional<SmartGroupRuleList> smartGroupRulesFromSmartGroup(FontSet &set);
     std::optional<SmartGroupRuleList> smartGroupRulesFromCriterias(

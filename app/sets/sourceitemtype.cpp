@@ -61,26 +61,10 @@ const QHash<int, Kind> &kinds()
 
 } // namespace
 
-QString SourceItemTypes::fixedTitleForType(int type)
-{
-    const auto it = kinds().constFind(type);
-    return it == kinds().cend() ? QString() : QString::fromLatin1(it->title);
-}
-
 QString SourceItemTypes::sourceItemImageForType(int type)
 {
     const auto it = kinds().constFind(type);
     return it == kinds().cend() ? QString() : QString::fromLatin1(it->image);
-}
-
-bool SourceItemTypes::isStoredInLibrary(int type)
-{
-    switch (type) {
-    case 6: case 7: case 8: case 21: case 31: case 32: case 33: case 51: case 52:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool SourceItemTypes::isLeafType(int type)

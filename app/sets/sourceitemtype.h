@@ -49,12 +49,8 @@ enum SourceItemType : int {
 };
 
 namespace SourceItemTypes {
-// The English title of a fixed item (not localized); empty for kinds titled by the user.
-QString fixedTitleForType(int type);
 // The base image name of a kind; empty when it has none.
 QString sourceItemImageForType(int type);
-// Kinds stored as rows of the library's sourceItems.
-bool isStoredInLibrary(int type);
 // Kinds whose own member list is their content.
 bool isLeafType(int type);
 bool isServerType(int type);

@@ -76,11 +76,11 @@ Setting grouped(Setting s, const char *group)
 // The types of the font files the application opens (TrueType, OpenType, collections, web
 // fonts, Type 1, suitcases), named as the shared MIME database names them. Named rather than
 // looked up by extension: ".otf" also names an office template.
+// Those the application does not import (WOFF2, metrics files alone) are not claimed.
 const char *const kFontMimeTypes[] = {"font/ttf", "font/otf", "font/collection", "font/woff",
-                                      "font/woff2", "application/vnd.ms-fontobject",
-                                      "application/x-font-type1", "application/x-font-afm",
-                                      "application/x-dfont", "application/x-font-ttf",
-                                      "application/x-font-otf"};
+                                      "application/vnd.ms-fontobject",
+                                      "application/x-font-type1", "application/x-font-dfont",
+                                      "application/x-font-ttf", "application/x-font-otf"};
 
 QString mimeappsPath() { return Paths::configHome() + QStringLiteral("/mimeapps.list"); }
 

@@ -140,8 +140,6 @@ QString PreviewSettings::multilineText() const
 
 void PreviewSettings::setMultilineText(const QString &text) { prefs().setString(text, kMultiline); }
 
-void PreviewSettings::restoreMultilineText() { setMultilineText(builtInMultilineText()); }
-
 QString PreviewSettings::waterfallText() const
 {
     return prefs().stringForKey(QStringLiteral("waterfallPreviewString"));

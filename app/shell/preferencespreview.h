@@ -35,7 +35,6 @@ public:
     // --- Texts ---
     QString multilineText() const;
     void setMultilineText(const QString &text);
-    void restoreMultilineText();
     QString waterfallText() const;
     void setWaterfallText(const QString &text);
 

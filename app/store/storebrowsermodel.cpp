@@ -71,17 +71,6 @@ void StoreBrowserModel::setChildren(const QModelIndex &index, const QVariantList
     endInsertRows();
 }
 
-QModelIndex StoreBrowserModel::childWithId(const QModelIndex &parent, const QString &id) const
-{
-    const Entry *entry = entryFor(parent);
-    if (!entry)
-        return {};
-    for (const auto &child : entry->children)
-        if (child->infos.value(QStringLiteral("id")).toString() == id)
-            return index(child->row, 0, parent);
-    return {};
-}
-
 int StoreBrowserModel::rowForTypedText(const QModelIndex &parent, const QString &typed) const
 {
     const Entry *entry = entryFor(parent);

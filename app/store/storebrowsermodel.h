@@ -29,8 +29,6 @@ public:
     // Stores the "subgroups" of a reply under the entry (the root for an invalid index); an
     // entry that has its children keeps them.
     void setChildren(const QModelIndex &index, const QVariantList &subgroups);
-    // The first child whose "id" is the text.
-    QModelIndex childWithId(const QModelIndex &parent, const QString &id) const;
     // The row whose name is the first one equal to or sorting after the typed text (names cut
     // to its length, any case); the last row when every name sorts before it.
     int rowForTypedText(const QModelIndex &parent, const QString &typed) const;

@@ -240,13 +240,13 @@ TEST_F(ActivationRequests, DuplicatePostScriptNameQuestionAnsweredEachWay)
     m_awaitedNotices = server->notices.size();
     engine.deactivateContainers({test}, true);
     // A font the model does not activate is named with its reason too.
-    const FontContainerPtr type1 = importFile(copyToHome("TypariumSans-Bold.pfb"));
-    ASSERT_TRUE(type1);
-    engine.activateContainers({type1}, true);
-    EXPECT_FALSE(type1->isActive());
+    const FontContainerPtr web = importFile(copyToHome("TypariumWeb-Regular.woff"));
+    ASSERT_TRUE(web);
+    engine.activateContainers({web}, true);
+    EXPECT_FALSE(web->isActive());
     const auto refused = engine.lastActivationNotActivated();
     ASSERT_EQ(refused.size(), 1);
-    EXPECT_EQ(refused.first().reason, "Windows PostScript fonts are not activated by Typarium.");
+    EXPECT_EQ(refused.first().reason, "Web fonts cannot be activated for other programs.");
     EXPECT_TRUE(turnEventLoopUntil([&] { return server->notices.size() > m_awaitedNotices; }));
     m_awaitedNotices = server->notices.size();
 

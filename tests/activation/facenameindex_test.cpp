@@ -93,6 +93,7 @@ TEST(FaceNameIndex, ARenamedFaceIsStillRemoved)
     EXPECT_TRUE(index.remove(face));
     EXPECT_EQ(index.size(), 49u);
     for (int i = 0; i < 50; ++i)
-        if (i != 10)
+        if (i != 10) {
             EXPECT_EQ(index.first(QStringLiteral("Name-%1").arg(i)).get(), faces[size_t(i)].get());
+        }
 }

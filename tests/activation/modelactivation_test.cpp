@@ -160,13 +160,15 @@ TEST(ModelActivation, ActivatesPermanentlyAndForTheSessionForEveryProgram)
                                    "TypariumSans-Bold", "TypariumTest-Regular"};
     ASSERT_TRUE(fcPostScriptNames().isEmpty());
 
-    // Windows PostScript is refused by the model; the engine still registers such a file
-    // for a caller that asks (the metrics file travels with it).
+    // A Type 1 program (format 9) is activated like the others, its metrics file linked
+    // along; the engine registers such a file for a caller that asks, too.
     const FontContainerPtr type1 = importFile(copyToHome("TypariumSans-Bold.pfb"));
     ASSERT_TRUE(type1);
     ASSERT_EQ(type1->formatType(), kFormatPostScriptWin);
-    EXPECT_FALSE(activate({type1}, true));
-    EXPECT_FALSE(type1->canDeactivateNonSystemFont());
+    EXPECT_TRUE(activate({type1}, true));
+    EXPECT_TRUE(type1->canDeactivateNonSystemFont());
+    EXPECT_EQ(fcPostScriptNames(), QStringList{QStringLiteral("TypariumSans-Bold")});
+    EXPECT_TRUE(deactivate({type1}));
     EXPECT_TRUE(fcPostScriptNames().isEmpty());
     QSet<QString> failed;
     engine._activateURLs({type1->path()}, FontManagerScope::Persistent, failed);

@@ -139,8 +139,9 @@ TEST(OutsideDatabase, FilesAreCheckedBeforeAnythingReadsThem)
         EXPECT_TRUE(why.startsWith(QLatin1String(c.reason))) << why.toStdString();
         EXPECT_FALSE(OutsideDatabase::attach(QString(), c.path, "outside", {}, &why));
         QByteArray data;
-        if (c.path != garbage)
+        if (c.path != garbage) {
             EXPECT_FALSE(OutsideFile::read(c.path, 1024 * 1024, &data, &why));
+        }
     }
     QByteArray data;
     QString why;

@@ -68,8 +68,9 @@ TEST(SourceListDropsTest, WhatMayBeDroppedWhere)
     for (const auto &c : cases) {
         const Decision decision = validate(f.sources, c.request);
         EXPECT_EQ(decision.operation, c.operation) << c.name;
-        if (c.operation != Operation::None)
+        if (c.operation != Operation::None) {
             EXPECT_EQ(decision.target, c.target) << c.name;
+        }
     }
 }
 

@@ -283,8 +283,9 @@ TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
                     list.settleSelectedFontsAndContainers();
                 sameAsOneWalk();
                 if (row >= 0) {
-                    if (!deactivatableBefore)
+                    if (!deactivatableBefore) {
                         EXPECT_EQ(list.selectedFilesState(16).canDeactivate, !fileOfRow(row)->isInSystemFolder());
+                    }
                     fileOfRow(row)->_setIsActive(false);
                 }
             }

@@ -870,7 +870,8 @@ TEST(LibraryControllerTest, FamilyRowsMatchRowsMadeFromTheirFaces)
             for (qsizetype i = parity; i < lib.containers.size(); i += 2)
                 shuffled.append(lib.containers.at(i));
         // A family whose other file is PostScript for Windows, its OpenType file made one that
-        // may only be previewed: none of its faces can be switched. Debian's are system fonts.
+        // may only be previewed: only its Type 1 face can be switched. Debian's are system
+        // fonts.
         FontContainerPtr previewOnly;
         for (const FontContainerPtr &container : lib.containers)
             if (container->path().endsWith(QStringLiteral("TypariumSans-Bold.otf")))
@@ -901,7 +902,8 @@ TEST(LibraryControllerTest, FamilyRowsMatchRowsMadeFromTheirFaces)
                     << face->fullName().toStdString();
             }
             if (row->fonts().contains(previewOnly->fonts().constFirst())) {
-                EXPECT_FALSE(switchable);
+                EXPECT_FALSE(previewOnly->fonts().constFirst()->canActivateOrDeactivateContainedFonts(false));
+                EXPECT_TRUE(switchable);
             }
             EXPECT_EQ(row->title(), expected->title());
             EXPECT_EQ(row->formatType(), expected->formatType()) << row->title().toStdString();

@@ -205,8 +205,9 @@ TEST(SourceListOperationsTest, DeletingAsksOnlyForFullSetsAndMovesTheSelection)
     EXPECT_TRUE(f.ops->deleteSelection(f.prompt));
     EXPECT_TRUE(f.prompt.messages.isEmpty());
     EXPECT_FALSE(f.setTitles().contains("Empty"));
-    if (!after.isEmpty())
+    if (!after.isEmpty()) {
         EXPECT_EQ(f.sources->selectedSet()->title(), after);
+    }
 
     // Cancel leaves everything; Remove deletes the row.
     f.sources->selectItem(f.item("Plain"));

@@ -20,7 +20,7 @@
 TEST(SourceListCellTest, BadgeWidthIsTextWidthPlus12AndOnlyNumbersInvert)
 {
     const QFontMetricsF metrics(CellSupport::boldSystemFont(10));
-    for (const QString text : {QStringLiteral("7"), QStringLiteral("1234"), QStringLiteral("Start")}) {
+    for (const QString &text : {QStringLiteral("7"), QStringLiteral("1234"), QStringLiteral("Start")}) {
         EXPECT_DOUBLE_EQ(ExtendedSpecialCell::badgeWidthForString(text), metrics.horizontalAdvance(text) + 12);
         const auto [normal, alternate] = ExtendedSpecialCell::generateInfoImageWithString(text, false, 1.0);
         EXPECT_EQ(normal.width(), std::lround(metrics.horizontalAdvance(text)) + 12) << text.toStdString();

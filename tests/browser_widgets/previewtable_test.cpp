@@ -213,8 +213,9 @@ TEST(PreviewTable, SettingsChangeTheRows)
     view.selectionModel()->select(model.index(0), QItemSelectionModel::ClearAndSelect);
     image = settledRender(view, 1);
     const QRect selected = view.visualRect(model.index(0));
-    if (view.hasFocus())
+    if (view.hasFocus()) {
         EXPECT_EQ(image.pixelColor(selected.right() - 3, selected.bottom() - 3), QColor(Qt::black));
+    }
     config.setBackgroundColor(Qt::white);
 }
 
@@ -408,7 +409,7 @@ TEST(PreviewTable, ContextMenuFollowsTheClickAndTheSource)
 
     // From the keyboard (menu key): the current row's menu.
     view.setCurrentIndex(model.index(1));
-    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), view.viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(view.viewport(), &key);
     auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     ASSERT_TRUE(popup);

@@ -32,7 +32,7 @@ struct Outcome
     QString error;
 };
 
-Outcome waitFor(DocumentPagePreview &preview, QSignalSpy &spy)
+Outcome waitFor(QSignalSpy &spy)
 {
     EXPECT_TRUE(spy.wait(20000));
     if (spy.isEmpty())
@@ -51,7 +51,7 @@ TEST(DocumentPagePreview, RendersTheFirstPageAt72Dpi)
     DocumentPagePreview preview;
     QSignalSpy spy(&preview, &DocumentPagePreview::finished);
     ASSERT_TRUE(preview.start(pdf));
-    const Outcome outcome = waitFor(preview, spy);
+    const Outcome outcome = waitFor(spy);
     ASSERT_FALSE(outcome.page.isNull()) << outcome.error.toStdString();
     EXPECT_NEAR(outcome.page.width(), 200, 1);
     EXPECT_NEAR(outcome.page.height(), 100, 1);
@@ -63,7 +63,7 @@ TEST(DocumentPagePreview, RendersTheFirstPageAt72Dpi)
     // For a screen at ratio 2 the page has twice the pixels and says so.
     spy.clear();
     ASSERT_TRUE(preview.start(pdf, DocumentPagePreview::kTimeoutMs, 2));
-    const Outcome sharp = waitFor(preview, spy);
+    const Outcome sharp = waitFor(spy);
     EXPECT_NEAR(sharp.page.width(), 400, 2);
     EXPECT_EQ(sharp.page.devicePixelRatio(), 2);
 }
@@ -86,14 +86,14 @@ TEST(DocumentPagePreview, BadDocumentsGiveAnErrorAndNoPage)
 
     QSignalSpy spy(&preview, &DocumentPagePreview::finished);
     ASSERT_TRUE(preview.start(write("broken.pdf", "%PDF-1.4\n1 0 obj <<")));
-    Outcome outcome = waitFor(preview, spy);
+    Outcome outcome = waitFor(spy);
     EXPECT_TRUE(outcome.page.isNull());
     EXPECT_FALSE(outcome.error.isEmpty());
 
     // A renderer that does not answer in time is stopped.
     spy.clear();
     ASSERT_TRUE(preview.start(writeOnePagePdf(dir.filePath("slow.pdf")), 1));
-    outcome = waitFor(preview, spy);
+    outcome = waitFor(spy);
     EXPECT_TRUE(outcome.page.isNull());
     EXPECT_EQ(outcome.error, "Rendering the page took too long.");
     EXPECT_EQ(spy.size(), 1);

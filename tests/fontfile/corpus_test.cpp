@@ -1,5 +1,5 @@
 // Every TrueType/OpenType file of the font corpus reads as fontTools sees it: names by the
-// name-slot priorities, metrics, vendor, embedding rights and face count.
+// name-slot priorities, metrics, the italic angle, vendor, embedding rights and face count.
 #include "fonttools_support.h"
 #include "reader_support.h"
 #include "testenv.h"
@@ -41,29 +41,31 @@ std::string line(const Fields &...fields)
     return out.str();
 }
 
+bool isPlainSfnt(const fs::path &path)
+{
+    const std::string ext = fontfile::lowerCaseExtension(path.string());
+    if (ext != "ttf" && ext != "otf" && ext != "otb")
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    ByteVector head(4);
+    in.read(reinterpret_cast<char *>(head.data()), 4);
+    if (in.gcount() != 4)
+        return false;
+    const uint32_t scaler = uint32_t(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+    return scaler == 0x00010000 || scaler == fourCC("OTTO") || scaler == fourCC("true");
+}
+
 // Plain sfnt files of the corpus (collections and web fonts have their own readers).
 std::vector<std::string> corpusSfntFiles()
 {
     std::vector<std::string> files;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(TestPaths::fontCorpus(), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (!it->is_regular_file(ec))
-            continue;
-        const std::string ext = fontfile::lowerCaseExtension(it->path().string());
-        if (ext != "ttf" && ext != "otf")
-            continue;
-        const ByteVector head = [&] {
-            std::ifstream in(it->path(), std::ios::binary);
-            ByteVector b(4);
-            in.read(reinterpret_cast<char *>(b.data()), 4);
-            return in.gcount() == 4 ? b : ByteVector();
-        }();
-        if (head.size() != 4)
-            continue;
-        const uint32_t scaler = uint32_t(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
-        if (scaler == 0x00010000 || scaler == fourCC("OTTO") || scaler == fourCC("true"))
-            files.push_back(it->path().string());
+    for (const std::string &folder : TestPaths::corpusFolders()) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (it->is_regular_file(ec) && isPlainSfnt(it->path()))
+                files.push_back(it->path().string());
+        }
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -87,7 +89,8 @@ std::vector<std::string> ourRecord(const std::string &path)
     for (const auto &font : container->pureFonts())
         lines.push_back(line("FACE", escaped(font->psName()), escaped(font->familyName()),
                              escaped(font->style()), escaped(font->fullName()),
-                             font->rawUnitsPerEm(), font->rawAscender(), font->rawDescender()));
+                             font->rawUnitsPerEm(), font->rawAscender(), font->rawDescender(),
+                             font->italicAngle()));
     return lines;
 }
 

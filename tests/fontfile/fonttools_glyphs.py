@@ -5,7 +5,9 @@ computed from fontTools' reading of the tables:
   FACE <tab> path <tab> family <tab> character count <tab> crc <tab> variant count <tab> crc
        <tab> kerning pair count <tab> crc
 
-Characters: the preferred cmap subtable, intersected with glyphs that draw something.
+Characters: the preferred cmap subtable, intersected with glyphs that draw something (an
+outline, a bitmap or colour image, colour layers); a space character (category Zs) counts
+with an empty glyph.
 Kerning: GPOS pair adjustment (formats 1 and 2, also in extension lookups), then kern; a face
 of more than LISTED_PAIRS pairs gives its pair count and "-" in place of the crc.
 Type 1 (.pfb, .t1): characters from the glyph names, kerning from the AFM file beside it.
@@ -16,6 +18,7 @@ import multiprocessing
 import os
 import re
 import sys
+import unicodedata
 import zlib
 
 from fontTools import agl
@@ -67,7 +70,7 @@ def acceptable(c, g, glyph_count, drawn):
         return False
     if g == 0 or g >= 0xFFFF or g >= glyph_count:
         return False
-    return c in (0x20, 0xA0) or g in drawn
+    return unicodedata.category(chr(c)) == "Zs" or g in drawn
 
 
 def chosen_subtable(font):
@@ -117,6 +120,30 @@ def drawn_glyphs(font):
             cs = strings[name]
             if not _empty_charstring(cs.bytecode if cs.bytecode is not None else cs.compile()):
                 drawn.add(gid)
+    # Images: the bitmap strikes of a face whose outlines draw nothing, colour bitmaps,
+    # sbix images (a "dupe" names another glyph's) and colour layers; the first strike of each.
+    # Glyph 0 is never drawn.
+    gid = font.getGlyphID
+    for tag in ("EBLC", "CBLC"):
+        if tag in font and font[tag].strikes and (tag == "CBLC" or not drawn):
+            for sub in font[tag].strikes[0].indexSubTables:
+                drawn.update(gid(n) for n in sub.names)
+    if "sbix" in font and font["sbix"].strikes:
+        strike = next(iter(font["sbix"].strikes.values()))
+        drawn.update(gid(n) for n, g in strike.glyphs.items()
+                     if g.graphicType == "dupe" or g.imageData)
+    if "COLR" in font:
+        colr = font["COLR"]
+        if colr.version == 0:
+            drawn.update(gid(n) for n, layers in colr.ColorLayers.items() if layers)
+        else:
+            records = colr.table.BaseGlyphRecordArray
+            drawn.update(gid(r.BaseGlyph) for r in (records.BaseGlyphRecord if records else [])
+                         if r.NumLayers)
+            paints = colr.table.BaseGlyphList
+            drawn.update(gid(r.BaseGlyph)
+                         for r in (paints.BaseGlyphPaintRecord if paints else []))
+    drawn.discard(0)
     return drawn
 
 

@@ -7,7 +7,8 @@ platform priority wins, the first of equal priority; Windows records other than 
 are not read. The typographic family and subfamily (name IDs 16 and 17) name the face where
 present, else the legacy family and subfamily do, a family of the Windows records last. Output, one line each, fields separated by tabs, texts escaped (\\\\ \\t \\n \\r):
   FILE  path  faceCount  vendorID  embeddingRights  windowsFamilyName
-  FACE  psName  familyName  style  fullName  unitsPerEm  ascender  descender
+  FACE  psName  familyName  style  fullName  unitsPerEm  ascender  descender  italicAngle
+The italic angle is the 'post' table's, in whole degrees towards zero.
 """
 import sys
 
@@ -104,7 +105,8 @@ def face_record(font):
     # Other programs name the face by its Windows records when nothing else names it.
     family = slots.get(16, slots.get(1, slots.get(15, "")))
     style = slots.get(17, slots.get(2, ""))
-    face = ["FACE", ps, family, style, full, upm, asc, desc]
+    angle = int(font["post"].italicAngle) if "post" in font else 0
+    face = ["FACE", ps, family, style, full, upm, asc, desc, angle]
     return face, slots, len(ps) >= 2
 
 

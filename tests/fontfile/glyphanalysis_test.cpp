@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
+#include <vector>
 
 using fontfile::ByteReader;
 namespace fs = std::filesystem;
@@ -250,6 +252,77 @@ TEST(GlyphReaders, LocaAndBloc)
         EXPECT_EQ(bloc.isDrawn(c.count == 1 ? 0 : c.start), true);
         EXPECT_EQ(bloc.isDrawn(c.count == 1 ? 1 : c.start - 1), false);
     }
+}
+
+namespace {
+
+// An EBLC/CBLC table of one strike whose record claims glyphs 0 to 65533 (as fonttosfnt
+// writes it) and whose index subtables, one per entry, cover [first, last] each.
+ByteVector bitmapStrikes(const std::vector<std::tuple<uint16_t, uint16_t, ByteVector>> &subtables)
+{
+    TableBytes table;
+    table.u32(0x00030000).u32(1);
+    const uint32_t array = 8 + 48;
+    table.u32(array).u32(0).u32(uint32_t(subtables.size())).u32(0).zeros(24).u16(0).u16(65533)
+        .padTo(array);
+    uint32_t offset = uint32_t(8 * subtables.size());
+    for (const auto &[first, last, body] : subtables) {
+        table.u16(first).u16(last).u32(offset);
+        offset += uint32_t(body.size());
+    }
+    for (const auto &subtable : subtables)
+        table.raw(std::get<2>(subtable));
+    return table;
+}
+
+} // namespace
+
+TEST(GlyphReaders, BitmapStrikesMarkTheGlyphsWithImages)
+{
+    // Each index format, glyphs 2 to 5, of which glyph 4 has no image (where a format can
+    // say so); glyph 0 is never drawn.
+    struct Case
+    {
+        const char *format;
+        ByteVector subtable;
+        std::vector<uint32_t> drawn;
+    };
+    const Case cases[] = {
+        {"1: 32-bit offsets", TableBytes().u16(1).u16(17).u32(0).u32(0).u32(10).u32(20).u32(20).u32(30),
+         {2, 3, 5}},
+        {"2: one image size", TableBytes().u16(2).u16(5).u32(0).u32(12).zeros(8), {2, 3, 4, 5}},
+        {"3: 16-bit offsets", TableBytes().u16(3).u16(17).u32(0).u16(0).u16(10).u16(20).u16(20).u16(30),
+         {2, 3, 5}},
+        {"4: glyph and offset pairs",
+         TableBytes().u16(4).u16(17).u32(0).u32(3).u16(2).u16(0).u16(4).u16(10).u16(5).u16(10)
+             .u16(0).u16(20),
+         {2, 5}},
+        {"5: glyph ids of one image size",
+         TableBytes().u16(5).u16(5).u32(0).u32(12).zeros(8).u32(2).u16(3).u16(0), {3}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        CharactersAndGlyphsInfo info(false);
+        info.numberOfGlyphs = 8;
+        GlyphReaders::GetValidGlyphsFromBitmapStrike(reader(bitmapStrikes({{2, 5, c.subtable}})),
+                                                      info);
+        std::vector<uint32_t> drawn;
+        for (uint32_t glyph = 0; glyph < 8; ++glyph)
+            if (info.isDrawn(glyph))
+                drawn.push_back(glyph);
+        EXPECT_EQ(drawn, c.drawn);
+        // The glyph count is the face's, whatever the strike record claims.
+        EXPECT_EQ(info.numberOfGlyphs, 8u);
+    }
+    // Many subtables over every glyph end within the table's budget; what lies beyond the
+    // glyph count is not drawn.
+    std::vector<std::tuple<uint16_t, uint16_t, ByteVector>> crafted(
+        4000, {0, 0xFFFF, TableBytes().u16(2).u16(5).u32(0).u32(12).zeros(8)});
+    CharactersAndGlyphsInfo info(false);
+    info.numberOfGlyphs = 100;
+    GlyphReaders::GetValidGlyphsFromBitmapStrike(reader(bitmapStrikes(crafted)), info);
+    EXPECT_TRUE(info.isDrawn(99));
+    EXPECT_FALSE(info.isDrawn(100));
+    EXPECT_FALSE(info.isDrawn(0));
 }
 
 TEST(GlyphReaders, CffEmptyCharstrings)

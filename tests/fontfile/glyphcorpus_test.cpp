@@ -1,5 +1,6 @@
-// The glyph analysis agrees with fontTools on every font of the corpus and on the glyph
-// fixtures: valid characters, glyph variants and kerning pairs.
+// The glyph analysis agrees with fontTools on every font of the corpus (with a colour emoji
+// face and Japanese faces) and on the glyph fixtures: valid characters, glyph variants and
+// kerning pairs.
 #include "fonttools_support.h"
 #include "glyphsupport.h"
 #include "testenv.h"
@@ -106,14 +107,16 @@ std::vector<std::string> filesToCompare()
     std::vector<std::string> files;
     const auto add = [&](const fs::path &p) {
         const std::string ext = fontfile::lowerCaseExtension(p.string());
-        if (ext == "ttf" || ext == "otf" || ext == "pfb" || ext == "t1")
+        if (ext == "ttf" || ext == "otf" || ext == "otb" || ext == "pfb" || ext == "t1")
             files.push_back(p.string());
     };
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(TestPaths::fontCorpus(), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (it->is_regular_file(ec))
-            add(it->path());
+    for (const std::string &folder : TestPaths::corpusFolders()) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (it->is_regular_file(ec))
+                add(it->path());
+        }
     }
     for (const auto &entry : fs::directory_iterator(TestPaths::fixturesDir())) {
         if (entry.path().filename().string().rfind("Glyph", 0) == 0

@@ -98,7 +98,7 @@ TEST(Type1Conversion, TheMadeFontIsDrawnAsTheProgramIs)
 
 // Every character the glyph analysis finds in the program is in the made font's character
 // map, and the analysis of the made font finds them all but those whose glyph draws nothing
-// (a Type 1 program's glyphs all count as drawn).
+// and that are not space characters (a Type 1 program's glyphs all count as drawn).
 TEST(Type1Conversion, TheMadeFontHasTheCharactersOfTheProgram)
 {
     FreeType freetype;
@@ -123,7 +123,7 @@ TEST(Type1Conversion, TheMadeFontHasTheCharactersOfTheProgram)
         for (const uint32_t character : program->validCharacters()) {
             const FT_UInt glyph = FT_Get_Char_Index(drawnFace, character);
             ASSERT_NE(glyph, 0u) << character;
-            if (character == 0x20 || character == 0xA0 || !drawn(drawnFace, glyph).points.empty())
+            if (CharactersAndGlyphsInfo::isSpaceSeparator(character) || !drawn(drawnFace, glyph).points.empty())
                 expected.push_back(character);
         }
         FT_Done_Face(drawnFace);

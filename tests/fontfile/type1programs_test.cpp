@@ -169,6 +169,16 @@ TEST(Type1Programs, HeaderLayoutsGiveTheSameKeys)
         {"%!\n/FullName (Arvenna \\(R\\)) readonly def\n", "Arvenna (R)"},
         // A definition that begins with "(" continues the key before it.
         {"%!\n/FullName (Arvenna)\n/(Arvenna Bold) readonly def\n", "Arvenna Bold"},
+        // The string as PostScript reads it, to its closing parenthesis: escaped and
+        // balanced parentheses are text, what follows the string is not.
+        {"%!\n/FullName (\\(URW\\)++ Arvenna \\(R\\)) readonly def\n", "(URW)++ Arvenna (R)"},
+        {"%!\n/FullName ((c) Arvenna (nested)) readonly def\n", "(c) Arvenna (nested)"},
+        {"%!\n/FullName (Arvenna Bold) readonly def % (a comment\n", "Arvenna Bold"},
+        {"%!\n/FullName (Arvenna Bold)readonly def\n/Weight (Bold) def\n", "Arvenna Bold"},
+        {"%!\n/FullName (Arv\\\nenna\\\\Bold\\051) readonly def\n", "Arvenna\\Bold)"},
+        {"%!\n/FullName\t(Arvenna\nBold) readonly def\n", "Arvenna\nBold"},
+        // An unclosed string ends with its definition.
+        {"%!\n/FullName (Arvenna Bold\n/Weight (Bold) readonly def\n", "Arvenna Bold"},
     };
     for (const auto &c : cases) {
         std::string text = c.header;

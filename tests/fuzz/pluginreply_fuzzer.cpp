@@ -38,7 +38,7 @@ TPX::TPXFontList records()
 const TpxProtocol::Handler *schemaHandler()
 {
     static const std::unique_ptr<TpxProtocol::Handler> handler = [] {
-        std::ifstream file(std::string(TYPARIUM_TESTS_SOURCE_DIR) + "/plugincore/communication.xsd");
+        std::ifstream file(TYPARIUM_TESTS_SOURCE_DIR "/plugincore/communication.xsd");
         std::stringstream text;
         text << file.rdbuf();
         try {

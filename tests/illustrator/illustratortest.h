@@ -15,10 +15,10 @@ namespace IllustratorTest {
 
 struct FontEntry
 {
-    std::string name;
+    std::string name{};
     std::string face = "Regular";
     std::string type = "Open Type";
-    std::string family;
+    std::string family{};
     std::string composite = "False";
 };
 

@@ -355,7 +355,11 @@ TEST_F(Dialogs, ReplacerListsTheHostsFontsAndReturnsTheFirstSelected)
             ADD_FAILURE() << "no replacer dialog";
             return;
         }
-        QTest::qWaitForWindowExposed(dialog);
+        if (!QTest::qWaitForWindowExposed(dialog)) {
+            ADD_FAILURE() << "the replacer dialog was not shown";
+            dialog->reject();
+            return;
+        }
         const QRect row = dialog->list()->visualItemRect(dialog->list()->item(2));
         // As the window system delivers it: a click, then the second press as a double click.
         QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {}, row.center());

@@ -146,8 +146,9 @@ TEST(CoverageScan, RepeatsBlanksAndLineBreaks)
     const CoverageEntry broken = CoverageMeasure::measureFace(*face, record, CoverageInput("a\na"));
     EXPECT_EQ(broken.coveredCharactersCount, face->hasCharacter('\n') ? 2u : 1u);
     EXPECT_EQ(broken.coversInput, face->hasCharacter('\n'));
-    if (!broken.coversInput)
+    if (!broken.coversInput) {
         EXPECT_DOUBLE_EQ(broken.inkUsage, blank.inkUsage); // keeps the last full values
+    }
 }
 
 // A face whose head says 0 units per em is counted but shows "—" for ink and advance.

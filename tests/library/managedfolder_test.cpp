@@ -178,9 +178,10 @@ TEST_F(ManagedFolder, MoveTravelsWithCompanionsAndCleansUp)
     EXPECT_FALSE(QFileInfo::exists(pfbFolder));
     for (QString up = QFileInfo(pfbFolder).path(); up != root; up = QFileInfo(up).path()) {
         ASSERT_TRUE(FileManager::pathIsInsideFolder(up, root)) << up.toStdString();
-        if (QFileInfo::exists(up))
+        if (QFileInfo::exists(up)) {
             EXPECT_FALSE(QDir(up).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
                 << up.toStdString();
+        }
     }
     EXPECT_TRUE(QFileInfo(root).isDir());
 }

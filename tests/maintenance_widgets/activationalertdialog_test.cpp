@@ -136,10 +136,11 @@ TEST(ActivationAlertDialog, TheEngineAsksFromItsWorkerAndEachAnswerActs)
         worker.join();
         EXPECT_EQ(result.load(), c.activated) << c.choice;
         EXPECT_EQ(lib.active->isActive(), c.otherActive) << c.choice;
-        if (c.choice >= 0)
+        if (c.choice >= 0) {
             EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey(
                           QStringLiteral("wayToSolveMultipleActivePsNames")),
                       c.choice);
+        }
         QApplication::processEvents();
     }
 }

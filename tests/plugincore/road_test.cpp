@@ -134,8 +134,7 @@ TEST(PluginRoad, HostStartsTheApplicationAsTheDesktopDoes)
     out = runHost(document, starting);
     qunsetenv("TYPARIUM_AUTOMATION");
     const qint64 pid = applicationPid();
-    if (pid > 0)
-        ::kill(pid_t(pid), SIGTERM);
+    EXPECT_TRUE(EndProgram::end(pid)) << "Typarium did not end when asked to quit";
     EXPECT_EQ(starting.exitCode(), 0) << out.toStdString();
     EXPECT_GT(pid, 0);
     EXPECT_TRUE(out.contains(QStringLiteral("protocol: 4.10"))) << out.toStdString();

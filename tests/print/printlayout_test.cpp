@@ -455,8 +455,9 @@ TEST(Pagination, LinesThatDoNotFitEndAtAWordInsideTheMargin)
             bool number = false;
             word.text.toInt(&number);
             const bool startOfLongWord = word.text.size() > 3 && longWord.startsWith(word.text);
-            if (!c.text.isEmpty() && !number && !startOfLongWord)
+            if (!c.text.isEmpty() && !number && !startOfLongWord) {
                 EXPECT_TRUE(whole.contains(word.text)) << "cut word " << word.text.toStdString();
+            }
         }
     }
 }

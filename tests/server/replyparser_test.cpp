@@ -236,8 +236,9 @@ TEST(ServerReplyParser, LimitsOfARequestStopTheReadingAndSaySo)
         parser.setLimits(c.limits);
         EXPECT_EQ(parser.parseXML(reply.data(), reply.size(), false), c.taken) << c.what;
         EXPECT_EQ(parser.exceededLimits(), !c.taken) << c.what;
-        if (c.taken)
+        if (c.taken) {
             EXPECT_EQ(parser.data()->containers().size(), 50u);
+        }
     }
     // A malformed reply is no limit.
     VLXMLParser broken;

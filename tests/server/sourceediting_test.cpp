@@ -183,7 +183,7 @@ TEST_F(ServerSourceEditing, AReloadWritesEveryRowOfTheReplyOrNone)
     const auto withFonts = [](const std::string &ids) {
         std::string containers;
         for (const char id : ids)
-            containers += std::string("<container><containerId>") + id + "</containerId></container>";
+            containers.append("<container><containerId>").append(1, id).append("</containerId></container>");
         return reply(1, "<sources><source><sourceId>10</sourceId><title>Brand</title><type>1</type>"
                         "<readOrWriteType>2</readOrWriteType><sources><source><sourceId>11</sourceId>"
                         "<title>Headlines</title><type>2</type><readOrWriteType>2</readOrWriteType><containers>"

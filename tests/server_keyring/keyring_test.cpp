@@ -9,6 +9,7 @@
 #include "server/session/vlserversessions.h"
 
 #include "../peers/fontserver/fontserverpeer.h"
+#include "endprogram.h"
 #include "privatebus.h"
 
 #include <QDBusConnection>
@@ -82,14 +83,7 @@ public:
         m_daemon.write("typarium-test");
         m_daemon.closeWriteChannel();
     }
-    ~KeyringDaemon()
-    {
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(3000)) {
-            m_daemon.kill();
-            m_daemon.waitForFinished(2000);
-        }
-    }
+    ~KeyringDaemon() { EndProgram::end(m_daemon, 3000); }
     bool started() const { return m_daemon.state() != QProcess::NotRunning; }
 
 private:

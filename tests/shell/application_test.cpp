@@ -4,7 +4,9 @@
 #include "privatebus.h"
 #include "testenv.h"
 
+#include "additions/fileadditions.h"
 #include "platform/paths.h"
+#include "shell/documentopener.h"
 #include "shell/applicationinstance.h"
 #include "shell/errorreports.h"
 #include "additions/userdefaults.h"
@@ -14,13 +16,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +103,37 @@ TEST(Application, FirstStartShowsTheLibraryAndASecondStartHandsOverItsFile)
     first.signal(SIGTERM);
     EXPECT_EQ(first.waitForExit(), 0) << first.errors().toStdString();
     EXPECT_TRUE(first.saw(QStringLiteral("quit")));
+}
+
+// A font file whose name is not UTF-8 (Latin 1, as archives of older systems hold it), handed
+// over on the command line as its bytes: the import says what is wrong with it, not that it
+// held no compatible font.
+TEST(Application, AFileNamedInLatin1OnTheCommandLineIsRefusedWithWhatIsWrong)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    const QByteArray folder = QFile::encodeName(QDir::homePath());
+    QFile font(QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")));
+    ASSERT_TRUE(font.open(QIODevice::ReadOnly));
+    const QByteArray bytes = font.readAll();
+    const int fd = ::open((folder + "/Caf\xe9.ttf").constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+    // The shell writes the name's byte 0xE9 (octal 351) into the argument.
+    Typarium typarium({QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '%b' \"$1\")\""),
+                       QStringLiteral(TYPARIUM_EXECUTABLE),
+                       QDir::homePath() + QStringLiteral("/Caf\\0351.ttf")},
+                      {}, {}, QStringLiteral("/bin/sh"));
+    ASSERT_TRUE(typarium.waitForMarker(QStringLiteral("ready"))) << typarium.errors().toStdString();
+    EXPECT_TRUE(typarium.waitForText(QStringLiteral("No Fonts Imported: No font of the selected "
+                                                    "files or folders could be imported"), 120000))
+        << typarium.errors().toStdString();
+    EXPECT_TRUE(typarium.waitForText(QStringLiteral("Caf\uFFFD.ttf: The name is not valid UTF-8 "
+                                                    "text, so the file cannot be found by it")))
+        << typarium.errors().toStdString();
+    typarium.signal(SIGTERM);
+    EXPECT_EQ(typarium.waitForExit(), 0) << typarium.errors().toStdString();
 }
 
 // A folder handed over on the command line that holds FIFOs named as fonts and as metadata
@@ -307,6 +344,36 @@ TEST(Application, UnderAnAddressSpaceLimitItStartsAndAnImportWithoutAThreadIsAnE
     app.signal(SIGTERM);
     EXPECT_EQ(app.waitForExit(), 0) << app.errors().toStdString();
     EXPECT_FALSE(app.crashed());
+}
+
+// The desktop entry offers the application for what it opens: font files it imports, the
+// documents whose fonts it finds, its own addresses; never a kind it would only refuse
+// (WOFF2, X11 bitmap fonts, TTX).
+TEST(Application, TheDesktopEntryClaimsOnlyWhatTheApplicationOpens)
+{
+    QFile entry(QStringLiteral(TYPARIUM_DESKTOP_DIR) + QStringLiteral("/com.velmora.Typarium.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    QStringList types;
+    for (const QString &line : QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("MimeType=")))
+            types = line.mid(9).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    ASSERT_GE(types.size(), 5);
+    // Types Debian's shared MIME database does not know, by the extension they stand for.
+    const QHash<QString, QString> unknownToTheDatabase{
+        {QStringLiteral("application/vnd.ms-fontobject"), QStringLiteral("eot")},
+        {QStringLiteral("application/x-font-dfont"), QStringLiteral("dfont")}};
+    const QMimeDatabase database;
+    for (const QString &type : std::as_const(types)) {
+        SCOPED_TRACE(type.toStdString());
+        if (type == QLatin1String("x-scheme-handler/tpx"))
+            continue;
+        const QMimeType known = database.mimeTypeForName(type);
+        const QStringList suffixes = known.isValid() ? known.suffixes()
+                                                     : QStringList{unknownToTheDatabase.value(type)};
+        EXPECT_TRUE(std::any_of(suffixes.cbegin(), suffixes.cend(), [](const QString &suffix) {
+            return FileManager::fontFileExtensions().contains(suffix) || isDocumentExtension(suffix);
+        })) << suffixes.join(u' ').toStdString();
+    }
 }
 
 TEST(Application, DesktopEntryAndMetainfoValidate)

@@ -1,4 +1,5 @@
 // Error reports: which exceptions pass, the reports on disk, and the restart helper.
+#include "endprogram.h"
 #include "eventloop.h"
 #include "privatebus.h"
 #include "testenv.h"
@@ -101,7 +102,6 @@ TEST(Relauncher, StartsTheApplicationOnlyAfterTheOldProcessEnded)
         180000))
         << errors.toStdString();
     EXPECT_FALSE(commandLine().contains(Relauncher::kOption));
-    helper.terminate();
-    EXPECT_TRUE(helper.waitForFinished(60000));
+    EXPECT_TRUE(EndProgram::end(helper)) << "the restarted Typarium did not end when asked to quit";
     EXPECT_EQ(helper.exitCode(), 0);
 }

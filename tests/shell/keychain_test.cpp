@@ -162,8 +162,8 @@ private:
         static const qint64 daemonPid = daemon->processId();
         static const qint64 busPid = bus->daemonPid();
         std::atexit([] {
-            ::kill(pid_t(daemonPid), SIGTERM);
-            ::kill(pid_t(busPid), SIGTERM);
+            ::kill(pid_t(daemonPid), SIGKILL);
+            ::kill(pid_t(busPid), SIGKILL);
         });
     }
 };

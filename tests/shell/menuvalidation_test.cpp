@@ -159,8 +159,9 @@ TEST(MenuValidation, Rules)
         c.change(state);
         const MenuValidation result = validateMenuItem(c.tag, state);
         EXPECT_EQ(result.enabled, c.enabled) << c.what;
-        if (c.title)
+        if (c.title) {
             EXPECT_EQ(result.title.toStdString(), c.title) << c.what;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 // The built application as a separate process, started in the test's private home (and on
 // its private bus, when the test has one), offscreen, with its start-up steps on stderr.
+#include "endprogram.h"
 #include "eventloop.h"
 
 #include <QFile>
@@ -78,12 +79,15 @@ public:
     qint64 processId() const { return m_process.processId(); }
     // How the program ended: normally (with its exit status) or by a signal.
     bool crashed() const { return m_process.exitStatus() == QProcess::CrashExit; }
-    // The exit status, or -1 when the program still runs or crashed.
-    int waitForExit(int timeoutMs = 60000)
+    // The exit status, or -1 when the program crashed or did not end in time (it is killed
+    // then, so that a program that ignores its quit fails the test at once).
+    int waitForExit(int timeoutMs = EndProgram::kGraceMs)
     {
         // An end already seen while reading its output counts too.
-        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs))
+        if (!EndProgram::waitOrKill(m_process, timeoutMs)) {
+            m_stderr += QStringLiteral("\n(killed: it had not ended %1 ms later)").arg(timeoutMs);
             return -1;
+        }
         m_stderr += QString::fromLocal8Bit(m_process.readAllStandardError());
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }

@@ -142,8 +142,9 @@ TEST_F(MainWindowFrameTest, EveryCommandIsInTheMenusAndOnlyHandledOnesAreEnabled
     for (const MenuCommand &command : menuCommands()) {
         QAction *action = frame->actionNamed(command.action);
         ASSERT_TRUE(action) << command.action.toStdString();
-        if (command.tag)
+        if (command.tag) {
             EXPECT_EQ(frame->actionWithTag(command.tag), action);
+        }
     }
     frame->validateAll();
     // Windows of later work are present and disabled.

@@ -249,9 +249,10 @@ TEST(PreferencesWindow, EveryPaneRendersSharplyAtBothRatios)
             EXPECT_EQ(image.width(), qRound(window.width() * ratio));
             // The pane's widgets fit inside the window.
             for (QWidget *child : window.paneWidget(info.pane)->findChildren<QWidget *>()) {
-                if (child->isVisible())
+                if (child->isVisible()) {
                     EXPECT_TRUE(window.rect().contains(QRect(child->mapTo(&window, QPoint()), child->size())))
                         << info.identifier.toStdString() << " " << child->metaObject()->className();
+                }
             }
             if (!folder.isEmpty())
                 image.save(QStringLiteral("%1/preferences-%2@%3x.png")
@@ -266,9 +267,10 @@ TEST(PreferencesWindow, EveryPaneRendersSharplyAtBothRatios)
         tabs->setCurrentIndex(tab);
         QCoreApplication::processEvents();
         for (QWidget *child : tabs->currentWidget()->findChildren<QWidget *>()) {
-            if (child->isVisible())
+            if (child->isVisible()) {
                 EXPECT_TRUE(window.rect().contains(QRect(child->mapTo(&window, QPoint()), child->size())))
                     << tab << " " << child->metaObject()->className();
+            }
         }
         if (!folder.isEmpty())
             render(window, 2).save(QStringLiteral("%1/preferences-preview-tab%2@2x.png")

@@ -221,8 +221,9 @@ TEST_F(StoreTest, TextRequestsTravelUnencodedInCodePage1250)
         const StoreService::Request &request = service.requests().last();
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.body, c.sent) << c.toAddress;
-        if (!c.sent.isEmpty())
+        if (!c.sent.isEmpty()) {
             EXPECT_EQ(*reply, QStringLiteral("OK \u0160"));
+        }
     }
 
     // A failure reads as an empty text.

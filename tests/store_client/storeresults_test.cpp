@@ -266,8 +266,9 @@ TEST(StoreSearchForm, FieldsExcludeEachOtherAndTheSearchButtonWantsAWordOfThreeL
         EXPECT_EQ(form.searchEnabled(), c.search);
         EXPECT_FALSE(form.cancelEnabled());
         for (int other = 0; other < F::FieldCount; ++other)
-            if (other != c.field)
+            if (other != c.field) {
                 EXPECT_EQ(form.fieldEnabled(F::Field(other)), c.others);
+            }
         EXPECT_EQ(form.optionsEnabled(), c.options);
     }
 
@@ -429,8 +430,9 @@ TEST(StoreLinks, OnlyTheExactFormsCountAndNoneAddsFields)
         SCOPED_TRACE(c.text.toStdString());
         const StoreLinks::Link link = StoreLinks::parse(c.text);
         EXPECT_EQ(link.kind, c.kind);
-        if (c.kind == K::Search || c.kind == K::TooShort || c.kind == K::Request)
+        if (c.kind == K::Search || c.kind == K::TooShort || c.kind == K::Request) {
             EXPECT_EQ(link.term, c.term);
+        }
         EXPECT_EQ(link.linkCode, c.code);
         EXPECT_EQ(link.identifier, c.id);
     }

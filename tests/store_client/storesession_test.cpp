@@ -99,8 +99,9 @@ TEST_F(StoreSessionTest, ANewPasswordRequestEndsWithItsNoticeInEveryCase)
         session.requestNewPasswordFor("ann+fonts@example.com");
         ASSERT_TRUE(turnEventLoopUntil([&] { return restored == before + 1; }));
         EXPECT_EQ(prompt.alerts, c.alerts);
-        if (!c.alerts.isEmpty())
+        if (!c.alerts.isEmpty()) {
             EXPECT_TRUE(prompt.askedAlerts().back().message.contains(c.message)) << prompt.askedAlerts().back().message.toStdString();
+        }
     }
     EXPECT_EQ(service.requestsWithCode(5).value(0).field("data[email]"), QStringLiteral("ann+fonts@example.com"));
 }

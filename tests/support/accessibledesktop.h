@@ -4,6 +4,7 @@
 // own and the accessibility bus on it (with its registry), for a test that runs itself again
 // there on the X11 platform with the toolkit's accessibility on. The test program draws
 // offscreen and has no accessibility; the run on this desktop does. Tests only.
+#include "endprogram.h"
 #include "privatebus.h"
 #include "testenv.h"
 #include "waituntil.h"
@@ -27,14 +28,8 @@ public:
     ~AccessibleDesktop()
     {
         // Asked to end first, so that the bus launcher ends the bus it started; then ended.
-        for (QProcess *process : {&m_launcher, &m_server}) {
-            if (process->state() == QProcess::NotRunning)
-                continue;
-            process->terminate();
-            if (!process->waitForFinished(3000))
-                process->kill();
-            process->waitForFinished(2000);
-        }
+        for (QProcess *process : {&m_launcher, &m_server})
+            EndProgram::end(*process, 3000);
     }
 
     // Empty when the desktop runs; otherwise why not.
@@ -107,12 +102,8 @@ public:
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
         const bool finished = child.waitForStarted(30000) && child.waitForFinished(480000);
-        if (!finished) {
-            child.terminate();
-            if (!child.waitForFinished(3000))
-                child.kill();
-            child.waitForFinished(2000);
-        }
+        if (!finished)
+            EndProgram::end(child, 3000);
         *output = child.readAll();
         return finished && child.exitCode() == 0 && output->contains("[  PASSED  ] 1 test");
     }

@@ -3,6 +3,7 @@
 // For the plug-in road tests: the application runs as the desktop starts it, in the test's
 // HOME on a private bus, with the two test fonts added to its library; the plug-ins' own
 // request tells how many of a font the library holds.
+#include "endprogram.h"
 #include "privatebus.h"
 #include "testenv.h"
 
@@ -131,12 +132,7 @@ public:
     Application &operator=(const Application &) = delete;
     ~Application()
     {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(20000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
+        EXPECT_TRUE(EndProgram::end(m_process)) << "Typarium did not end when asked to quit";
     }
 
     // Returns once the library holds both fonts; wrap in ASSERT_NO_FATAL_FAILURE.

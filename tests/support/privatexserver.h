@@ -1,5 +1,7 @@
 #pragma once
 
+#include "endprogram.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -28,14 +30,7 @@ public:
         if (isNumber)
             m_display = display;
     }
-    ~PrivateXServer()
-    {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
-        }
-    }
+    ~PrivateXServer() { EndProgram::end(m_server, 5000); }
     PrivateXServer(const PrivateXServer &) = delete;
     PrivateXServer &operator=(const PrivateXServer &) = delete;
 

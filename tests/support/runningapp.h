@@ -7,6 +7,7 @@
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/tpxapplication.h"
 #include "webpreview/widgets/webpreviewinstall.h"
+#include "testwatchdog.h"
 #include "waituntil.h"
 
 #include <QAbstractItemView>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace RunningApp {
 
@@ -40,10 +42,12 @@ inline int runApplication(const QStringList &arguments, const std::function<void
     // Questions are answered headless with their first button.
     options.automation = true;
     bool ran = false;
+    std::optional<TestWatchdog::Bound> quitting;
     QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&] {
         QTimer::singleShot(0, &delegate, [&] {
             ran = true;
             steps(delegate);
+            quitting.emplace(TestWatchdog::kQuitSeconds, "the application to end after its quit");
             if (!delegate.isQuitting())
                 delegate.requestQuit();
         });
@@ -56,6 +60,7 @@ inline int runApplication(const QStringList &arguments, const std::function<void
         }
     });
     const int status = delegate.run(options);
+    quitting.reset();
     EXPECT_TRUE(ran) << "the start-up never ended";
     return status;
 }
@@ -75,6 +80,7 @@ inline int runFirstStart(const std::function<void(ApplicationDelegate &)> &steps
     ApplicationDelegate delegate(app);
     ApplicationDelegate::Options options;
     bool ran = false;
+    std::optional<TestWatchdog::Bound> quitting;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &delegate, [&] {
         for (QWidget *window : QApplication::topLevelWidgets())
@@ -83,6 +89,7 @@ inline int runFirstStart(const std::function<void(ApplicationDelegate &)> &steps
                 poll.stop();
                 QTimer::singleShot(0, &delegate, [&] {
                     steps(delegate);
+                    quitting.emplace(TestWatchdog::kQuitSeconds, "the application to end after its quit");
                     QTimer::singleShot(2000, &delegate, [] {
                         ADD_FAILURE() << "the steps did not end the application";
                         QCoreApplication::exit(1);
@@ -98,6 +105,7 @@ inline int runFirstStart(const std::function<void(ApplicationDelegate &)> &steps
         }
     });
     const int status = delegate.run(options);
+    quitting.reset();
     EXPECT_TRUE(ran) << "the setup assistant never showed";
     return status;
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <set>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -99,6 +101,82 @@ std::string fontCorpus()
     return env && *env ? env : TYPARIUM_FONT_CORPUS;
 }
 std::string python() { return TYPARIUM_PYTHON; }
+
+namespace {
+std::string shellQuoted(const std::string &text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+} // namespace
+
+std::string unpackedPackage(const std::string &package)
+{
+    const fs::path folder = fs::path(TYPARIUM_PACKAGES_DIR) / package;
+    const fs::path root = folder / "root";
+    const fs::path done = folder / ".unpacked";
+    if (fs::exists(done))
+        return root.string();
+    std::error_code ec;
+    fs::create_directories(TYPARIUM_PACKAGES_DIR, ec);
+    // Test programs running at once unpack a package once between them.
+    const int lock = ::open((fs::path(TYPARIUM_PACKAGES_DIR) / ".lock").c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+        ADD_FAILURE() << "cannot lock " << TYPARIUM_PACKAGES_DIR;
+        if (lock >= 0)
+            ::close(lock);
+        return {};
+    }
+    if (!fs::exists(done)) {
+        fs::remove_all(folder, ec);
+        const fs::path work = folder.string() + ".download";
+        fs::remove_all(work, ec);
+        fs::create_directories(work, ec);
+        const std::string download = "cd " + shellQuoted(work.string())
+                                     + " && timeout 600 apt-get download -qq "
+                                     + shellQuoted(package) + " 2>/dev/null";
+        std::string deb;
+        if (std::system(download.c_str()) == 0) {
+            for (const auto &entry : fs::directory_iterator(work, ec))
+                if (entry.path().extension() == ".deb")
+                    deb = entry.path().string();
+        }
+        const std::string unpack = "dpkg-deb -x " + shellQuoted(deb) + " "
+                                   + shellQuoted((work / "root").string());
+        if (!deb.empty() && std::system(unpack.c_str()) == 0) {
+            fs::remove(deb, ec);
+            fs::rename(work, folder, ec);
+            std::ofstream(done.string()) << package << "\n";
+        } else {
+            ADD_FAILURE() << "the Debian package " << package << " could not be downloaded and "
+                          << "unpacked into " << TYPARIUM_PACKAGES_DIR;
+            fs::remove_all(work, ec);
+        }
+    }
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    return fs::exists(done) ? root.string() : std::string();
+}
+
+const std::vector<std::string> &corpusPackages()
+{
+    static const std::vector<std::string> packages{"fonts-noto-color-emoji",
+                                                   "fonts-ipafont-gothic", "fonts-terminus-otb",
+                                                   "xfonts-terminus"};
+    return packages;
+}
+
+std::vector<std::string> corpusFolders()
+{
+    std::vector<std::string> folders{fontCorpus()};
+    for (const std::string &package : corpusPackages())
+        if (const std::string root = unpackedPackage(package); !root.empty())
+            folders.push_back(root + "/usr/share/fonts");
+    return folders;
+}
 
 } // namespace TestPaths
 

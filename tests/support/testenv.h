@@ -38,6 +38,16 @@ std::string sourceFixture(const std::string &name);
 std::string testSource(const std::string &relativePath);
 // Folder of real fonts for the larger runs (default /usr/share/fonts).
 std::string fontCorpus();
+// The files of a Debian package, unpacked (apt-get download, dpkg-deb -x) into the build's
+// own folder once and kept there: a package's fonts without installing it on the machine.
+// The root of its tree; empty, with the failure added to the running test, when it could
+// not be had.
+std::string unpackedPackage(const std::string &package);
+// The font packages the corpus holds beside fontCorpus(): a colour emoji face (CBDT/CBLC),
+// Japanese faces, and a bitmap font as bitmap-only sfnt (.otb) and X11 files (.pcf.gz).
+const std::vector<std::string> &corpusPackages();
+// fontCorpus() and the font folders of corpusPackages().
+std::vector<std::string> corpusFolders();
 // Python with fontTools, for tests that compare with it.
 std::string python();
 }

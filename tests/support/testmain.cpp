@@ -2,6 +2,7 @@
 // for tests that need an event loop.
 #include "qtisolation.h"
 #include "testenv.h"
+#include "testwatchdog.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    TestWatchdog::install();
     ScopedTestHome home;
     TestIsolation::install();
     installQtIsolation();

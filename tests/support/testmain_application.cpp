@@ -3,6 +3,7 @@
 #include "qtisolation.h"
 #include "offscreenscreen.h"
 #include "testenv.h"
+#include "testwatchdog.h"
 
 #include "platform/fontconfigwarmup.h"
 #include "shell/errorreports.h"
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     if (argc > 1 && std::strcmp(argv[1], Relauncher::kOption) == 0)
         return 0;
     testing::InitGoogleTest(&argc, argv);
+    TestWatchdog::install();
     ScopedTestHome home;
     TestIsolation::install();
     installQtIsolation();

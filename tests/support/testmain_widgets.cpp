@@ -2,6 +2,7 @@
 // (offscreen in CTest) for menus, controls, fonts and pixmaps.
 #include "qtisolation.h"
 #include "testenv.h"
+#include "testwatchdog.h"
 
 #include "offscreenscreen.h"
 
@@ -11,6 +12,7 @@
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    TestWatchdog::install();
     ScopedTestHome home;
     TestIsolation::install();
     installQtIsolation();

@@ -551,7 +551,7 @@ TEST(UserPathsInfoWindow, TheFocusedArrowButtonShowsItsFocusFrameAfterATab)
     SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSans.ttf")).toStdString(), "fonts-dejavu-core");
     SKIP_WITHOUT_FILE((kDejaVu + QStringLiteral("/DejaVuSansMono.ttf")).toStdString(), "fonts-dejavu-core");
     onEveryFaceOf({QStringLiteral("DejaVuSans.ttf"), QStringLiteral("DejaVuSansMono.ttf")},
-                  [&](MainWindowFrame *frame, InfoWindow *info) {
+                  [&](MainWindowFrame *, InfoWindow *info) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(info));
         // The window's first focus, which it takes on activation: an arrow button.
         auto *arrow = qobject_cast<QToolButton *>(QApplication::focusWidget());

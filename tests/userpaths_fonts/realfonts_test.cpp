@@ -3,9 +3,7 @@
 // Windows records, a file cut short, a WOFF2 file, class kerning of millions of pairs),
 // imported with File > Import Fonts and looked at in the list, the report and the
 // information window.
-#include "fontpaths.h"
-#include "runningapp.h"
-#include "testenv.h"
+#include "importpaths.h"
 
 #include "activation/fontcontroller.h"
 #include "fontfile/purefont.h"
@@ -38,109 +36,12 @@
 
 namespace {
 
+using namespace ImportPaths;
 using RunningApp::runApplication;
-using RunningApp::waitUntil;
 
 const char *const kFonts[] = {"TypariumWindows-Bold.otf", "TypariumCut-Bold.otf",
                               "TypariumTest-Regular.ttf", "GlyphKern-Regular.ttf",
                               "GlyphKernCapped-Regular.ttf", "GlyphLatin-Regular.ttf"};
-
-QString copyInto(const QString &folder, const char *name)
-{
-    QDir().mkpath(folder);
-    const QString target = folder + QLatin1Char('/') + QLatin1String(name);
-    EXPECT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture(name)), target)) << name;
-    return target;
-}
-
-void activate(QWidget *window)
-{
-    window->raise();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-}
-
-void waitForEngine()
-{
-    EXPECT_TRUE(waitUntil([] { return !FontController::sharedController().isWorking(); }));
-    QTest::qWait(50);
-}
-
-// File > Import Fonts with the report asked for, the files chosen in the panel by name.
-void importWithReport(MainWindowFrame *frame, const QString &folder, const QString &names)
-{
-    bool answered = false;
-    QTimer::singleShot(0, frame, [&] {
-        QFileDialog *panel = nullptr;
-        const auto closeOnFailure = qScopeGuard([&] {
-            if (!answered && panel)
-                panel->reject();
-        });
-        ASSERT_TRUE(waitUntil([&] {
-            return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
-        }));
-        for (QCheckBox *box : panel->findChildren<QCheckBox *>())
-            if (box->text() == QLatin1String("Show the import report") && !box->isChecked())
-                QTest::mouseClick(box, Qt::LeftButton);
-        panel->setDirectory(folder);
-        auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_TRUE(name);
-        name->clear();
-        QTest::keyClicks(name, names);
-        QTest::qWait(300);
-        if (QWidget *popup = QApplication::activePopupWidget())
-            QTest::keyClick(popup, Qt::Key_Escape);
-        QTest::keyClick(name, Qt::Key_Return);
-        answered = true;
-    });
-    activate(frame);
-    QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+O")));
-    ASSERT_TRUE(waitUntil([&] { return answered; }));
-    waitForEngine();
-}
-
-QWidget *visibleWindowOfClass(const char *className)
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->inherits(className))
-            return window;
-    return nullptr;
-}
-
-// Opens the information window of the list's row showing `title` by a double click.
-QWidget *openInformation(MainWindowFrame *frame, const QString &title)
-{
-    QAbstractItemView *view = frame->fontView();
-    const QModelIndex row = rowShowing(view, title);
-    EXPECT_TRUE(row.isValid()) << title.toStdString();
-    if (!row.isValid())
-        return nullptr;
-    view->scrollTo(row);
-    const QPoint at = view->visualRect(row).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    QWidget *info = nullptr;
-    waitUntil([&] { return (info = visibleWindowOfClass("InfoWindow")) != nullptr; });
-    return info;
-}
-
-// The texts of the labels of a window.
-QStringList labelTexts(QWidget *window)
-{
-    QStringList texts;
-    for (QLabel *label : window->findChildren<QLabel *>())
-        texts << label->text();
-    return texts;
-}
-
-QString sqlite(const QString &sql)
-{
-    QProcess process;
-    process.start(QStringLiteral("sqlite3"),
-                  {DBController::sharedController().databasePath(), sql});
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 } // namespace
 
@@ -165,11 +66,7 @@ TEST(UserPathsFonts, AFolderOfRealFontsIsImportedShownAndReportedAsOtherPrograms
 
         // The report counts every file: TrueType files as TrueType whatever their layout
         // tables, the cut file as broken, the WOFF2 file as not read, with why.
-        QWidget *sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (sheet = visibleWindowOfClass("ImportReportSheet")); }));
-        auto *text = sheet->findChild<QTextBrowser *>();
-        ASSERT_TRUE(text);
-        const QString report = text->toPlainText();
+        const QString report = importReport();
         EXPECT_TRUE(report.contains(QStringLiteral("2 OpenType fonts"))) << report.toStdString();
         EXPECT_TRUE(report.contains(QStringLiteral("4 TrueType fonts"))) << report.toStdString();
         EXPECT_TRUE(report.contains(folder + QStringLiteral("/Web.woff2: WOFF2")))
@@ -179,7 +76,6 @@ TEST(UserPathsFonts, AFolderOfRealFontsIsImportedShownAndReportedAsOtherPrograms
             << report.toStdString();
         EXPECT_TRUE(report.contains(QStringLiteral("0 fonts are damaged or miss their printer-font files")))
             << report.toStdString();
-        sheet->close();
 
         // The face named only by Windows records has its family in its own row, which the
         // plug-ins' requests by family name look up; the cut file is broken.

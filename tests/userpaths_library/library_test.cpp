@@ -901,8 +901,9 @@ TEST(LibraryWindow, GroupingKeepsEverySelectedFaceSelectedInTheList)
     pressKey(fontList(), Qt::Key_A, Qt::ControlModifier);
     // Read once as the list is: the answer the changes below must not leave standing.
     EXPECT_EQ(frame().currentState(true).canActivateFonts, before.canActivateFonts);
-    if (!wereInactive.isEmpty())
+    if (!wereInactive.isEmpty()) {
         EXPECT_TRUE(fonts.activateContainers(wereInactive, true));
+    }
     regroupedMenusAsTheWalk(false);
     fonts.deactivateContainers({ActivationObject(one)}, true);
     regroupedMenusAsTheWalk(true);
@@ -1315,8 +1316,9 @@ TEST(LibraryWindow, AfterSelectAllThePaneAndCommandsSeeExactlyTheSelection)
     EXPECT_TRUE(namesTheFace) << panel->copyText().toStdString();
     // The counts' rows wait hidden for the next selection of several: none of them is seen.
     for (const QLabel *label : panel->findChildren<QLabel *>())
-        if (label->isVisible())
+        if (label->isVisible()) {
             EXPECT_FALSE(label->text().startsWith(QStringLiteral("Fonts ("))) << label->text().toStdString();
+        }
     // The menus answer for the clicked row's file alone.
     const FontContainerPtr clicked = model->selectedFonts().constFirst()->container();
     ASSERT_TRUE(clicked);
@@ -1549,11 +1551,12 @@ TEST(LibraryWindow, FontsShownAgainFollowsWhatChangedMeanwhile)
         const std::optional<LibraryController::SourceCounts> listed = model->sourceCounts();
         const SourceItemCounts walked = sourceItemCounts(*sources().selectedSet());
         EXPECT_TRUE(listed);
-        if (listed)
+        if (listed) {
             EXPECT_EQ(std::tuple(listed->fonts, listed->activeFonts, listed->containers, listed->activeContainers,
                                  listed->families, listed->allSuitcases),
                       std::tuple(walked.fonts, walked.activeFonts, walked.containers, walked.activeContainers,
                                  walked.families, walked.allSuitcases));
+        }
         sources().refreshLibraryOutline();
         const Shown rebuilt = shown();
         EXPECT_EQ(back, rebuilt) << describe(back) << "\n" << describe(rebuilt);

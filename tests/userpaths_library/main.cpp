@@ -4,6 +4,7 @@
 #include "privatebus.h"
 #include "offscreenscreen.h"
 #include "testenv.h"
+#include "testwatchdog.h"
 #include "userpaths.h"
 
 #include "shell/widgets/applicationdelegate.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -31,6 +34,7 @@ int main(int argc, char **argv)
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    TestWatchdog::install();
     // One HOME for the whole run: the application and its library live as long as it.
     ScopedTestHome home;
     useDesktopSizedOffscreenScreen(home.root());
@@ -55,10 +59,12 @@ int main(int argc, char **argv)
     g_delegate = &delegate;
     delegate.setWebPreview(WebPreviewInstall::attach);
     int status = 1;
-    QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&status] {
-        QTimer::singleShot(0, [&status] {
+    std::optional<TestWatchdog::Bound> quitting;
+    QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&status, &quitting] {
+        QTimer::singleShot(0, [&status, &quitting] {
             UserPaths::waitForImport();
             status = RUN_ALL_TESTS();
+            quitting.emplace(TestWatchdog::kQuitSeconds, "the application to end after the last test");
             QCoreApplication::exit(status);
         });
     });
@@ -67,5 +73,6 @@ int main(int argc, char **argv)
     // Questions are answered headless, as for every tool that drives the program.
     options.automation = true;
     const int exitStatus = delegate.run(options);
+    quitting.reset();
     return status != 0 ? status : exitStatus;
 }

@@ -224,7 +224,7 @@ TEST(Panes, ADoubleClickOnThePrintPreviewsCounterTakesAPageToGoTo)
     const int count = window->preview()->pageCount();
     ASSERT_GE(count, 2);
     window->activateWindow();
-    QTest::qWaitForWindowActive(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
     auto *counter = find<VLDoubleclickTextField>(QStringLiteral("pageCounter"));
     ASSERT_TRUE(counter);
@@ -505,7 +505,7 @@ TEST(Panes, PrintPreviewLinesEndInsideAWideRightMargin)
     }
     ASSERT_TRUE(window) << "no print window";
     window->activateWindow();
-    QTest::qWaitForWindowActive(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     if (window->marginsBox()->isChecked())
         QTest::mouseClick(window->marginsBox(), Qt::LeftButton, {}, QPoint(5, window->marginsBox()->height() / 2));
     ASSERT_FALSE(window->preview()->showsMargins());

@@ -143,8 +143,9 @@ TEST(UserPathsServer, AnAdministratorAddsAUserThroughTheConsole)
         QTest::keyClick(console->saveButton(), Qt::Key_Space);
         ASSERT_TRUE(waitUntil([&] { return server.serverHasUser("nina"); }));
         for (const auto &user : server.admin.usersNow())
-            if (user.at("shortName") == "nina")
+            if (user.at("shortName") == "nina") {
                 EXPECT_EQ(user.at("password"), FontServerAccounts::md5Hex("n1na-pw"));
+            }
         EXPECT_FALSE(console->saveButton()->isEnabled());
         EXPECT_EQ(console->usersList()->count(), 4);
         console->close();

@@ -2,6 +2,7 @@
 // request window, and the program that asked comes back to the front. On a real X server with
 // a window manager (Xvfb and openbox): the test runs itself again there, this process drawing
 // offscreen.
+#include "endprogram.h"
 #include "privatebus.h"
 #include "privatexserver.h"
 #include "runningapp.h"
@@ -41,15 +42,6 @@ quint64 activeWindow()
     return id.hasMatch() ? id.captured(1).toULongLong(nullptr, 16) : 0;
 }
 
-void endProcess(QProcess &process)
-{
-    process.terminate();
-    if (!process.waitForFinished(2000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
 } // namespace
 
 TEST(UserPathsShell, AfterAFontRequestTheProgramThatAskedComesBackToTheFront)
@@ -83,7 +75,7 @@ TEST(UserPathsShell, AfterAFontRequestTheProgramThatAskedComesBackToTheFront)
         if (!finished)
             child.kill();
         const QByteArray output = child.readAll();
-        endProcess(manager);
+        EndProgram::end(manager, 2000);
         qunsetenv("DISPLAY");
         ASSERT_TRUE(finished) << output.constData();
         EXPECT_EQ(child.exitCode(), 0) << output.constData();

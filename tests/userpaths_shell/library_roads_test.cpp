@@ -431,6 +431,8 @@ TEST(UserPathsShell, ASignalEndsTheRunningApplicationAfterAnEarlierOneEnded)
         volatile char deeper[16384];
         deeper[0] = 0;
         RunningApp::runApplication([](ApplicationDelegate &) {});
+        // Read after the run, so that the frame is held through it.
+        (void)deeper[0];
     }();
     bool quitting = false;
     RunningApp::runApplication([&](ApplicationDelegate &delegate) {

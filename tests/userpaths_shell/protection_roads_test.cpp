@@ -1,6 +1,7 @@
 // A font server that locks down the user's font folder keeps it locked while Typarium is
 // closed: the user's systemd runs the keeper from a unit that Typarium writes at the login and
 // removes when no server asks any more.
+#include "endprogram.h"
 #include "serverpaths.h"
 #include "testenv.h"
 
@@ -85,8 +86,7 @@ TEST(UserPathsServerLockdown, TheLockedFolderStaysLockedWhileTypariumIsClosed)
     EXPECT_FALSE(QFile::exists(fonts + QStringLiteral("/Dropped.otf")));
     EXPECT_TRUE(QFile::exists(fonts + QStringLiteral("/Mine.otf")));
     // A font dropped while nothing watched goes aside once the protection is back.
-    keeper.terminate();
-    ASSERT_TRUE(keeper.waitForFinished(5000));
+    ASSERT_TRUE(EndProgram::end(keeper, 5000)) << "the keeper did not end when asked to";
     put(fonts + QStringLiteral("/WhileOff.otf"), font);
 
     runApplication([&](ApplicationDelegate &delegate) {

@@ -199,7 +199,8 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         ASSERT_TRUE(waitUntil([&] { return preview->model()->rowCount() == 1; }));
         preview->setFocus();
         preview->setCurrentIndex(preview->model()->index(0, 0));
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                  preview->viewport()->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(preview->viewport(), &menuKey);
         QAction *activate = nullptr;
         ASSERT_TRUE(waitUntil([&] {

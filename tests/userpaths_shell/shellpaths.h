@@ -2,6 +2,7 @@
 
 // What the tests of the running application share: its windows found by name, rows found by
 // what they show, clicks and keys as a user gives them.
+#include "filepanel.h"
 #include "runningapp.h"
 #include "testenv.h"
 
@@ -93,23 +94,6 @@ inline void activate(QWidget *window)
     window->raise();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-}
-
-// Chooses in a file panel: the folder as a click in its side bar would, then the names typed
-// into its name field and Return, once the panel's completion list (which loads the folder in
-// the background) has shown and been dismissed.
-inline void chooseInPanel(QFileDialog *panel, const QString &folder, const QString &names)
-{
-    panel->setDirectory(folder);
-    auto *name = findIn<QLineEdit>(panel, "fileNameEdit");
-    ASSERT_TRUE(name);
-    name->clear();
-    QTest::keyClicks(name, names);
-    QTest::qWait(300);
-    if (QWidget *popup = QApplication::activePopupWidget())
-        QTest::keyClick(popup, Qt::Key_Escape);
-    QTest::keyClick(name, Qt::Key_Return);
-    QTest::qWait(100);
 }
 
 inline void click(QAbstractItemView *view, const QModelIndex &index)

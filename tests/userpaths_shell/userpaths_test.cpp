@@ -1526,8 +1526,9 @@ TEST(UserPathsShell, TheFirstStartUsesTheScreenAndASavedFrameFitsIt)
         ASSERT_TRUE(frame);
         ASSERT_TRUE(waitUntil([&] { return frame->isVisible(); }));
         EXPECT_TRUE(wholeOnScreen(frame)) << frame->width() << "x" << frame->height();
-        if (WindowGeometry::applicationScale() == 1.0)
+        if (WindowGeometry::applicationScale() == 1.0) {
             EXPECT_EQ(frame->geometry().size(), QSize(1421, 916));
+        }
     });
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(key), fits);
 }

@@ -352,7 +352,8 @@ TEST(WebPreviewInstall, TheEngineIsRefusedOnlyWhereItWouldEndTheProcess)
     for (const auto &c : cases) {
         const QString why = WebPreviewInstall::whyEngineCannotStart(c.root, c.disable, c.flags);
         EXPECT_EQ(!why.isEmpty(), c.refused) << c.root << " " << c.disable << " " << c.flags;
-        if (c.refused)
+        if (c.refused) {
             EXPECT_TRUE(why.contains(QLatin1String("root")));
+        }
     }
 }

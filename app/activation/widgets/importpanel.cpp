@@ -183,9 +183,11 @@ void ImportPanel::accept()
     const QStringList files = selectedFiles();
     if (files.isEmpty())
         return;
+    // The panel tells what is missing; of a name that was not UTF-8, which the panel lists
+    // but cannot open, the import tells what is wrong.
     for (const QString &file : files)
-        if (!QFileInfo::exists(file))
-            return QFileDialog::accept(); // the panel tells what is missing
+        if (!QFileInfo::exists(file) && !file.contains(QChar::ReplacementCharacter))
+            return QFileDialog::accept();
     QDialog::accept();
 }
 

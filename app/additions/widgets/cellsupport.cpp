@@ -94,13 +94,6 @@ QSizeF logicalSize(const QImage &image)
     return image.isNull() ? QSizeF() : QSizeF(image.size()) / image.devicePixelRatio();
 }
 
-QScrollArea *enclosingScrollArea(const QWidget *widget)
-{
-    // The content's parent is the scroll area's viewport.
-    const QWidget *viewport = widget ? widget->parentWidget() : nullptr;
-    return qobject_cast<QScrollArea *>(viewport ? viewport->parentWidget() : nullptr);
-}
-
 namespace {
 
 // The store-link arrow: an arrow in a disc, white on the focused selection, pressed darker.
@@ -176,18 +169,6 @@ void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down)
         found = arrows.insert(key, image);
     }
     painter.drawImage(rect.topLeft(), *found);
-}
-
-void drawSelectionBackground(QPainter *painter, const QStyleOptionViewItem &option)
-{
-    QStyleOptionViewItem background = option;
-    background.text.clear();
-    background.icon = QIcon();
-    background.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration
-                             | QStyleOptionViewItem::HasCheckIndicator);
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
 }
 
 namespace {

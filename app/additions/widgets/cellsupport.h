@@ -28,14 +28,9 @@ bool isSelected(const QStyleOptionViewItem &option);
 QImage rowIcon(const QString &name);
 // An image's size in points (device pixels over its ratio); empty for a null image.
 QSizeF logicalSize(const QImage &image);
-// The scroll area whose content the widget is, or null.
-QScrollArea *enclosingScrollArea(const QWidget *widget);
 
 // The store-link arrow: white on the focused selection, darker while pressed.
 void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down);
-
-// The style's selected-row background over the option's rect, without contents.
-void drawSelectionBackground(QPainter *painter, const QStyleOptionViewItem &option);
 
 // One line of text in the painter's font and pen, elided at the right to the rect's width
 // and aligned in it. The elided line's layout is kept for the next paint of the same text in

@@ -45,16 +45,6 @@ AHUFF::AHUFF(BITIO &bio, int symbolCount)
     }
 }
 
-int AHUFF::BitsUsed(uint32_t value)
-{
-    int bits = 1;
-    while (value > 1) {
-        value >>= 1;
-        ++bits;
-    }
-    return bits;
-}
-
 int AHUFF::ReadSymbol()
 {
     int a = kRoot;

@@ -17,9 +17,6 @@ public:
 
     int ReadSymbol();
 
-    // Bits needed to write the value, at least 1.
-    static int BitsUsed(uint32_t value);
-
 private:
     struct Node
     {

@@ -22,8 +22,11 @@ QList<qint64> ascending(const QSet<qint64> &ids)
 std::string joined(const QList<qint64> &ids)
 {
     std::string out;
-    for (qint64 id : ids)
-        out += (out.empty() ? "" : ",") + std::to_string(id);
+    for (qint64 id : ids) {
+        if (!out.empty())
+            out += ',';
+        out += std::to_string(id);
+    }
     return out;
 }
 

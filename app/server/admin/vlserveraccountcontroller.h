@@ -165,17 +165,17 @@ public:
     const std::vector<std::shared_ptr<VLMapObject>> &domains() const { return m_domains; }
     struct DomainForm
     {
-        QString domain;
+        QString domain{};
         bool useSSL = false;
         int port = 389;
         bool anonymous = true;
-        QString username;
+        QString username{};
         // The stored bind password is never shown: the field starts empty and an untouched
         // one keeps what the server has.
-        QString password;
+        QString password{};
         bool passwordEdited = false;
         bool hasStoredPassword = false;
-        QString baseSearchDN;
+        QString baseSearchDN{};
     };
     DomainForm formForDomain(const VLMapObject *record) const;
     // The message of the first rule the form breaks, empty when it may be saved.

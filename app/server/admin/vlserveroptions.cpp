@@ -89,43 +89,43 @@ std::map<std::string, std::string> VLServerOptions::dataForGroup(VLOptionGroup g
     const auto hide = [](const Hide &h) { return std::to_string(h.on ? h.tag : 0); };
     switch (group) {
     case VLOptionGroup::Compression:
-        out["compressionFactor"] = compressFiles ? std::to_string(compressionFactor) : "0";
+        out.emplace("compressionFactor", compressFiles ? std::to_string(compressionFactor) : "0");
         break;
     case VLOptionGroup::AutoLogout:
         if (autoLogout) {
             autoLogoutHours = std::clamp(autoLogoutHours, 1, 96);
-            out["autoLogoutIdleTime"] = std::to_string(autoLogoutHours);
+            out.emplace("autoLogoutIdleTime", std::to_string(autoLogoutHours));
         } else {
-            out["autoLogoutIdleTime"] = "0";
+            out.emplace("autoLogoutIdleTime", "0");
         }
         break;
     case VLOptionGroup::Logging:
-        out["LOGGING"] = logging ? "1" : "0";
-        out["LOG_ERRORS"] = logErrors ? "1" : "0";
-        out["LOG_WARNINGS"] = logWarnings ? "1" : "0";
-        out["LOG_DEBUG"] = logDebug ? "1" : "0";
+        out.emplace("LOGGING", logging ? "1" : "0");
+        out.emplace("LOG_ERRORS", logErrors ? "1" : "0");
+        out.emplace("LOG_WARNINGS", logWarnings ? "1" : "0");
+        out.emplace("LOG_DEBUG", logDebug ? "1" : "0");
         break;
     case VLOptionGroup::Mail:
-        out["SMTP_PASSWORD"] = smtpPassword.isEmpty()
-                                   ? std::string("0")
-                                   : EncryptString(smtpPassword.toUtf8().toStdString(), databaseIdentifier);
-        out["SMTP_USERNAME"] = textOrZero(smtpUsername);
-        out["SMTP_ADDRESS"] = textOrZero(smtpAddress);
-        out["SMTP_FROM_MAIL_ADDRESS"] = textOrZero(smtpFromAddress);
-        out["SMTP_AUTHENICATION_TYPE"] = std::to_string(smtpAuthentication);
-        out["SMTP_ENCRYPTION_TYPE"] = std::to_string(smtpEncryption);
-        out["SMTP_PORT"] = std::to_string(smtpPort);
+        out.emplace("SMTP_PASSWORD", smtpPassword.isEmpty()
+                                         ? std::string("0")
+                                         : EncryptString(smtpPassword.toUtf8().toStdString(), databaseIdentifier));
+        out.emplace("SMTP_USERNAME", textOrZero(smtpUsername));
+        out.emplace("SMTP_ADDRESS", textOrZero(smtpAddress));
+        out.emplace("SMTP_FROM_MAIL_ADDRESS", textOrZero(smtpFromAddress));
+        out.emplace("SMTP_AUTHENICATION_TYPE", std::to_string(smtpAuthentication));
+        out.emplace("SMTP_ENCRYPTION_TYPE", std::to_string(smtpEncryption));
+        out.emplace("SMTP_PORT", std::to_string(smtpPort));
         break;
     case VLOptionGroup::Offline:
         applyEnablingRules();
-        out["offlineUsage"] = !allowOfflineUsage ? "-2" : offlineTag == -1 ? "-1" : std::to_string(offlineDays);
+        out.emplace("offlineUsage", !allowOfflineUsage ? "-2" : offlineTag == -1 ? "-1" : std::to_string(offlineDays));
         break;
-    case VLOptionGroup::FontStore: out["hideFontstore"] = hide(hideFontStore); break;
-    case VLOptionGroup::LocalLibrary: out["hideLocal"] = hide(hideLocalLibrary); break;
-    case VLOptionGroup::Import: out["disableImportingFonts"] = hide(disableImporting); break;
+    case VLOptionGroup::FontStore: out.emplace("hideFontstore", hide(hideFontStore)); break;
+    case VLOptionGroup::LocalLibrary: out.emplace("hideLocal", hide(hideLocalLibrary)); break;
+    case VLOptionGroup::Import: out.emplace("disableImportingFonts", hide(disableImporting)); break;
     case VLOptionGroup::Single:
         if (switches.contains(switchKey))
-            out[switchKey.toStdString()] = switches.value(switchKey) ? "-1" : "0";
+            out.emplace(switchKey.toStdString(), switches.value(switchKey) ? "-1" : "0");
         break;
     case VLOptionGroup::None: break;
     }

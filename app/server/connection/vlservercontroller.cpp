@@ -56,25 +56,6 @@ FontContainerPtr VLServerContainerController::containerWithID(quint64 containerI
     return m_table.value(containerID);
 }
 
-FontContainerList VLServerContainerController::containersWithIds(const QList<quint64> &containerIDs) const
-{
-    FontContainerList result;
-    std::lock_guard guard(m_lock);
-    for (const quint64 id : containerIDs)
-        if (const FontContainerPtr container = m_table.value(id))
-            result.append(container);
-    return result;
-}
-
-FontContainerList VLServerContainerController::downloadedContainersWithIds(const QList<quint64> &containerIDs) const
-{
-    FontContainerList result;
-    for (const FontContainerPtr &container : containersWithIds(containerIDs))
-        if (!container->isNotDownloadedFromServer())
-            result.append(container);
-    return result;
-}
-
 void VLServerContainerController::setContainers(const FontContainerList &containers)
 {
     std::lock_guard guard(m_lock);

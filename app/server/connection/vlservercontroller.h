@@ -33,10 +33,6 @@ public:
     // Every container of the table (the set's and those it no longer holds).
     FontContainerList knownContainers() const;
     FontContainerPtr containerWithID(quint64 containerID) const;
-    // The known containers among the ids, in their order; unknown ids are skipped.
-    FontContainerList containersWithIds(const QList<quint64> &containerIDs) const;
-    // Those of them whose files are on this computer.
-    FontContainerList downloadedContainersWithIds(const QList<quint64> &containerIDs) const;
     // Table and set become exactly these containers.
     void setContainers(const FontContainerList &containers);
     // Enters the container in table and set under its id (in place of one known so).

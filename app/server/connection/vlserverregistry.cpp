@@ -257,12 +257,6 @@ std::optional<VLKnownServer> VLServerRegistry::registeredServer(const QString &d
     return *found;
 }
 
-QStringList VLServerRegistry::registeredIdentifiers() const
-{
-    std::lock_guard guard(m_lock);
-    return m_servers.keys();
-}
-
 VLServerRegistry::Discovered VLServerRegistry::serverDiscovered(const QString &databaseIdentifier,
                                                                 const QString &address)
 {

@@ -70,7 +70,6 @@ public:
     void unregisterServer(const QString &databaseIdentifier);
     bool isRegistered(const QString &databaseIdentifier) const;
     std::optional<VLKnownServer> registeredServer(const QString &databaseIdentifier) const;
-    QStringList registeredIdentifiers() const;
     // What to do with a server that discovery resolved.
     enum class Discovered {
         Known,          // registered: hand the address to its transport when not connected

@@ -412,16 +412,6 @@ void VLSocketConnection::setReceivingMemory(const std::shared_ptr<std::string> &
     m_pendingMemory = block;
 }
 
-void VLSocketConnection::resetReceiving()
-{
-    m_currentFile.reset();
-    m_currentMemory.reset();
-    m_decompressor.reset();
-    m_awaitingLength = false;
-    m_lengthBytes.clear();
-    m_remaining = 0;
-}
-
 bool VLSocketConnection::finishFile()
 {
     VLUnzipUtility *decompressor = m_decompressor.get();

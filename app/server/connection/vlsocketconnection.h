@@ -175,7 +175,6 @@ private:
     bool consumeMessage(std::string message);
     bool refuse(Refusal refusal, const std::string &reason, const char *error);
     bool finishFile();
-    void resetReceiving();
 
     std::string m_lastError;
     Refusal m_refusal = Refusal::None;

@@ -68,7 +68,7 @@ VLServerSession::VLServerSession(const SpecialSet::Ptr &serverItem, const QStrin
         serverItem, databaseIdentifier, *m_socketController,
         [this] { return versionIsAtLeast_1_8_andBuildNumber(8623); });
     m_offlineTimers = new VLOfflineTimers(this);
-    connect(m_offlineTimers, &VLOfflineTimers::warningDue, this, [this](qint64 validTill) {
+    connect(m_offlineTimers, &VLOfflineTimers::warningDue, this, [](qint64 validTill) {
         const QString warning = VLOffline::expiryWarningText(validTill - VLOffline::systemNow());
         Prompt::current().alert(localizedString("Warning"), warning, {localizedString("OK")},
                                 Prompt::Style::Informational);

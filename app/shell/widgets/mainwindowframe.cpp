@@ -403,7 +403,6 @@ void MainWindowFrame::selectLibraryRows(const QModelIndexList &rows)
 
 QTreeView *MainWindowFrame::sourceView() const { return m_sourceView; }
 QTreeView *MainWindowFrame::fontView() const { return m_fontView; }
-QToolBar *MainWindowFrame::toolBar() const { return m_toolBar; }
 
 void MainWindowFrame::buildViews()
 {

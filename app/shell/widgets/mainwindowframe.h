@@ -81,7 +81,6 @@ public:
     void addFrontCommandTarget(FontCommandTarget *target, QObject *owner) override;
     // The window in front that the font commands act on, when it is one of those targets.
     FontCommandTarget *frontCommandTarget() const;
-    QToolBar *toolBar() const;
     MainToolbar *mainToolbar() const { return m_toolBar; }
     ExtendedSplitView *splitView() const { return m_splitter; }
     QWidget *sourcesContainerView() const { return m_sourcesContainer; }

@@ -319,7 +319,7 @@ QWidget *PreviewPreferencesPane::makeFeaturesTab(PreferencesController &controll
         reloadFeatures();
     });
     auto *box = qobject_cast<QAbstractButton *>(showBox);
-    const auto enable = [=](bool on) {
+    const auto enable = [this, all, none](bool on) {
         m_features->setEnabled(on);
         all->setEnabled(on);
         none->setEnabled(on);

@@ -108,8 +108,3 @@ void StoreArea::showPage(Page page)
         m_pages->addWidget(shown);
     m_pages->setCurrentWidget(shown);
 }
-
-QWidget *StoreArea::currentPage() const
-{
-    return m_pages->currentWidget();
-}

@@ -43,7 +43,6 @@ public:
 
     explicit StoreArea(QWidget *parent = nullptr);
     void showPage(Page page);
-    QWidget *currentPage() const;
     StoreAccountBar *accountBar() const { return m_bar; }
 
 private:

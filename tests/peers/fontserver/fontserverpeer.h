@@ -584,12 +584,12 @@ public:
     struct Source
     {
         long id = 0;
-        std::string title;
+        std::string title{};
         int type = 2;             // 2 set, anything else a folder
         int readOrWriteType = 2;  // 0 no access, 1 read, 2 read and write
-        std::vector<long> containerIds;
-        std::vector<Source> children;
-        std::string comment;
+        std::vector<long> containerIds{};
+        std::vector<Source> children{};
+        std::string comment{};
         bool forceDownload = false; // users must download its fonts
         bool forceActivate = false; // ... and activate them
     };
@@ -610,15 +610,15 @@ public:
     struct Container
     {
         long id = 0;
-        std::string fileName;
-        std::string bytes;
+        std::string fileName{};
+        std::string bytes{};
         int formatType = 3;
         // The faces as the server describes them; a real server lists them with every container.
         struct Face
         {
             std::string psName, familyName, style, fullName;
         };
-        std::vector<Face> faces;
+        std::vector<Face> faces{};
     };
     std::vector<Container> containers;
     // Each file download is answered with these bytes instead (a damaged transfer).

@@ -164,9 +164,9 @@ public:
 
     struct Answer
     {
-        QByteArray body;
+        QByteArray body{};
         int status = 200;
-        QList<QPair<QByteArray, QByteArray>> headers;
+        QList<QPair<QByteArray, QByteArray>> headers{};
     };
 
     static constexpr qsizetype kMaxRequestBytes = 1 << 20;
