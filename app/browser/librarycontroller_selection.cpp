@@ -1029,6 +1029,16 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
     const bool knownCanActivate = answered && m_wholeListFiles->canActivate;
     if (!answered)
         m_wholeListFiles.reset();
+    // The carried answer, or the whole list's answer kept for the rows that follow.
+    const auto settle = [&](SelectedFilesState &state) {
+        if (answered) {
+            state.canDeactivate = knownCanDeactivate;
+            state.canActivate = knownCanActivate;
+        } else if (wholeList) {
+            m_wholeListFiles = WholeListFiles{m_contentsGeneration, m_resetStamp, m_backup.size(),
+                                              state.canDeactivate, state.canActivate, false};
+        }
+    };
     // The rows' tally keeps a byte for each file: no file is looked at. It is made for any
     // selection short of the whole list, as the information pane's counts make it anyway.
     if (!m_selectionCollected && (tallyIsCurrent() || !selectionIsTheWholeList())) {
@@ -1037,13 +1047,7 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
                              [&files](int top, int child) { return files.addFace(top, child); });
         SelectedFilesState state{files.any, files.canDeactivate, files.canActivate, files.someNotOnServer,
                                  std::move(files.revealable)};
-        if (answered) {
-            state.canDeactivate = known.canDeactivate;
-            state.canActivate = known.canActivate;
-        } else if (wholeList) {
-            m_wholeListFiles = WholeListFiles{m_contentsGeneration, m_resetStamp, m_backup.size(),
-                                              state.canDeactivate, state.canActivate, false};
-        }
+        settle(state);
         return state;
     }
     const auto note = [revealable, answered](SelectedFilesState &state, const FontContainer &container) {
@@ -1116,13 +1120,7 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
             if (merged.revealable.size() < revealable)
                 merged.revealable.append(path);
     }
-    if (answered) {
-        merged.canDeactivate = knownCanDeactivate;
-        merged.canActivate = knownCanActivate;
-    } else if (wholeList) {
-        m_wholeListFiles = WholeListFiles{m_contentsGeneration, m_resetStamp, m_backup.size(),
-                                          merged.canDeactivate, merged.canActivate, false};
-    }
+    settle(merged);
     return merged;
 }
 
