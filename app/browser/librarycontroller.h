@@ -514,6 +514,12 @@ private:
     mutable std::shared_ptr<RowsTally> m_tally;
     std::shared_ptr<RowsTally> m_allRowsTally;
     std::shared_ptr<RowsTally> m_familyRowsTally;
+    bool tallyIsCurrent() const;
+    // The tally of the rows shown, made when first asked after a reset.
+    const SelectionTally &rowsTally() const;
+    // The selection as the tally reads it: each selected top-level row, and each selected face
+    // whose row is not selected, in the selection's order; false when a visit stopped it.
+    bool walkSelectionInTally(const std::function<bool(int)> &row, const std::function<bool(int, int)> &face) const;
     // The tally of the rows before this reset, when it was made for them.
     std::shared_ptr<RowsTally> takeTallyOfPreviousRows();
     // A kept tally for the kept rows this reset ends with.

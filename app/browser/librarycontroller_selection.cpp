@@ -1023,6 +1023,27 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
     const bool knownCanActivate = answered && m_wholeListFiles->canActivate;
     if (!answered)
         m_wholeListFiles.reset();
+    // The carried answer, or the whole list's answer kept for the rows that follow.
+    const auto settle = [&](SelectedFilesState &state) {
+        if (answered) {
+            state.canDeactivate = knownCanDeactivate;
+            state.canActivate = knownCanActivate;
+        } else if (wholeList) {
+            m_wholeListFiles = WholeListFiles{m_contentsGeneration, m_resetStamp, m_backup.size(),
+                                              state.canDeactivate, state.canActivate, false};
+        }
+    };
+    // The rows' tally keeps a byte for each file: no file is looked at. It is made for any
+    // selection short of the whole list, as the information pane's counts make it anyway.
+    if (!m_selectionCollected && (tallyIsCurrent() || !selectionIsTheWholeList())) {
+        SelectionTally::Files files(rowsTally(), revealable, answered);
+        walkSelectionInTally([&files](int top) { return files.addRow(top); },
+                             [&files](int top, int child) { return files.addFace(top, child); });
+        SelectedFilesState state{files.any, files.canDeactivate, files.canActivate, files.someNotOnServer,
+                                 std::move(files.revealable)};
+        settle(state);
+        return state;
+    }
     const auto note = [revealable, answered](SelectedFilesState &state, const FontContainer &container) {
         state.any = true;
         // The system's own folders stay active: there is nothing to deactivate there.
@@ -1093,13 +1114,7 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
             if (merged.revealable.size() < revealable)
                 merged.revealable.append(path);
     }
-    if (answered) {
-        merged.canDeactivate = knownCanDeactivate;
-        merged.canActivate = knownCanActivate;
-    } else if (wholeList) {
-        m_wholeListFiles = WholeListFiles{m_contentsGeneration, m_resetStamp, m_backup.size(),
-                                          merged.canDeactivate, merged.canActivate, false};
-    }
+    settle(merged);
     return merged;
 }
 
@@ -1240,38 +1255,47 @@ SelectionTally::Counts LibraryController::selectionCounts(bool withoutBroken) co
         return {qint64(numberOfFonts()), files, qint64(numberOfFamilies()),
                 files > 0 && qint64(numberOfSuitcases()) == files};
     }
-    if (!m_tally || m_tally->resetStamp != m_resetStamp || m_tally->hideBroken != hideBroken()) {
+    // As forEachSelectedFace walks the selection: a selected row stands for its faces.
+    SelectionTally::Count count(rowsTally(), withoutBroken);
+    walkSelectionInTally([&count](int top) { count.addRow(top); return true; },
+                         [&count](int top, int child) { count.addFace(top, child); return true; });
+    return count.result();
+}
+
+bool LibraryController::tallyIsCurrent() const
+{
+    return m_tally && m_tally->resetStamp == m_resetStamp && m_tally->hideBroken == hideBroken();
+}
+
+const SelectionTally &LibraryController::rowsTally() const
+{
+    if (!tallyIsCurrent()) {
         auto made = std::make_shared<RowsTally>();
         made->tally.make(m_rows, [this](const FontBaseContainer &row) -> const FontList & { return childFaces(row); });
         made->resetStamp = m_resetStamp;
         made->hideBroken = hideBroken();
         m_tally = std::move(made);
     }
-    // As forEachSelectedFace walks the selection: a selected row stands for its faces.
-    SelectionTally::Count count(m_tally->tally, withoutBroken);
-    if (m_selectionInRuns) {
-        walkRunsInRowOrder(
-            m_topRuns, m_faceRuns, false, 0, int(m_rows.size()),
-            [&count](int top) {
-                count.addRow(top);
-                return true;
-            },
-            [&count](int top, int child) {
-                count.addFace(top, child);
-                return true;
-            });
-        return count.result();
-    }
+    return m_tally->tally;
+}
+
+bool LibraryController::walkSelectionInTally(const std::function<bool(int)> &row,
+                                             const std::function<bool(int, int)> &face) const
+{
+    if (m_selectionInRuns)
+        return walkRunsInRowOrder(m_topRuns, m_faceRuns, false, 0, int(m_rows.size()), row, face);
     int selectedTop = -1;
     for (const QModelIndex &index : std::as_const(m_selection)) {
         if (index.internalId() == 0) {
             selectedTop = index.row();
-            count.addRow(selectedTop);
+            if (!row(selectedTop))
+                return false;
         } else if (const int top = int(index.internalId() - 1); top != selectedTop) {
-            count.addFace(top, index.row());
+            if (!face(top, index.row()))
+                return false;
         }
     }
-    return count.result();
+    return true;
 }
 
 std::function<FontList(qsizetype)> LibraryController::selectedFacesInParts() const

@@ -80,6 +80,11 @@ void SelectionTally::clear()
     m_family = {};
     m_file = {};
     m_fileIsSuitcase = {};
+    m_rowFile = {};
+    m_files = {};
+    m_heldFiles = {};
+    m_fileFlags = {};
+    m_fileFlagsRead = false;
     m_familyMarks = {};
     m_fileMarks = {};
     m_families = 0;
@@ -93,6 +98,7 @@ void SelectionTally::make(const QList<FontBaseContainerPtr> &rows,
     for (const FontBaseContainerPtr &row : rows)
         total += row ? faces(*row).size() : 0;
     m_rowBegin.reserve(size_t(rows.size()) + 1);
+    m_rowFile.reserve(size_t(rows.size()));
     m_family.reserve(size_t(total));
     m_file.reserve(size_t(total));
     FamilyNumbers families(size_t(rows.size()));
@@ -100,11 +106,14 @@ void SelectionTally::make(const QList<FontBaseContainerPtr> &rows,
     // faces in grouping rows (whose faces of one file mostly sit side by side).
     PointerMap<quint32> fileNumbers;
     fileNumbers.reserve(size_t(rows.size()));
-    const auto fileNumber = [&](const FontContainer *file) {
+    const auto fileNumber = [&](const FontContainer *file, const FontContainerPtr *held) {
         const auto next = quint32(m_fileIsSuitcase.size());
         if (!fileNumbers.tryInsert(file, next))
             return *fileNumbers.find(file);
         m_fileIsSuitcase.push_back(isSuitcaseFormat(file->formatType()));
+        m_files.push_back(file);
+        if (held)
+            m_heldFiles.push_back(*held);
         return next;
     };
     const QString *lastName = nullptr;
@@ -118,12 +127,15 @@ void SelectionTally::make(const QList<FontBaseContainerPtr> &rows,
             for (const FontPtr &face : faces(*rows.at(r + kAhead)))
                 __builtin_prefetch(face.get());
         m_rowBegin.push_back(quint32(m_family.size()));
-        if (!rows.at(r))
+        if (!rows.at(r)) {
+            m_rowFile.push_back(kNoFile);
             continue;
+        }
         const FontBaseContainer &row = *rows.at(r);
         const FontContainer *rowFile =
             row.type() == FontObjectTypeContainer ? static_cast<const FontContainer *>(&row) : nullptr;
-        const quint32 rowFileNumber = rowFile ? fileNumber(rowFile) : kNoFile;
+        const quint32 rowFileNumber = rowFile ? fileNumber(rowFile, nullptr) : kNoFile;
+        m_rowFile.push_back(rowFileNumber);
         const Font *before = nullptr;
         FontContainerPtr held; // the file of the faces before, in a grouping row
         quint32 file = rowFileNumber;
@@ -132,7 +144,7 @@ void SelectionTally::make(const QList<FontBaseContainerPtr> &rows,
             if (!rowFile) {
                 if (!before || !face->sharesContainerWith(*before)) {
                     held = face->container();
-                    file = held ? fileNumber(held.get()) : kNoFile;
+                    file = held ? fileNumber(held.get(), &held) : kNoFile;
                 }
                 owner = held.get();
             }
@@ -218,4 +230,78 @@ SelectionTally::Counts SelectionTally::Count::result() const
     Counts counts = m_counts;
     counts.allSuitcases = counts.files > 0 && !m_nonSuitcase;
     return counts;
+}
+
+void SelectionTally::readFileFlags() const
+{
+    const quint64 stamp = FontContainer::stateStamp();
+    if (m_fileFlagsRead && m_fileFlagsStamp == stamp)
+        return;
+    m_fileFlags.resize(m_files.size());
+    for (size_t file = 0; file < m_files.size(); ++file) {
+        const FontContainer &container = *m_files[file];
+        m_fileFlags[file] = quint8((container.isActive() ? FileActive : 0)
+                                   | (container.isInSystemFolder() ? FileInSystemFolder : 0)
+                                   | (container.isOnServer() ? FileOnServer : 0)
+                                   | (container.isNimbrel() ? FileNimbrel : 0));
+    }
+    m_fileFlagsStamp = stamp;
+    m_fileFlagsRead = true;
+}
+
+SelectionTally::Files::Files(const SelectionTally &tally, int mostRevealable, bool activationKnown)
+    : m_tally(tally), m_revealable(mostRevealable), m_activationKnown(activationKnown), m_last(kNoFile)
+{
+    tally.readFileFlags();
+    revealable.reserve(std::max(mostRevealable, 0));
+}
+
+bool SelectionTally::Files::done() const
+{
+    return (m_activationKnown || (canDeactivate && canActivate)) && revealable.size() >= m_revealable;
+}
+
+bool SelectionTally::Files::note(quint32 file)
+{
+    if (file == kNoFile || file == m_last)
+        return true;
+    m_last = file;
+    const quint8 flags = m_tally.m_fileFlags[file];
+    any = true;
+    // The system's own folders stay active: there is nothing to deactivate there.
+    if (flags & FileActive)
+        canDeactivate = canDeactivate || !(flags & FileInSystemFolder);
+    else
+        canActivate = true;
+    if (!(flags & FileOnServer)) {
+        someNotOnServer = true;
+        if (revealable.size() < m_revealable && !(flags & FileNimbrel))
+            revealable.append(m_tally.m_files[file]->path());
+    }
+    return !done();
+}
+
+bool SelectionTally::Files::addRow(int top)
+{
+    m_last = kNoFile;
+    if (top < 0 || size_t(top) + 1 >= m_tally.m_rowBegin.size())
+        return true;
+    if (const quint32 file = m_tally.m_rowFile[size_t(top)]; file != kNoFile) {
+        const bool more = note(file);
+        m_last = kNoFile;
+        return more;
+    }
+    for (quint32 face = m_tally.m_rowBegin[size_t(top)]; face < m_tally.m_rowBegin[size_t(top) + 1]; ++face)
+        if (!note(m_tally.m_file[face]))
+            return false;
+    m_last = kNoFile;
+    return true;
+}
+
+bool SelectionTally::Files::addFace(int top, int child)
+{
+    if (top < 0 || child < 0 || size_t(top) + 1 >= m_tally.m_rowBegin.size())
+        return true;
+    const size_t face = size_t(m_tally.m_rowBegin[size_t(top)]) + size_t(child);
+    return face >= m_tally.m_rowBegin[size_t(top) + 1] || note(m_tally.m_file[face]);
 }

@@ -3,6 +3,7 @@
 #include "library/librarytypes.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -48,7 +49,37 @@ public:
         bool m_nonSuitcase = false;
     };
 
+    // What the menus ask of the selected files, read from a byte a file kept beside the
+    // table (remade when a file's state changed since, by `FontContainer::stateStamp()`).
+    // Each selected top-level row gives its file, or the files of its faces; a selected face
+    // its file unless its row is selected. A file is looked at again only when another came
+    // between, as a walk of the rows does.
+    class Files
+    {
+    public:
+        Files(const SelectionTally &tally, int mostRevealable, bool activationKnown);
+        // False once nothing more can change the answer.
+        bool addRow(int top);
+        bool addFace(int top, int child);
+        bool any = false;
+        bool canDeactivate = false;
+        bool canActivate = false;
+        bool someNotOnServer = false;
+        QStringList revealable;
+
+    private:
+        bool note(quint32 file);
+        bool done() const;
+        const SelectionTally &m_tally;
+        const int m_revealable;
+        const bool m_activationKnown;
+        quint32 m_last;
+    };
+
 private:
+    enum FileFlag : quint8 { FileActive = 1, FileInSystemFolder = 2, FileOnServer = 4, FileNimbrel = 8 };
+    void readFileFlags() const;
+
     // A face's family number (0: none) with the face's damage in the top bit.
     static constexpr quint32 kBroken = 0x80000000u;
     static constexpr quint32 kNoFile = 0xFFFFFFFFu;
@@ -58,6 +89,13 @@ private:
     std::vector<quint32> m_family;
     std::vector<quint32> m_file;
     std::vector<bool> m_fileIsSuitcase;
+    std::vector<quint32> m_rowFile; // a file row's file, else kNoFile
+    std::vector<const FontContainer *> m_files;
+    // The files of grouping rows' faces, which hold them only weakly.
+    std::vector<FontContainerPtr> m_heldFiles;
+    mutable std::vector<quint8> m_fileFlags;
+    mutable quint64 m_fileFlagsStamp = 0;
+    mutable bool m_fileFlagsRead = false;
     quint32 m_families = 0;
     // Marks of the count under way: a family or file whose mark is its generation was counted.
     mutable std::vector<quint32> m_familyMarks;

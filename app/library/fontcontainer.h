@@ -115,6 +115,9 @@ public:
     const QString &family() const { return _family; }
     QString uniqueName() const { return _uniqueName; }
     bool isActive() const { return _isActive; }
+    // One more whenever a file's activity changed: what a list kept of files' states is
+    // stale when made before.
+    static quint64 stateStamp();
 
     // Scratch marks of the lists' counts on the main thread: a container whose mark equals a
     // count's generation was counted already, so distinct containers are counted without a set.
@@ -126,7 +129,7 @@ public:
         quint32 selected = 0;
     };
     CountMarks &_countMarks() const { return _marks; }
-    void _setIsActive(bool active) { _isActive = active; }
+    void _setIsActive(bool active) { setActiveFlag(active); }
     bool isActivePermanently() const { return _isActive && _isActivePermanently; }
     void _setIsActivePermanently(bool value) { _isActivePermanently = value; }
     bool _isBrokenValue() const { return _isBroken; }
@@ -325,6 +328,7 @@ private:
     qint64 _rating = 0;
     // Written by the activation worker, read from every thread.
     std::atomic<bool> _isActive{false};
+    void setActiveFlag(bool active);
     std::atomic<bool> _isActivePermanently{false};
     bool _isBroken = false;
     quint8 _brokenReason = 0;

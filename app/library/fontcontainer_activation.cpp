@@ -68,7 +68,7 @@ bool FontContainer::activatePermanently(bool permanently, FontContainerSet &cont
     }
     // Server fonts are always activated for the session.
     _isActivePermanently = _isInSystemFolder || (permanently && !_isOnServer);
-    _isActive = true;
+    setActiveFlag(true);
     return true;
 }
 
@@ -81,20 +81,35 @@ bool FontContainer::deactivateByAddingToSet(FontContainerSet &containers, FontPt
         containers.insert(std::static_pointer_cast<FontContainer>(shared_from_this()));
         if (_format == kFormatPostScriptMac && _isOnServer)
             FileManager::makeFileInvisible(_path);
-        _isActive = false;
+        setActiveFlag(false);
         return true;
     }
     // A file of a system folder cannot be unregistered: its faces are switched off instead.
     for (const FontPtr &font : std::as_const(_fonts))
         if (font->_disableByAddingToDescriptors(descriptorsToDisable))
             changedFonts.insert(font);
-    _isActive = false;
+    setActiveFlag(false);
     return true;
+}
+
+namespace {
+std::atomic<quint64> g_stateStamp{0};
+} // namespace
+
+quint64 FontContainer::stateStamp()
+{
+    return g_stateStamp.load(std::memory_order_acquire);
+}
+
+void FontContainer::setActiveFlag(bool active)
+{
+    _isActive = active;
+    g_stateStamp.fetch_add(1, std::memory_order_release);
 }
 
 void FontContainer::___setIsActive(bool active, bool permanently)
 {
-    _isActive = active;
+    setActiveFlag(active);
     _isActivePermanently = active && permanently;
     if (_isNimbrel)
         _isNimbrelAvailable = active;

@@ -254,31 +254,44 @@ TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
     const auto fileOfRow = [&list](qsizetype row) {
         return std::static_pointer_cast<FontContainer>(list.rows().at(row));
     };
+    const auto sameAsOneWalk = [&list, &walked] {
+        for (const int revealable : {1, 16}) {
+            const LibraryController::SelectedFilesState inParts = list.selectedFilesState(revealable);
+            const LibraryController::SelectedFilesState once = walked(revealable);
+            EXPECT_EQ(inParts.any, once.any);
+            EXPECT_EQ(inParts.canDeactivate, once.canDeactivate);
+            EXPECT_EQ(inParts.canActivate, once.canActivate);
+            EXPECT_EQ(inParts.someNotOnServer, once.someNotOnServer);
+            EXPECT_EQ(inParts.revealable, once.revealable);
+        }
+    };
     const bool deactivatableBefore = walked(16).canDeactivate;
-    for (const bool gathered : {false, true}) {
-        for (const qsizetype row : {qsizetype(-1), qsizetype(0), list.rows().size() - 1}) {
-            SCOPED_TRACE(testing::Message() << "gathered " << gathered << ", active row " << row);
-            if (row >= 0)
-                fileOfRow(row)->_setIsActive(true);
-            if (gathered)
-                list.settleSelectedFontsAndContainers();
-            for (const int revealable : {1, 16}) {
-                const LibraryController::SelectedFilesState inParts = list.selectedFilesState(revealable);
-                const LibraryController::SelectedFilesState once = walked(revealable);
-                EXPECT_EQ(inParts.any, once.any);
-                EXPECT_EQ(inParts.canDeactivate, once.canDeactivate);
-                EXPECT_EQ(inParts.canActivate, once.canActivate);
-                EXPECT_EQ(inParts.someNotOnServer, once.someNotOnServer);
-                EXPECT_EQ(inParts.revealable, once.revealable);
-            }
-            if (row >= 0) {
-                if (!deactivatableBefore) {
-                    EXPECT_EQ(list.selectedFilesState(16).canDeactivate, !fileOfRow(row)->isInSystemFolder());
+    // Every row, and every row but the second (read from the rows' tally, whose states of the
+    // files must follow a file activated after it was made).
+    for (const bool allButOne : {false, true}) {
+        QModelIndexList selected = all;
+        if (allButOne)
+            selected.removeAt(1);
+        list.setSelectedRows(selected);
+        for (const bool gathered : {false, true}) {
+            for (const qsizetype row : {qsizetype(-1), qsizetype(0), list.rows().size() - 1}) {
+                SCOPED_TRACE(testing::Message() << "all but one " << allButOne << ", gathered " << gathered
+                                                << ", active row " << row);
+                if (row >= 0)
+                    fileOfRow(row)->_setIsActive(true);
+                if (gathered)
+                    list.settleSelectedFontsAndContainers();
+                sameAsOneWalk();
+                if (row >= 0) {
+                    if (!deactivatableBefore) {
+                        EXPECT_EQ(list.selectedFilesState(16).canDeactivate, !fileOfRow(row)->isInSystemFolder());
+                    }
+                    fileOfRow(row)->_setIsActive(false);
                 }
-                fileOfRow(row)->_setIsActive(false);
             }
         }
     }
+    list.setSelectedRows(all);
     const qsizetype faces = list.selectedFonts().size();
     QHash<QString, QSet<const Font *>> expected;
     for (const FontContainerPtr &container : containers)
@@ -340,6 +353,32 @@ TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
     list.sortEntriesWithSelector(QString(), list.sortDescending());
     EXPECT_EQ(rowTitles(list), grouped);
     EXPECT_EQ(list.selectedFonts().size(), faces);
+    // Family rows every other one, and the faces of a row left out but its first: the files
+    // of the faces in the selection's order, as one walk gives them.
+    {
+        QModelIndexList some;
+        QModelIndexList families;
+        bool facesTaken = false;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            const QModelIndex family = list.index(row, 0);
+            families.append(family);
+            if (row % 2 == 0) {
+                some.append(family);
+            } else if (!facesTaken && list.rowCount(family) > 2) {
+                for (int child = 1; child < list.rowCount(family); ++child)
+                    some.append(list.index(child, 0, family));
+                facesTaken = true;
+            }
+        }
+        EXPECT_TRUE(facesTaken);
+        list.setSelectedRows(some);
+        sameAsOneWalk();
+        const FontContainerPtr &lastFile = containers.constLast();
+        lastFile->_setIsActive(true);
+        sameAsOneWalk();
+        lastFile->_setIsActive(false);
+        list.setSelectedRows(families);
+    }
     BrowserTestLibrary::setGrouping(false, false);
     list.setFamiliesViewType();
     EXPECT_EQ(list.rowCount(), containers.size());
