@@ -183,9 +183,12 @@ class Root:
         must(['mount', '-t', 'proc', 'proc', self.at('proc')], 'proc')
         for target, mode in (('dev/shm', '1777'), ('run', '755'), ('tmp', '1777')):
             must(['mount', '-t', 'tmpfs', '-o', 'mode=' + mode, 'tmpfs', self.at(target)], target)
-        # A program of the package that looked into the build would find nothing there.
+        # A program of the package that looked into the build would find nothing there; a
+        # folder the root does not have (one under /tmp, say) is out of its sight already.
         for folder in hidden:
-            must(['mount', '-t', 'tmpfs', '-o', 'mode=755', 'tmpfs', self.at(folder)], 'hide ' + folder)
+            if os.path.isdir(self.at(folder)):
+                must(['mount', '-t', 'tmpfs', '-o', 'mode=755', 'tmpfs', self.at(folder)],
+                     'hide ' + folder)
 
     def at(self, path):
         return os.path.join(self.path, path.lstrip('/'))
