@@ -53,6 +53,11 @@ LibraryController::LibraryController(QObject *parent)
                                    m_searchTexts.valid = false;
                                    m_lastMatchesValid = false;
                                }
+                               if (!searched.isEmpty() && m_parked) {
+                                   if (m_parked->texts.selector == searched)
+                                       m_parked->texts.valid = false;
+                                   m_parked->pendingTexts.reset();
+                               }
                                if (!searched.isEmpty() && m_searchSelector == searched)
                                    search();
                                else if (m_sortSelector == column)
@@ -564,6 +569,13 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
             if (container && (!withoutBroken || container->nonBrokenCount() > 0))
                 m_backup.append(container);
     }
+    // The rows left take their folded texts along, or the fold under way.
+    SearchTexts leavingTexts;
+    std::shared_ptr<PendingSearchTexts> leavingPendingTexts;
+    if (park && m_searchTexts.valid)
+        leavingTexts = std::exchange(m_searchTexts, {});
+    else if (park)
+        leavingPendingTexts = std::move(m_pendingTexts);
     m_pendingTexts.reset();
     if (park)
         m_parkedRowsCounts = leavingCounts;
@@ -575,7 +587,8 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
                               takeTallyOfPreviousRows(),
                               // The rows' flags, when made for them.
                               m_rowFlags.resetStamp == m_resetStamp - 1 ? std::exchange(m_rowFlags, {})
-                                                                        : RowFlagBytes{}};
+                                                                        : RowFlagBytes{},
+                              std::move(leavingTexts), std::move(leavingPendingTexts)};
     else
         DeferredRelease::releaseBeside(m_rows);
     DeferredRelease::releaseBeside(m_given);
@@ -610,6 +623,11 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
         m_allRowsTally = std::move(parked.tally);
         m_allRowsFlags = std::move(parked.flags);
         m_returnedRowsCounts = std::exchange(m_parkedRowsCounts, std::nullopt);
+        // The same containers in the same order: their texts are these rows' texts.
+        if (parked.texts.valid)
+            m_searchTexts = std::move(parked.texts);
+        else
+            m_pendingTexts = std::move(parked.pendingTexts);
         DeferredRelease::releaseBeside(parked.given);
     } else if (m_parked && m_parked->source.lock() == source) {
         dropParkedRows();

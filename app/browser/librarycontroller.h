@@ -441,6 +441,8 @@ private:
     struct PendingSearchTexts;
     std::shared_ptr<PendingSearchTexts> m_pendingTexts;
     void prepareSearchTextsBeside();
+    // The texts being folded beside are those of the rows given now.
+    bool pendingTextsAreCurrent() const;
     void removeFromSearchTexts(const std::vector<bool> &removed);
     // The family of every face of m_backup as a number (0: none), in the order of the search
     // texts, numbered on a count of every row so that the counts of search results only mark
@@ -485,6 +487,9 @@ private:
         std::optional<SourceCounts> counts;
         std::shared_ptr<RowsTally> tally;
         RowFlagBytes flags;
+        // The folded texts of its first keystroke, made or being made.
+        SearchTexts texts;
+        std::shared_ptr<PendingSearchTexts> pendingTexts;
     };
     std::optional<ParkedRows> m_parked;
     // The containers as the source gave them, before the broken ones were left out.

@@ -197,8 +197,19 @@ void LibraryController::foldSearchTexts(SearchTexts &texts, const FontContainerL
     texts.valid = true;
 }
 
+bool LibraryController::pendingTextsAreCurrent() const
+{
+    const FontContainerList &made = m_pendingTexts->containers;
+    return m_pendingTexts->selector == m_searchSelector && made.size() == m_backup.size()
+           && std::equal(made.cbegin(), made.cend(), m_backup.cbegin(),
+                         [](const FontContainerPtr &a, const FontContainerPtr &b) { return a.get() == b.get(); });
+}
+
 void LibraryController::prepareSearchTextsBeside()
 {
+    // Kept from these rows' last showing, folded or being folded.
+    if (m_pendingTexts && pendingTextsAreCurrent())
+        return;
     m_pendingTexts.reset();
     // Only the names the files gave, which stay as they are while a worker reads them, and
     // only where the first keystroke would wait for them.

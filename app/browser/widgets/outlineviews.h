@@ -277,6 +277,9 @@ public:
 
     double scrollerPosition() const;
     void setScrollerPosition(double position);
+    // The rows laid out now if a change left them to be laid out later (the view hidden when
+    // the model was reset); rows laid out already are not laid out again.
+    void layOutPendingRows() { executeDelayedItemsLayout(); }
     bool allowDragAndDropForLastClick() const { return m_allowDrag; }
     void keyboardSearch(const QString &) override {}
 

@@ -636,8 +636,10 @@ void MainWindowFrame::buildViews()
     });
     connect(m_sources, &SourcesController::scrollFontListTo, m_fontView, [this](double position) {
         m_restoringScroll = true;
-        // The new rows' height first: the bar's range follows them only at the next layout.
-        m_fontView->doItemsLayout();
+        // The new rows' height first: the bar's range follows them only at their layout. The
+        // reset of a shown list laid them out already; a second layout of a whole library
+        // costs as much as the first.
+        m_fontView->layOutPendingRows();
         m_fontView->setScrollerPosition(position);
         m_restoringScroll = false;
     });
