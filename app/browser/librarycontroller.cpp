@@ -53,11 +53,8 @@ LibraryController::LibraryController(QObject *parent)
                                    m_searchTexts.valid = false;
                                    m_lastMatchesValid = false;
                                }
-                               if (!searched.isEmpty() && m_parked) {
-                                   if (m_parked->texts.selector == searched)
-                                       m_parked->texts.valid = false;
-                                   m_parked->pendingTexts.reset();
-                               }
+                               if (!searched.isEmpty() && m_parked && m_parked->texts.selector == searched)
+                                   m_parked->texts.valid = false;
                                if (!searched.isEmpty() && m_searchSelector == searched)
                                    search();
                                else if (m_sortSelector == column)

@@ -721,3 +721,65 @@ TEST(LibraryControllerSearchTest, NamesOfOneFaceFilesAndCollectionsThroughARenam
         containers.removeAll(container);
     expectEveryWord("after a removal");
 }
+
+// A large source left for another and chosen again keeps the texts its search folded, or was
+// folding beside: a search after coming back finds what the plain fold finds. Coming back to
+// the same files in another order, or after a comment changed while it was left, the texts
+// are folded anew.
+TEST(LibraryControllerSearchTest, ASourceChosenAgainSearchesAsFreshlyFolded)
+{
+    BrowserTestLibrary lib;
+    DBController &db = DBController::sharedController();
+    ASSERT_TRUE(addCopies(1400, "copy.familyName", "copy.familyName || ' ' || (copies.k % 40)"));
+    FontController engine;
+    db._loadAllFontsFromDB(&engine);
+    const FontContainerList containers = engine.allContainers();
+    ASSERT_GE(containers.size(), 20000);
+    const SpecialSet::Ptr other = SpecialSet::specialSetWithTitle(QStringLiteral("Last Import"), 6);
+    FontContainerList reversed = containers;
+    std::reverse(reversed.begin(), reversed.end());
+    // Every container's comment names its place in the first order (in memory only).
+    QString statements;
+    for (qsizetype i = 0; i < containers.size(); ++i)
+        containers.at(i)->setComment(QStringLiteral("place %1").arg(i), &statements);
+
+    LibraryController list;
+    const auto searchMatches = [&](int tag, const QString &word, const FontContainerList &given) {
+        list.changeSearchMode(tag);
+        const QString selector = LibraryController::searchSelectorForTag(tag);
+        // As one phrase, so that the spaces stay in the word.
+        list.setSearchText(QLatin1Char('"') + word + QLatin1Char('"'));
+        QStringList titles;
+        for (const FontBaseContainerPtr &row : list.rows())
+            titles.append(row->title());
+        EXPECT_EQ(sorted(titles), expectedMatches(given, selector, word)) << qPrintable(selector) << ' '
+                                                                          << qPrintable(word);
+        list.setSearchText(QString());
+    };
+    const auto chooseAgain = [&](const FontContainerList &given) {
+        list.setRootItem({containers.first()}, other);
+        list.setRootItem(FontContainerList(given.cbegin(), given.cend()), lib.fonts);
+        QCoreApplication::processEvents();
+    };
+    list.setRootItem(containers, lib.fonts);
+    // The texts folded beside, not searched yet, when the source is left.
+    QCoreApplication::processEvents();
+    chooseAgain(containers);
+    searchMatches(0, QStringLiteral("sans bold"), containers);
+    // Folded by a search, then left.
+    chooseAgain(containers);
+    searchMatches(0, QStringLiteral("serif"), containers);
+    // The same files in another order.
+    chooseAgain(reversed);
+    searchMatches(0, QStringLiteral("oblique"), reversed);
+    chooseAgain(reversed);
+    searchMatches(0, QStringLiteral("sans"), reversed);
+    // Searched by comment, left, a comment changed meanwhile, then chosen again.
+    searchMatches(9, QStringLiteral("place 7"), reversed);
+    list.setRootItem({containers.first()}, other);
+    containers.at(5)->setComment(QStringLiteral("place 7000000"), &statements);
+    NotificationCenter::defaultCenter().postNotification(QStringLiteral("userCommentChanged"));
+    list.setRootItem(FontContainerList(reversed.cbegin(), reversed.cend()), lib.fonts);
+    searchMatches(9, QStringLiteral("place 7000000"), reversed);
+    list.changeSearchMode(0);
+}

@@ -106,6 +106,48 @@ TEST(UserPathsBrowser, EachSourceComesBackScrolledWhereTheUserLeftIt)
     });
 }
 
+// The library chosen again, from a set while the list stays shown and from the conflicts while
+// it is hidden: at once after the click its list is where the user left it, and a full layout
+// of its rows gives the same range and place, so the rows it shows were laid out.
+TEST(UserPathsBrowser, TheLibraryChosenAgainShowsItsRowsLaidOutWhereTheyWereLeft)
+{
+    const QString folder = copyManyFonts();
+    runApplication({folder}, [&](ApplicationDelegate &delegate) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        activate(frame);
+        frame->resize(frame->width(), 420);
+        const FontContainerList all = FontController::sharedController().allContainers();
+        ASSERT_GE(all.size(), 14);
+        SourceListOperations(*delegate.sources()).addSet(QStringLiteral("One Face"), {}, false, {all.first()});
+        delegate.sources()->reloadData();
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        QScrollBar *bar = listBar(frame);
+
+        chooseSource(frame, QStringLiteral("Fonts"));
+        ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; })) << "the list does not scroll";
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_End);
+        ASSERT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }));
+        const int end = bar->value();
+        for (const QString &away : {QStringLiteral("One Face"), QStringLiteral("Conflicts")}) {
+            SCOPED_TRACE(away.toStdString());
+            chooseSource(frame, away);
+            ASSERT_TRUE(waitUntil([&] { return away == QLatin1String("Conflicts") ? !list->isVisible()
+                                                                                   : bar->maximum() == 0; }));
+            chooseSource(frame, QStringLiteral("Fonts"));
+            const int range = bar->maximum();
+            const int place = bar->value();
+            EXPECT_EQ(place, end);
+            list->doItemsLayout();
+            EXPECT_EQ(bar->maximum(), range);
+            EXPECT_EQ(bar->value(), place);
+            EXPECT_TRUE(waitUntil([&] { return list->isVisible() && bar->value() == end; }))
+                << bar->value() << " of " << bar->maximum();
+        }
+    });
+}
+
 namespace {
 
 QStringList menuTitles(const QMenu *menu)
