@@ -126,9 +126,9 @@ TEST(UserPathsBrowser, TheLibraryChosenAgainShowsItsRowsLaidOutWhereTheyWereLeft
 
         chooseSource(frame, QStringLiteral("Fonts"));
         ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; })) << "the list does not scroll";
-        list->setFocus();
-        QTest::keyClick(list, Qt::Key_End);
-        ASSERT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }));
+        // Scrolled by its bar, nothing selected: no selection to bring back scrolls the list.
+        list->clearSelection();
+        bar->setValue(bar->maximum());
         const int end = bar->value();
         for (const QString &away : {QStringLiteral("One Face"), QStringLiteral("Conflicts")}) {
             SCOPED_TRACE(away.toStdString());
