@@ -31,6 +31,17 @@ QStringList sorted(QStringList titles)
     return titles;
 }
 
+// 1,400 copies of the test library's rows, their faces' families numbered in 40, loaded into
+// `engine`: its containers (none when the copies could not be made).
+FontContainerList largeLibrary(FontController &engine)
+{
+    DBController &db = DBController::sharedController();
+    if (!addCopies(1400, "copy.familyName", "copy.familyName || ' ' || (copies.k % 40)"))
+        return {};
+    db._loadAllFontsFromDB(&engine);
+    return engine.allContainers();
+}
+
 } // namespace
 
 // Names that the folding's fast path for ASCII runs must hand on to the general one: runs of
@@ -395,11 +406,8 @@ TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
 TEST(LibraryControllerSearchTest, SearchOfALargeSourceShowsItsMatchesInOrderCounted)
 {
     BrowserTestLibrary lib;
-    DBController &db = DBController::sharedController();
-    ASSERT_TRUE(addCopies(1400, "copy.familyName", "copy.familyName || ' ' || (copies.k % 40)"));
     FontController engine;
-    db._loadAllFontsFromDB(&engine);
-    const FontContainerList containers = engine.allContainers();
+    const FontContainerList containers = largeLibrary(engine);
     ASSERT_GE(containers.size(), 20000);
     for (qsizetype i = 0; i < containers.size(); i += 3)
         containers.at(i)->_setIsActive(true);
@@ -729,11 +737,8 @@ TEST(LibraryControllerSearchTest, NamesOfOneFaceFilesAndCollectionsThroughARenam
 TEST(LibraryControllerSearchTest, ASourceChosenAgainSearchesAsFreshlyFolded)
 {
     BrowserTestLibrary lib;
-    DBController &db = DBController::sharedController();
-    ASSERT_TRUE(addCopies(1400, "copy.familyName", "copy.familyName || ' ' || (copies.k % 40)"));
     FontController engine;
-    db._loadAllFontsFromDB(&engine);
-    const FontContainerList containers = engine.allContainers();
+    const FontContainerList containers = largeLibrary(engine);
     ASSERT_GE(containers.size(), 20000);
     const SpecialSet::Ptr other = SpecialSet::specialSetWithTitle(QStringLiteral("Last Import"), 6);
     FontContainerList reversed = containers;

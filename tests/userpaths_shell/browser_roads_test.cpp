@@ -63,6 +63,25 @@ void chooseSource(MainWindowFrame *frame, const QString &title)
     click(sources, rowShowing(sources, title));
 }
 
+// The main window, short so that the list scrolls, once the many fonts are imported; with a
+// set of the library's first file ("One Face") and, when asked, one of all of them ("Every
+// Face"). Null when the library holds too few files.
+MainWindowFrame *shortWindowWithSets(ApplicationDelegate &delegate, bool everyFace)
+{
+    waitForImports();
+    MainWindowFrame *frame = mainWindow();
+    activate(frame);
+    frame->resize(frame->width(), 420);
+    const FontContainerList all = FontController::sharedController().allContainers();
+    if (all.size() < 14)
+        return nullptr;
+    if (everyFace)
+        SourceListOperations(*delegate.sources()).addSet(QStringLiteral("Every Face"), {}, false, all);
+    SourceListOperations(*delegate.sources()).addSet(QStringLiteral("One Face"), {}, false, {all.first()});
+    delegate.sources()->reloadData();
+    return frame;
+}
+
 } // namespace
 
 // The library's list scrolled to its end and a set's list half-way down: each source shows
@@ -71,16 +90,8 @@ TEST(UserPathsBrowser, EachSourceComesBackScrolledWhereTheUserLeftIt)
 {
     const QString folder = copyManyFonts();
     runApplication({folder}, [&](ApplicationDelegate &delegate) {
-        waitForImports();
-        MainWindowFrame *frame = mainWindow();
-        activate(frame);
-        // A short window, so that the list scrolls.
-        frame->resize(frame->width(), 420);
-        const FontContainerList all = FontController::sharedController().allContainers();
-        ASSERT_GE(all.size(), 14);
-        SourceListOperations(*delegate.sources()).addSet(QStringLiteral("Every Face"), {}, false, all);
-        SourceListOperations(*delegate.sources()).addSet(QStringLiteral("One Face"), {}, false, {all.first()});
-        delegate.sources()->reloadData();
+        MainWindowFrame *frame = shortWindowWithSets(delegate, true);
+        ASSERT_TRUE(frame) << "too few files imported";
         QTreeView *list = findIn<QTreeView>(frame, "fontList");
         QScrollBar *bar = listBar(frame);
 
@@ -113,14 +124,8 @@ TEST(UserPathsBrowser, TheLibraryChosenAgainShowsItsRowsLaidOutWhereTheyWereLeft
 {
     const QString folder = copyManyFonts();
     runApplication({folder}, [&](ApplicationDelegate &delegate) {
-        waitForImports();
-        MainWindowFrame *frame = mainWindow();
-        activate(frame);
-        frame->resize(frame->width(), 420);
-        const FontContainerList all = FontController::sharedController().allContainers();
-        ASSERT_GE(all.size(), 14);
-        SourceListOperations(*delegate.sources()).addSet(QStringLiteral("One Face"), {}, false, {all.first()});
-        delegate.sources()->reloadData();
+        MainWindowFrame *frame = shortWindowWithSets(delegate, false);
+        ASSERT_TRUE(frame) << "too few files imported";
         QTreeView *list = findIn<QTreeView>(frame, "fontList");
         QScrollBar *bar = listBar(frame);
 
