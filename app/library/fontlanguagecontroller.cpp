@@ -181,14 +181,25 @@ bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForCon
     forEachOnThreads(
         pending.size(),
         [&](qsizetype i) {
-            if (readersInBackground && std::this_thread::get_id() != writer) {
-                thread_local bool inBackground = Threads::runAsBackgroundWork();
-                (void)inBackground;
+            if (std::this_thread::get_id() != writer) {
+                if (readersInBackground) {
+                    thread_local bool inBackground = Threads::runAsBackgroundWork();
+                    (void)inBackground;
+                }
+                // A reader's heap keeps what the files it read left free at its top: it goes
+                // back as the reader ends.
+                struct HeapTopGiver
+                {
+                    ~HeapTopGiver() { Threads::giveBackFreeHeapTop(); }
+                };
+                thread_local HeapTopGiver giver;
+                (void)giver;
             }
             if (!stop || !stop->load())
                 pending.at(i)->_updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(&batch);
         },
         kMaximumConcurrentOperations);
+    Threads::giveBackFreeHeapTop();
     const QString text = batch.text();
     if (text.isEmpty())
         return false;
