@@ -54,7 +54,7 @@ TEST(SharedIdSets, SetsNoOneHoldsAnyMoreAreDropped)
     EXPECT_TRUE(shareData(SharedIdSets::shared({-6, -5}), held));
 }
 
-TEST(SharedIdSets, LoadedFacesShareTheirLanguagesAndTags)
+TEST(SharedIdSets, LoadedFacesKeepWhatTheyShareOnce)
 {
     DBController &db = createdSharedLibrary();
     ASSERT_TRUE(db.executeSqlQuery(QStringLiteral(
@@ -62,9 +62,9 @@ TEST(SharedIdSets, LoadedFacesShareTheirLanguagesAndTags)
         "isNimbrel, addedDate, vendorID) VALUES "
         "(31, '/x/s1.otf', 3, 0, 3, 0, 0, 0), (32, '/x/s2.otf', 3, 0, 3, 0, 0, 0);")));
     ASSERT_TRUE(db.executeSqlQuery(QStringLiteral(
-        "INSERT INTO fonts (containerID, psName, fullName, taggingUsages, supportedLanguages, isBroken) "
-        "VALUES (31, 'S1', '', '4 9', '1 2 3', 0), (31, 'S2', '', '4 9', '1 2 3', 0),"
-        "(32, 'S3', '', '9', '1 2', 0), (32, 'S4', '', '', '1 2 3', 0);")));
+        "INSERT INTO fonts (containerID, fileName, psName, fullName, taggingUsages, supportedLanguages, "
+        "isBroken) VALUES (31, 's1.otf', 'S1', '', '4 9', '1 2 3', 0), (31, 's1.otf', 'S2', '', '4 9', '1 2 3', 0),"
+        "(32, 's2.otf', 'S3', '', '9', '1 2', 0), (32, 'other.otf', 'S4', '', '', '1 2 3', 0);")));
 
     FontController engine;
     db._loadAllFontsFromDB(&engine);
@@ -80,6 +80,10 @@ TEST(SharedIdSets, LoadedFacesShareTheirLanguagesAndTags)
     EXPECT_TRUE(shareData(s1->supportedLanguageIds(), s2->supportedLanguageIds()));
     EXPECT_TRUE(shareData(s1->supportedLanguageIds(), s4->supportedLanguageIds()));
     EXPECT_TRUE(shareData(s1->taggingUsages(), s2->taggingUsages()));
+    // A face in the file its container is named after keeps no name of its own.
+    ASSERT_EQ(s1->fileName(), QStringLiteral("s1.otf"));
+    EXPECT_EQ(s1->fileName().constData(), s1->container()->mainFilename().constData());
+    EXPECT_EQ(s4->fileName(), QStringLiteral("other.otf"));
 
     // What an analysis finds is shared with what was loaded; the faces still change apart.
     s3->_setSupportedLanguageIds({3, 2, 1}, 0, 0, nullptr);
