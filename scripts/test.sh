@@ -45,6 +45,8 @@ if [ -z "${TMPDIR:-}" ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] \
   && [ "$(df -Pk /dev/shm | awk 'NR==2 {print $4}')" -gt 2000000 ] \
   && ! findmnt -no OPTIONS --target /dev/shm | tr , '\n' | grep -qx noexec; then
   TMPDIR=$(mktemp -d /dev/shm/typarium-tests.XXXXXX)
+  # Open to all as /tmp is: the privileged helper's tests read as another user below it.
+  chmod 1777 "$TMPDIR"
   export TMPDIR
   trap 'rm -rf "$TMPDIR"' EXIT
 fi
