@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include <malloc.h>
 #include <sched.h>
@@ -97,6 +99,35 @@ void keepQtPoolThreadsUnderAddressLimit()
     gate->begun.tryAcquire(kKeptThreads, kWaitMs);
     gate->open.release(kKeptThreads);
     gate->ended.tryAcquire(kKeptThreads, kWaitMs);
+}
+
+namespace {
+
+std::mutex trimLock;
+int trimThreshold = 128 * 1024; // glibc's default
+
+} // namespace
+
+void setMallocTrimThreshold(int bytes)
+{
+    std::lock_guard guard(trimLock);
+    trimThreshold = bytes;
+    ::mallopt(M_TRIM_THRESHOLD, bytes);
+}
+
+void giveBackFreeHeapTop()
+{
+    // The free() of a block this large, on the heap's own thread, trims the top of that heap
+    // when more than the threshold is free there; the low threshold holds only meanwhile.
+    constexpr int kLowThreshold = 256 * 1024;
+    constexpr size_t kTrimmingBlock = 512 * 1024;
+    std::lock_guard guard(trimLock);
+    ::mallopt(M_TRIM_THRESHOLD, kLowThreshold);
+    if (void *block = std::malloc(kTrimmingBlock)) {
+        static_cast<volatile char *>(block)[0] = 0;
+        std::free(block);
+    }
+    ::mallopt(M_TRIM_THRESHOLD, trimThreshold);
 }
 
 bool start(QThread &thread, QThread::Priority priority)

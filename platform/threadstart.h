@@ -102,6 +102,15 @@ int fitMallocArenasToAddressLimit();
 // life of the process, so that it never needs a new one. Without a limit it does nothing.
 void keepQtPoolThreadsUnderAddressLimit();
 
+// glibc's trim threshold: the free memory at the top of a heap that stays resident there.
+// Set here, so that giveBackFreeHeapTop() can put it back.
+void setMallocTrimThreshold(int bytes);
+// Gives back what is free at the top of the calling thread's malloc heap beyond glibc's
+// padding, whatever the threshold: malloc_trim() leaves the top of a thread's heap alone,
+// and a worker that read large files in turn leaves up to the threshold there when it ends
+// (its heap outlives it, for the next thread). For threads that have finished large work.
+void giveBackFreeHeapTop();
+
 // A QThread (one of QThread::create's too). Qt reports a refused thread only with a warning.
 [[nodiscard]] bool start(QThread &thread, QThread::Priority priority = QThread::InheritPriority);
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -227,7 +228,10 @@ bool execute(sqlite3 *db, const QString &sql, SqlError *error)
         return false;
     }
     char *message = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
+    // toUtf8() reserves three bytes a character; a batch of statements (megabytes, nearly
+    // always ASCII, where both encodings agree) is converted into a block of its own size.
+    const bool ascii = std::all_of(sql.cbegin(), sql.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    const QByteArray utf8 = ascii ? sql.toLatin1() : sql.toUtf8();
     const int rc = sqlite3_exec(db, utf8.constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
         if (error) {

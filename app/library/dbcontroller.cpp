@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -458,7 +459,8 @@ bool DBController::executeSqlQueryByAddingTransaction(const QString &batch, SqlE
 {
     if (error)
         *error = SqlError();
-    if (batch.trimmed().isEmpty())
+    // Looked at in place: a batch may run to megabytes, and trimmed() copies it.
+    if (std::all_of(batch.cbegin(), batch.cend(), [](QChar c) { return c.isSpace(); }))
         return true;
     return inOwnTransaction([&] { return executeSqlQuery(batch, error); }, error);
 }

@@ -7,6 +7,7 @@
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
 #include "library/rowvalues.h"
+#include "library/sharedidsets.h"
 #include "server/shared/vlmapobject.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 using RowValues::emptyText;
@@ -45,6 +47,21 @@ QSet<int> idsFromText(const char *value)
         const std::string word(start, size_t(p - start));
         ids.insert(RowValues::int32(word.c_str()));
     }
+    return ids;
+}
+
+// idsFromText() once per distinct text of the load, the set shared by every face of that text
+// and with equal sets made elsewhere.
+QSet<int> sharedIdsFromText(const char *value, RowValues::TextPool &pool)
+{
+    if (!value || !*value)
+        return {};
+    const QByteArray key = QByteArray::fromRawData(value, qsizetype(std::strlen(value)));
+    const auto found = pool.idSets.constFind(key);
+    if (found != pool.idSets.constEnd())
+        return found.value();
+    const QSet<int> ids = SharedIdSets::shared(idsFromText(value));
+    pool.idSets.insert(QByteArray(value), ids);
     return ids;
 }
 
@@ -102,10 +119,10 @@ FontPtr Font::fontFromPlainArray(const char *const *values, int argc, RowValues:
     font->m_ascender = RowValues::real(values[11]);
     font->m_descender = RowValues::real(values[12]);
     // values[13], "disable", is applied by the engine to the faces of active containers.
-    font->_taggingUsages = idsFromText(values[14]);
-    font->_taggingThemes = idsFromText(values[15]);
-    font->_taggingCategories = idsFromText(values[16]);
-    font->_supportedLanguageIds = idsFromText(values[17]);
+    font->_taggingUsages = sharedIdsFromText(values[14], texts);
+    font->_taggingThemes = sharedIdsFromText(values[15], texts);
+    font->_taggingCategories = sharedIdsFromText(values[16], texts);
+    font->_supportedLanguageIds = sharedIdsFromText(values[17], texts);
     font->m_opentypeFeatures = RowValues::uint32(values[18]);
     font->m_aatFeatures = RowValues::uint32(values[19]);
     font->_rowID = RowValues::uint64(values[argc - 1]);

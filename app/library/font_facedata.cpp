@@ -13,6 +13,7 @@
 #include "library/fontcontainer.h"
 #include "library/fontconversion.h"
 #include "library/fontlanguagecontroller.h"
+#include "library/sharedidsets.h"
 #include "library/statementbatch.h"
 
 #include "library/fontfileaccess.h"
@@ -36,7 +37,7 @@ bool Font::hasFeature(quint16 featureType, quint16 selector) const
 void Font::_setSupportedLanguageIds(const QSet<int> &languageIds, quint32 opentypeFeatures,
                                     quint32 aatFeatures, StatementBatch *updateQuery)
 {
-    _supportedLanguageIds = languageIds;
+    _supportedLanguageIds = SharedIdSets::shared(languageIds);
     m_opentypeFeatures = opentypeFeatures;
     m_aatFeatures = aatFeatures;
     if (!updateQuery)

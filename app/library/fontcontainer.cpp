@@ -359,8 +359,12 @@ void FontContainer::_finishWithFonts(FontList fonts, bool isOnServer, bool tempo
     _switchable = Switchable::AskTheFaces; // of the faces before
 
     const FontContainerPtr self = std::static_pointer_cast<FontContainer>(shared_from_this());
-    for (const FontPtr &font : std::as_const(_fonts))
+    for (const FontPtr &font : std::as_const(_fonts)) {
         font->_setContainer(self);
+        // Most faces are in the file the container is named after: its name, kept once.
+        if (font->_fileName.constData() != _mainFilename.constData() && font->_fileName == _mainFilename)
+            font->_fileName = _mainFilename;
+    }
     // Faces know their own files before the engine indexes them by file.
     if (!temporary && !isOnServer)
         for (const FontPtr &font : std::as_const(_fonts))

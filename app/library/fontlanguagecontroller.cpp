@@ -170,7 +170,6 @@ bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForCon
     // later run skips what an earlier one read.
     static std::mutex analysisLock;
     std::lock_guard analysing(analysisLock);
-    StatementBatch batch;
     FontContainerList pending;
     for (const FontContainerPtr &container : containers)
         if (container && !container->hasSupportedLanguageInfoAndOpentypeFeatures())
@@ -178,22 +177,44 @@ bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForCon
     // The writer holds the database, which the main thread may wait for: only the other
     // readers give way to every other thread (a thread cannot take its priority back).
     const std::thread::id writer = std::this_thread::get_id();
-    forEachOnThreads(
-        pending.size(),
-        [&](qsizetype i) {
-            if (readersInBackground && std::this_thread::get_id() != writer) {
-                thread_local bool inBackground = Threads::runAsBackgroundWork();
-                (void)inBackground;
-            }
-            if (!stop || !stop->load())
-                pending.at(i)->_updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(&batch);
-        },
-        kMaximumConcurrentOperations);
-    const QString text = batch.text();
-    if (text.isEmpty())
+    // Written a part at a time: the statements of a whole library's faces run to tens of
+    // megabytes of text.
+    constexpr qsizetype kContainersAWrite = 20000;
+    bool wrote = false;
+    for (qsizetype first = 0; first < pending.size(); first += kContainersAWrite) {
+        const qsizetype count = std::min(kContainersAWrite, pending.size() - first);
+        StatementBatch batch;
+        forEachOnThreads(
+            count,
+            [&](qsizetype i) {
+                if (std::this_thread::get_id() != writer) {
+                    if (readersInBackground) {
+                        thread_local bool inBackground = Threads::runAsBackgroundWork();
+                        (void)inBackground;
+                    }
+                    // A reader's heap keeps what the files it read left free at its top: it
+                    // goes back as the reader ends.
+                    struct HeapTopGiver
+                    {
+                        ~HeapTopGiver() { Threads::giveBackFreeHeapTop(); }
+                    };
+                    thread_local HeapTopGiver giver;
+                    (void)giver;
+                }
+                if (!stop || !stop->load())
+                    pending.at(first + i)->_updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(&batch);
+            },
+            kMaximumConcurrentOperations);
+        Threads::giveBackFreeHeapTop();
+        const QString text = batch.text();
+        if (text.isEmpty())
+            continue;
+        wrote = true;
+        if (execute)
+            execute(text);
+    }
+    if (!wrote)
         return false;
-    if (execute)
-        execute(text);
     if (refreshSmartGroups)
         refreshSmartGroups();
     return true;

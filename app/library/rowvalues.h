@@ -168,8 +168,11 @@ inline QString lastPathComponent(const QString &path)
 
 #include "library/objectarena.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QHashFunctions>
+#include <QSet>
 #include <QLatin1StringView>
 
 #include <memory>
@@ -187,6 +190,9 @@ public:
     ObjectArena arena;
     // The database the rows come from (StoredTexts::sourceForDatabase), 0 when none.
     uint8_t textSource = 0;
+    // Id lists of the rows (languages, tags) by their column text: rows of equal text share
+    // one set.
+    QHash<QByteArray, QSet<int>> idSets;
 
     QString text(const char *value)
     {

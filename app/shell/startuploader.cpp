@@ -278,7 +278,7 @@ bool StartupLoader::start(const Options &options, std::function<void()> loadCont
         return true;
     mallopt(M_TOP_PAD, kDefaultTopPad);
     mallopt(M_MMAP_THRESHOLD, kAfterLoadMmapThreshold);
-    mallopt(M_TRIM_THRESHOLD, kAfterLoadTrimThreshold);
+    Threads::setMallocTrimThreshold(kAfterLoadTrimThreshold);
     m_running = false;
     return false;
 }
@@ -383,11 +383,13 @@ void StartupLoader::run(const Options &options, const std::function<void()> &loa
     }
     mallopt(M_TOP_PAD, kDefaultTopPad);
     mallopt(M_MMAP_THRESHOLD, kAfterLoadMmapThreshold);
-    mallopt(M_TRIM_THRESHOLD, kAfterLoadTrimThreshold);
+    Threads::setMallocTrimThreshold(kAfterLoadTrimThreshold);
     // What the load freed on this thread's heaps (its lists, the texts' table, the untouched
     // rest of its last heap) stays resident there, while the window's rows are built on the
     // main thread's heap: it goes back now, before that peak.
     malloc_trim(0);
+    // The loader's last heap was faulted in whole, and most of it may be unused.
+    Threads::giveBackFreeHeapTop();
     if (options.optimizeDatabase) {
         setStatus("Optimizing Database...");
         db.executeSqlQuery(QStringLiteral("VACUUM"));

@@ -14,9 +14,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <algorithm>
 
 #include <sched.h>
 
@@ -310,6 +313,47 @@ TEST(LanguageRerun, CollectsWholeStatementsOnceAndSkipsDoneOrMissingContainers)
         containers, execute, [&] { ++refreshes; }));
     EXPECT_EQ(executions, 1);
     EXPECT_EQ(refreshes, 1);
+}
+
+// A whole library's analysis is written in parts, each container's statements whole in one of
+// them and every container once.
+TEST(LanguageRerun, ALargeAnalysisIsWrittenInPartsWithEveryContainerOnce)
+{
+    QTemporaryDir dir;
+    const FontLanguageController controller(letterDatabase(dir), QStringLiteral("en"));
+    const QString file = fixture("TypariumTest-Regular.ttf");
+    FontContainerList containers;
+    constexpr int kContainers = 20003;
+    for (quint64 id = 1; id <= kContainers; ++id) {
+        const FontContainerPtr c = containerForFile(file, id);
+        ASSERT_TRUE(c);
+        containers.append(c);
+    }
+    int executions = 0, refreshes = 0;
+    QMap<QString, int> doneIDs;
+    int fontLines = 0;
+    static const QRegularExpression containerStatement(
+        QStringLiteral("^UPDATE containers SET hasLanguageSupportInfo = 3 WHERE containerID = ([0-9]+);$"));
+    auto execute = [&](const QString &text) {
+        ++executions;
+        for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (const auto match = containerStatement.match(line); match.hasMatch())
+                ++doneIDs[match.captured(1)];
+            else if (line.startsWith(QLatin1String("UPDATE fonts SET supportedLanguages")))
+                ++fontLines;
+            else
+                ADD_FAILURE() << "torn statement: " << line.toStdString();
+        }
+        return true;
+    };
+    EXPECT_TRUE(controller.updateSupportedLanguageIdsAndOpentypeFeaturesForContainers(
+        containers, execute, [&] { ++refreshes; }));
+    EXPECT_GT(executions, 1);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(doneIDs.size(), kContainers);
+    EXPECT_EQ(fontLines, kContainers);
+    EXPECT_TRUE(std::all_of(doneIDs.cbegin(), doneIDs.cend(), [](int times) { return times == 1; }));
+    EXPECT_TRUE(doneIDs.contains(QString::number(kContainers)));
 }
 
 // Import workers write the search metadata files of their containers in parallel, and the
