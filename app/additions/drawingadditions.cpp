@@ -250,11 +250,6 @@ QImage sourceItemImageForType(int sourceItemType)
                : image.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage highlightedImage(const QImage &image)
-{
-    return paintedOver(image, QColor(0, 0, 0, qRound(0.3 * 255)));
-}
-
 QImage changePngColor(const QImage &image, const QColor &color)
 {
     if (isEmpty(image))

@@ -39,8 +39,6 @@ QImage imageForLabelColorID(int labelColorID);
 QImage labelDotForColor(const QColor &color);
 // The 16 x 16 image of a source-list item type; null for other types.
 QImage sourceItemImageForType(int sourceItemType);
-// The image darkened by black at alpha 0.3 over its opaque pixels only.
-QImage highlightedImage(const QImage &image);
 // The image with its opaque pixels painted in the colour, keeping their alpha; the same image
 // when it is empty.
 QImage changePngColor(const QImage &image, const QColor &color);

@@ -19,7 +19,6 @@ std::atomic<KeychainStore *> s_installed{nullptr};
 
 const QString kUserPrefix = QStringLiteral("USER_");
 const QString kPasswordPrefix = QStringLiteral("PASSWORD_");
-const QString kLdapPrefix = QStringLiteral("LDAP_PASSWORD_");
 
 KeychainStore::Status statusOf(const QKeychain::Job &job)
 {
@@ -185,11 +184,6 @@ QString Keychain::getPasswordForServer(const QString &serverId)
                              : getPasswordFromKeychain(kPasswordPrefix + serverId, serverService());
 }
 
-QString Keychain::getLdapPasswordForServer(const QString &serverId)
-{
-    return serverId.isNull() ? QString() : getPasswordFromKeychain(kLdapPrefix + serverId, serverService());
-}
-
 void Keychain::setUserForServer(const QString &user, const QString &serverId)
 {
     if (!user.isNull() && !serverId.isNull())
@@ -202,12 +196,6 @@ void Keychain::setPasswordForServer(const QString &password, const QString &serv
         putPassword(password, kPasswordPrefix + serverId, serverService());
 }
 
-void Keychain::setLdapPasswordForServer(const QString &password, const QString &serverId)
-{
-    if (!password.isNull() && !serverId.isNull())
-        putPassword(password, kLdapPrefix + serverId, serverService());
-}
-
 bool Keychain::deleteUserForServer(const QString &serverId)
 {
     return !serverId.isNull() && deleteServerPasswordItemWithAccount(kUserPrefix + serverId);
@@ -216,11 +204,6 @@ bool Keychain::deleteUserForServer(const QString &serverId)
 bool Keychain::deletePasswordForServer(const QString &serverId)
 {
     return !serverId.isNull() && deleteServerPasswordItemWithAccount(kPasswordPrefix + serverId);
-}
-
-bool Keychain::deleteLdapPasswordForServer(const QString &serverId)
-{
-    return !serverId.isNull() && deleteServerPasswordItemWithAccount(kLdapPrefix + serverId);
 }
 
 QString Keychain::getPasswordFromKeychainForEmail(const QString &email)

@@ -32,13 +32,10 @@ public:
     // A null server id or value does nothing (reads answer the empty text).
     static QString getUserForServer(const QString &serverId);
     static QString getPasswordForServer(const QString &serverId);
-    static QString getLdapPasswordForServer(const QString &serverId);
     static void setUserForServer(const QString &user, const QString &serverId);
     static void setPasswordForServer(const QString &password, const QString &serverId);
-    static void setLdapPasswordForServer(const QString &password, const QString &serverId);
     static bool deleteUserForServer(const QString &serverId);
     static bool deletePasswordForServer(const QString &serverId);
-    static bool deleteLdapPasswordForServer(const QString &serverId);
 
     static QString getPasswordFromKeychainForEmail(const QString &email);
     static bool putPasswordInKeychainForEmail(const QString &email, const QString &password);

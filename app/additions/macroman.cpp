@@ -1,24 +1,6 @@
 #include "additions/macroman.h"
 
-
 #include "fontfile/macroman.h"
-
-namespace {
-
-// One table serves the reader and the application: the reader's.
-int byteForCharacter(char16_t c)
-{
-    if (c < 0x80)
-        return c;
-    for (int b = 0x80; b <= 0xFF; ++b) {
-        if (fontfile::macRomanToUnicode(uint8_t(b)) == char32_t(c))
-            return b;
-    }
-    // The old currency sign lived at 0xDB before the euro took its place.
-    return -1;
-}
-
-} // namespace
 
 namespace MacRoman {
 
@@ -39,25 +21,6 @@ QString decode(const char *bytes, qsizetype length)
 QString decode(const QByteArray &bytes)
 {
     return decode(bytes.constData(), bytes.size());
-}
-
-QByteArray encode(const QString &text, bool *ok)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    bool all = true;
-    for (const QChar c : text) {
-        const int b = byteForCharacter(c.unicode());
-        if (b < 0) {
-            all = false;
-            bytes.append('?');
-        } else {
-            bytes.append(char(b));
-        }
-    }
-    if (ok)
-        *ok = all;
-    return bytes;
 }
 
 } // namespace MacRoman

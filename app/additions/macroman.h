@@ -11,9 +11,6 @@ namespace MacRoman {
 QString decode(const QByteArray &bytes);
 QString decode(const char *bytes, qsizetype length);
 
-// The bytes of the text; a character without a Mac OS Roman byte becomes "?" and clears *ok.
-QByteArray encode(const QString &text, bool *ok = nullptr);
-
 // The character of one byte.
 char16_t toUnicode(unsigned char byte);
 

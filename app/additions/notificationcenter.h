@@ -45,6 +45,7 @@ public:
     void postNotification(const QString &name, const QVariant &object = {},
                           const QVariantMap &userInfo = {}, bool waitUntilDone = false);
 
+    // Tests check with it that observers leave with their owners.
     int observerCount() const;
 
 private:

@@ -60,11 +60,6 @@ SqlStatement &SqlStatement::operator=(SqlStatement &&other) noexcept
     return *this;
 }
 
-int SqlStatement::parameterCount() const
-{
-    return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
-}
-
 int SqlStatement::columnCount() const
 {
     return m_stmt ? sqlite3_column_count(m_stmt) : 0;

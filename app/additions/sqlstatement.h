@@ -48,7 +48,6 @@ public:
     // Why preparing failed.
     const SqlError &error() const { return m_error; }
 
-    int parameterCount() const;
     int columnCount() const;
 
     // Indexes count from 1, as SQLite's. A null QString binds NULL.

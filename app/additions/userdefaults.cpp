@@ -668,12 +668,6 @@ QVariantMap UserDefaults::dictionaryForKey(const QString &key) const
     return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
 }
 
-QByteArray UserDefaults::dataForKey(const QString &key) const
-{
-    const QVariant value = objectForKey(key);
-    return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : QByteArray();
-}
-
 void UserDefaults::setObject(const QVariant &value, const QString &key)
 {
     if (!value.isValid()) {

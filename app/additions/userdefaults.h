@@ -40,7 +40,6 @@ public:
     double doubleForKey(const QString &key) const;
     QVariantList arrayForKey(const QString &key) const;
     QVariantMap dictionaryForKey(const QString &key) const;
-    QByteArray dataForKey(const QString &key) const;
 
     // An invalid value removes the key. Values that are no property-list type are refused
     // with a warning.
@@ -70,7 +69,7 @@ public:
     void reload();
 
     // True when the file could not be read at load; it is set aside as "<file>.damaged"
-    // before the first write replaces it.
+    // before the first write replaces it (tests check it).
     bool loadedDamagedFile() const;
 
     // Property-list conversion, shared with other readers of property lists.

@@ -98,11 +98,6 @@ void PreviewSettingsController::setOpacityEnabled(bool enabled)
     setOpacityValue(std::nullopt);
 }
 
-QString PreviewSettingsController::opacityText() const
-{
-    return QStringLiteral("%1 %").arg(m_opacity);
-}
-
 void PreviewSettingsController::setForegroundColor(const QColor &color)
 {
     m_config.setForegroundColor(color);

@@ -43,7 +43,6 @@ public:
     void setOpacityValue(std::optional<int> percent);
     void setOpacityEnabled(bool enabled);
     int opacityValue() const { return m_opacity; }
-    QString opacityText() const;
 
     void setForegroundColor(const QColor &color);
     void setBackgroundColor(const QColor &color);

@@ -3,12 +3,8 @@
 #include "platform/threadstart.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
-#include <QUrlQuery>
 
 ServerPreviewQueue::ServerPreviewQueue(Fetch fetch, int timeoutMs, QObject *parent)
     : QObject(parent), m_fetch(std::move(fetch)), m_timeoutMs(timeoutMs)
@@ -162,42 +158,4 @@ void ServerPreviewQueue::work()
             },
             Qt::QueuedConnection);
     }
-}
-
-ServerPreviewQueue::Fetch ServerPreviewQueue::httpFetch(const QUrl &base)
-{
-    return [base](const Item &item, const QString &settingsKey, int timeoutMs,
-                  const std::atomic_bool &cancelled) -> std::optional<QImage> {
-        // The worker's own manager and event loop: the main thread never waits for a server.
-        QNetworkAccessManager manager;
-        QUrl url = base;
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("font"), item.name);
-        query.addQueryItem(QStringLiteral("settings"), settingsKey);
-        url.setQuery(query);
-        QNetworkRequest request(url);
-        request.setTransferTimeout(timeoutMs);
-        QNetworkReply *reply = manager.get(request);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (cancelled)
-                reply->abort();
-        });
-        poll.start(25);
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-        deadline.start(timeoutMs);
-        if (!reply->isFinished())
-            loop.exec();
-        std::optional<QImage> result;
-        if (reply->error() == QNetworkReply::NoError && !cancelled) {
-            const QByteArray body = reply->readAll();
-            result = body.isEmpty() ? QImage() : QImage::fromData(body);
-        }
-        delete reply;
-        return result;
-    };
 }

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QUrl>
 
 #include <atomic>
 #include <condition_variable>
@@ -51,12 +50,11 @@ public:
     // Rows in [first, last] are fetched before all others.
     void setVisibleRows(int first, int last);
 
+    // Tests read the rows here; the table takes each image as it arrives.
     State stateOfRow(int row) const;
     QImage imageOfRow(int row) const;
     int runningFetches() const { return m_running; }
 
-    // An HTTP fetch: GET base + "?font=<name>&settings=<key>" answering an image body.
-    static Fetch httpFetch(const QUrl &base);
 
 signals:
     // On the main thread; only for results of the current rows.

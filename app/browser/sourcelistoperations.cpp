@@ -201,18 +201,6 @@ SourceListOperations::Created SourceListOperations::addCollection(const QString 
     return {collection, title.isEmpty()};
 }
 
-SourceListOperations::Created SourceListOperations::addApplicationSet(const QString &title)
-{
-    const SpecialSet::Ptr root = m_sources.applicationRootSet();
-    const FontSet::Ptr set = FontSet::applicationSetWithTitle(root->validatedTitle(title));
-    root->addSubSet(set);
-    m_sources.rootItem()->sort();
-    showNewItem(set, root);
-    m_sources.setExpanded(set, true);
-    m_sources.reloadData();
-    return {set};
-}
-
 SourceListOperations::Created SourceListOperations::duplicate(const SourceItemPtr &item)
 {
     const FontSet::Ptr set = asFontSet(item);

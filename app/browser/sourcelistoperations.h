@@ -35,7 +35,6 @@ public:
     // selection does not move.
     FontSet::Ptr addContainersToTemporarySet(const FontContainerList &containers);
     Created addCollection(const QString &title = {});
-    Created addApplicationSet(const QString &title);
     // Copies a smart set, set or folder next to itself; other items give no copy.
     Created duplicate(const SourceItemPtr &item);
 

@@ -76,12 +76,6 @@ QStringList PreviewCellConfig::lines() const
     return {m_lines.constFirst()};
 }
 
-QStringList PreviewCellConfig::allLines() const
-{
-    std::lock_guard guard(m_lock);
-    return m_lines;
-}
-
 bool PreviewCellConfig::containsFontNamePlaceholder() const
 {
     std::lock_guard guard(m_lock);

@@ -42,14 +42,13 @@ public:
     QString previewString() const;
     // Every line for display type 1, else the first line alone.
     QStringList lines() const;
-    QStringList allLines() const;
     bool containsFontNamePlaceholder() const;
     // The lines with the font-name placeholder replaced by the name.
     QStringList linesForFontName(const QString &fullName) const;
 
     // Sizes outside 3–500 are dropped; true when the stored sizes changed.
     bool setWaterfallLineSizes(const QList<int> &sizes);
-    QList<int> waterfallLineSizes() const; // ascending
+    QList<int> waterfallLineSizes() const; // ascending; tests read them
 
     double labelAscender() const { return m_labelAscender; }
     double labelDescender() const { return m_labelDescender; }

@@ -192,7 +192,8 @@ bool printPages(QPagedPaintDevice &device, const Pagination &pagination, QString
 // is no page.
 bool writePdf(const Pagination &pagination, const QString &path, QString *error = nullptr,
               const QString &title = QString());
-// How many faces are registered with the font database for printing.
+// How many faces are registered with the font database for printing (tests check that
+// printing lets them go).
 int registeredFontCount();
 
 // The paper of the geometry as printers take it: a standard or named paper, turned for a

@@ -81,7 +81,8 @@ public:
     // while the file is unchanged: later calls, from any thread, share it.
     static std::shared_ptr<const Face> fromFile(const QString &path, int index = 0,
                                                 QString *error = nullptr);
-    // Forgets the shared faces of files (faces in use stay valid).
+    // Forgets the shared faces of files (faces in use stay valid); tests and benchmarks start
+    // from unread files with it.
     static void dropSharedFileFaces();
 
     // The sfnt data of exactly this face (collections cut down to the face); a face of a
@@ -99,7 +100,8 @@ public:
     bool hasCharacter(char32_t character) const { return glyphForCharacter(character) != 0; }
     double advanceOfGlyph(uint32_t glyph, double pixelSize) const;
 
-    // Feature tags of the GSUB and GPOS tables, sorted and without repeats.
+    // Feature tags of the GSUB and GPOS tables, sorted and without repeats (the shaping tests
+    // choose their faces by them).
     QStringList openTypeFeatureTags() const;
     // AAT feature types of the `feat` table (empty without `morx`/`feat`).
     QList<AATFeatureType> aatFeatureTypes() const;
@@ -201,7 +203,8 @@ struct FeatureSetting
 // The OpenType setting of an AAT type and selector through the one feature table: the
 // table's selectors switch their tag on, the odd selector after a non-exclusive one off.
 std::optional<FeatureSetting> featureForAATSetting(uint16_t type, uint16_t selector);
-// "liga" → on, "-liga" → off, "aalt=2" → value 2; nullopt for a malformed text.
+// "liga" → on, "-liga" → off, "aalt=2" → value 2; nullopt for a malformed text. The shaping
+// tests give features in the syntax of the peer they compare with.
 std::optional<FeatureSetting> parseFeature(const QString &text);
 
 // --- Shaping ---
@@ -299,7 +302,8 @@ QGlyphRun glyphRun(const ShapedText &shaped, double pixelSize, QPointF origin, i
 // Draws glyphs [from, to) with the baseline starting at `origin` (y grows downwards).
 void drawGlyphs(QPainter &painter, const ShapedText &shaped, double pixelSize, QPointF origin,
                 const DrawOptions &options = {}, int fromGlyph = 0, int toGlyph = -1);
-// Draws every line of the layout; the first baseline at origin.y() + ascent.
+// Draws every line of the layout; the first baseline at origin.y() + ascent. The benchmark
+// of long texts draws with it; the views draw line by line for their alignment.
 void drawLayout(QPainter &painter, const TextLayout &layout, QPointF topLeft,
                 const DrawOptions &options = {}, double lineSpacing = 1.0);
 

@@ -21,7 +21,7 @@ public:
     // A random non-zero number not registered yet, reserved at once with a placeholder.
     quint64 unusedSerialID();
     bool isRegistered(quint64 serialID) const;
-    // Drops every entry (a rebuild of the whole tree, tests).
+    // Drops every entry; tests start from none.
     void removeAllFontSets();
 
 private:

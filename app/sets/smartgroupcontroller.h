@@ -34,6 +34,7 @@ public:
     // is built. Without an engine the shared one is used.
     void setSourceItems(const std::shared_ptr<SourceItem> &setsItem,
                         const std::shared_ptr<SourceItem> &serversItem);
+    // The engine the smart sets read; tests and benchmarks give one of their own.
     void setFontController(EngineAccess *engine);
     EngineAccess &fontController() const;
     // Called after a refresh with whether the selected item's contents changed.

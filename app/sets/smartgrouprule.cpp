@@ -177,8 +177,9 @@ qint64 SmartGroupRule::localMidnightBefore(qint64 seconds)
 
 std::pair<quint64, quint64> SmartGroupRule::dateRangeFor(int subCriteria, qint64 value)
 {
-    const QDate today = dateOfReference(nowSinceReferenceDate());
-    const qint64 midnight = midnightOf(today);
+    const qint64 now = nowSinceReferenceDate();
+    const QDate today = dateOfReference(now);
+    const qint64 midnight = localMidnightBefore(now);
     switch (subCriteria) {
     case 0:
     case 1:

@@ -166,15 +166,6 @@ const QList<PaneInfo> &panes()
 
 const PaneInfo &paneInfo(Pane pane) { return panes().at(int(pane)); }
 
-const PaneInfo *paneWithIdentifier(const QString &identifier)
-{
-    for (const PaneInfo &info : panes()) {
-        if (info.identifier == identifier)
-            return &info;
-    }
-    return nullptr;
-}
-
 QList<Setting> settingsOfPane(Pane pane)
 {
     switch (pane) {

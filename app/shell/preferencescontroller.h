@@ -36,8 +36,6 @@ struct PaneInfo
 };
 const QList<PaneInfo> &panes();
 const PaneInfo &paneInfo(Pane pane);
-// Null for an identifier outside the table.
-const PaneInfo *paneWithIdentifier(const QString &identifier);
 
 // One control bound to a key.
 struct Setting

@@ -203,6 +203,7 @@ void PreviewSettings::storeSizes()
     for (int size : std::as_const(m_sizes))
         list << qint64(size);
     prefs().setObject(list, kSizes);
+    applyToPreviews();
 }
 
 void PreviewSettings::carryFeatureChoices(QVariantMap &choices, bool older)
@@ -259,22 +260,38 @@ void PreviewSettings::setAllFeatures(bool on)
     storeFeatures();
 }
 
-QStringList PreviewSettings::openTypeFeatures() const
+QList<FeatureSelection> PreviewSettings::selectedFeatures() const
 {
-    QStringList tags;
+    QList<FeatureSelection> features;
     for (const FeatureTable::PreviewGroup &group : FeatureTable::previewGroups()) {
         for (int selector : group.selectors) {
-            if (!isFeatureSelected(group.type, selector))
-                continue;
-            const QString tag = FeatureTable::openTypeTagForAATSetting(uint16_t(group.type), uint16_t(selector));
-            if (!tag.isEmpty() && !tags.contains(tag))
-                tags << tag;
+            if (isFeatureSelected(group.type, selector)
+                && !FeatureTable::openTypeTagForAATSetting(uint16_t(group.type), uint16_t(selector)).isEmpty())
+                features.append({group.type, selector});
         }
     }
-    return tags;
+    return features;
 }
 
 void PreviewSettings::storeFeatures()
 {
     prefs().setObject(m_features, kFeatures);
+    applyToPreviews();
+}
+
+void PreviewSettings::applyToPreviews() const
+{
+    PreviewCellConfig &config = PreviewCellConfig::sharedConfig();
+    // Without stored sizes the preview keeps its own.
+    if (!m_sizes.isEmpty())
+        config.setWaterfallLineSizes(m_sizes);
+    // The features reach the previews only while the user applies them.
+    config.setOpentypeFeatures(prefs().boolForKey(QStringLiteral("showOpenTypeFeatures")) ? selectedFeatures()
+                                                                                        : QList<FeatureSelection>());
+}
+
+void PreviewSettings::applyStoredSettings()
+{
+    // Loading them hands them on.
+    const PreviewSettings stored;
 }

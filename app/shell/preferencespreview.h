@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inspect/previewconfiguration.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,7 +9,8 @@
 
 // The preview settings: sample texts, the multi-line and waterfall texts, the waterfall
 // sizes and the OpenType features applied to previews, each kept under its user-defaults
-// key (the previews read the keys). Rejected edits answer false; the caller beeps.
+// key. The sizes and features reach the library list's preview with every change. Rejected
+// edits answer false; the caller beeps.
 class PreviewSettings
 {
 public:
@@ -16,6 +19,9 @@ public:
     PreviewSettings();
 
     static QString builtInMultilineText();
+    // The stored sizes and features handed to the library list's preview (at start-up, and
+    // when the features are switched on or off).
+    static void applyStoredSettings();
 
     // --- Samples ---
     QStringList samples() const { return m_samples; }
@@ -57,15 +63,15 @@ public:
     void setFeatureSelected(int type, int selector, bool on);
     void selectAllFeatures();
     void selectNoFeatures();
-    // The chosen features as OpenType settings ("liga", "-liga" is never produced), in
-    // group order; empty when none.
-    QStringList openTypeFeatures() const;
+    // The chosen features that are OpenType features, in group order; empty when none.
+    QList<FeatureSelection> selectedFeatures() const;
     QVariantMap featureChoices() const { return m_features; }
 
 private:
     void storeSizes();
     void storeFeatures();
     void setAllFeatures(bool on);
+    void applyToPreviews() const;
 
     QStringList m_samples;
     QList<int> m_sizes;

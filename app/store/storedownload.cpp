@@ -425,17 +425,6 @@ void StoreDownloadViewController::removeAllItems()
         removeItemAtIndex(0);
 }
 
-void StoreDownloadViewController::moveItemAtIndex(int from, int to)
-{
-    if (from == to || from < 0 || from >= m_items.size() || to < 0 || to > m_items.size())
-        return;
-    StoreDownloadObject *item = m_items.takeAt(from);
-    emit itemRemoved(from);
-    const int target = to > from ? to - 1 : to;
-    m_items.insert(target, item);
-    emit itemInserted(target);
-}
-
 int StoreDownloadViewController::originForViewAtIndex(int index) const
 {
     int y = 0;
@@ -444,19 +433,3 @@ int StoreDownloadViewController::originForViewAtIndex(int index) const
     return y;
 }
 
-int StoreDownloadViewController::viewHeight(int visibleHeight) const
-{
-    return qMax(visibleHeight, originForViewAtIndex(int(m_items.size())));
-}
-
-int StoreDownloadViewController::changeSelectionFromItem(int index, int direction) const
-{
-    const int count = int(m_items.size());
-    if (count == 0)
-        return -1;
-    if (direction == 1)
-        return index + 1 >= count ? 0 : index + 1;
-    if (direction == 2)
-        return index - 1 < 0 ? count - 1 : index - 1;
-    return index;
-}

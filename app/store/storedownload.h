@@ -130,16 +130,9 @@ public:
     void removeItem(StoreDownloadObject *item);
     void removeItemAtIndex(int index);
     void removeAllItems();
-    // The item lands at `to`, one less when `to` lies behind `from`.
-    void moveItemAtIndex(int from, int to);
 
     // The top of the row at the index: the heights of the rows above it.
     int originForViewAtIndex(int index) const;
-    // The height of all rows, at least `visibleHeight`.
-    int viewHeight(int visibleHeight) const;
-    // Direction 1: the next row (the first after the last); 2: the previous (the last before
-    // the first); others keep the row.
-    int changeSelectionFromItem(int index, int direction) const;
 
 signals:
     void itemInserted(int index);

@@ -261,12 +261,6 @@ StoreLibraryFamilyWeight::StoreLibraryFamilyWeight(QVariantMap dictionary, Store
     splitFeatures(m_infos);
 }
 
-void StoreLibraryFamilyWeight::setDesignatedLicenseCount(qint64 count)
-{
-    m_licenseCount = count;
-    m_infos.insert(QStringLiteral("licensecount"), QString::number(count));
-}
-
 void StoreLibraryFamilyWeight::sortValuePackDescending(bool descending)
 {
     if (!isValuePack() || descending == m_descending)

@@ -49,7 +49,6 @@ public:
     StoreLibraryFamily *parent() const { return m_parent; }
 
     qint64 designatedLicenseCount() const { return m_licenseCount; }
-    void setDesignatedLicenseCount(qint64 count);
     bool valuePackIsSortedDescending() const { return m_descending; }
     void sortValuePackDescending(bool descending);
 
@@ -122,6 +121,8 @@ public:
     // The "families" array of a search, browser, favourites or cart reply. `vatFactor` is
     // the factor of the last status reply (1.0 without one).
     static std::unique_ptr<StoreItem> storeItemWithArray(const QVariantList &families, double vatFactor = 1.0);
+    // A root of libraries, each with its families, as the result model shows them (the
+    // store's replies name families only so far; tests and the reply fuzzer build them).
     static std::unique_ptr<StoreItem> libraryStoreItemWithArray(const QVariantList &libraries,
                                                                 double vatFactor = 1.0);
     StoreItem() = default;

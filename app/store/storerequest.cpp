@@ -203,16 +203,6 @@ qint64 integer(const QVariant &value, qint64 fallback)
     return ok ? result : fallback;
 }
 
-QVariant objectForFirstMatchingKey(const QVariantMap &dictionary, const QStringList &keys)
-{
-    for (const QString &key : keys) {
-        const auto it = dictionary.constFind(key);
-        if (it != dictionary.constEnd())
-            return *it;
-    }
-    return {};
-}
-
 } // namespace StoreReply
 
 StoreStatus StoreStatus::fromDictionary(const QVariantMap &status)

@@ -121,6 +121,4 @@ namespace StoreReply {
 std::optional<QVariantMap> parse(const QByteArray &bytes);
 // An integer given as a number or as text; `fallback` for anything else.
 qint64 integer(const QVariant &value, qint64 fallback = 0);
-// The value of the first key the dictionary holds, in list order.
-QVariant objectForFirstMatchingKey(const QVariantMap &dictionary, const QStringList &keys);
 } // namespace StoreReply

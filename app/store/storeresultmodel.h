@@ -77,7 +77,7 @@ public:
     bool setOpen(const QModelIndex &index, bool open);
     // The row this one is shown under (a weight's family); invalid for the root's rows.
     QModelIndex ownerRow(const QModelIndex &index) const;
-    // The rows shown directly under a row (none while it is closed).
+    // The rows shown directly under a row (none while it is closed); tests walk the tree with it.
     QModelIndexList rowsUnder(const QModelIndex &index) const;
     // A row's place in the tree (its position in the root, then in each item under it),
     // which opening and closing rows does not change; and the row shown for such a place,

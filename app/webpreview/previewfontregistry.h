@@ -28,6 +28,7 @@ public:
     // must go into the page.
     int idForFont(const FontPtr &font, bool *isNew = nullptr);
     FontPtr fontForId(int id) const;
+    // The last id given (tests check that a font gets one id only).
     int lastId() const;
 
     static QString familyName(int id);

@@ -124,12 +124,6 @@ TEST(Drawing, LabelDotAndImageTints)
     image.setPixelColor(1, 0, QColor(0, 0, 0, 0));
     image.setPixelColor(2, 0, QColor(255, 255, 255, 128));
     image.setPixelColor(3, 0, QColor(0, 255, 0));
-    const QImage dark = highlightedImage(image).convertToFormat(QImage::Format_ARGB32);
-    EXPECT_NEAR(dark.pixelColor(0, 0).red(), 178, 2);
-    EXPECT_EQ(dark.pixelColor(0, 0).alpha(), 255);
-    EXPECT_EQ(dark.pixelColor(1, 0).alpha(), 0);
-    EXPECT_EQ(dark.pixelColor(2, 0).alpha(), 128);
-
     const QImage blue = changePngColor(image, Qt::blue).convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(blue.pixelColor(0, 0), QColor(0, 0, 255));
     EXPECT_EQ(blue.pixelColor(1, 0).alpha(), 0);

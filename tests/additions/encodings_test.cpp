@@ -6,7 +6,7 @@
 
 #include <iconv.h>
 
-TEST(Encodings, MacRomanRoundTripsEveryByteWithEuroAt0xDB)
+TEST(Encodings, MacRomanDecodesEveryByteWithEuroAt0xDB)
 {
     QByteArray all;
     for (int b = 0; b < 256; ++b)
@@ -17,14 +17,6 @@ TEST(Encodings, MacRomanRoundTripsEveryByteWithEuroAt0xDB)
     EXPECT_EQ(text.at(0xA5), QChar(0x2022));
     EXPECT_EQ(text.at(0xF0), QChar(0xF8FF));
     EXPECT_EQ(text.at(0xC6), QChar(0x2206));
-    bool ok = false;
-    EXPECT_EQ(MacRoman::encode(text, &ok), all);
-    EXPECT_TRUE(ok);
-
-    // A character without a byte becomes "?" and is reported.
-    EXPECT_EQ(MacRoman::encode(QString::fromUtf8("a\xE2\x82\xACz\xD0\x96"), &ok),
-              QByteArray("a\xDBz?"));
-    EXPECT_FALSE(ok);
 }
 
 TEST(Encodings, MacRomanAgreesWithGlibcTable)

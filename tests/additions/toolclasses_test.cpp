@@ -1,5 +1,4 @@
 #include "additions/easylock.h"
-#include "additions/profilingcontroller.h"
 #include "additions/vloperation.h"
 
 #include <QCoreApplication>
@@ -77,41 +76,6 @@ TEST(EasyLock, WorkerWaitsForTheMainThreadWithOrWithoutItsEventLoop)
         else
             EXPECT_EQ(workerTicks, 0);
     }
-}
-
-TEST(ProfilingController, AccumulatesLogsAndResets)
-{
-    ProfilingController &profiling = ProfilingController::sharedController();
-    EXPECT_EQ(&profiling, &ProfilingController::sharedController());
-    profiling.addTime(0.5, "load");
-    profiling.addTime(1.5, "load");
-    EXPECT_EQ(profiling.logAndResetTimeForKey("load"),
-              "Statistics (from Main-Thread: 1) for 'load': 2.000000 sec for 2 calls "
-              "(1.000000 sec/call)");
-    // Reset by the log: counts start again from zero.
-    const QString empty = profiling.logAndResetTimeForKey("load");
-    EXPECT_TRUE(empty.startsWith("Statistics (from Main-Thread: 1) for 'load': 0.000000 sec for 0 calls ("));
-    EXPECT_TRUE(empty.contains("nan")) << empty.toStdString();
-
-    profiling.addTime(3, "dropped");
-    profiling.resetTimeForKey("dropped");
-    EXPECT_TRUE(profiling.logAndResetTimeForKey("dropped").contains("0.000000 sec for 0 calls"));
-    profiling.addTime(1, QString()); // a null key does nothing
-    EXPECT_TRUE(profiling.logAndResetTimeForKey(QString()).isEmpty());
-
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&profiling] {
-            for (int i = 0; i < 1000; ++i)
-                profiling.addTime(0.25, "threads");
-        });
-    for (auto &thread : threads)
-        thread.join();
-    std::string line;
-    std::thread logger([&] { line = profiling.logAndResetTimeForKey("threads").toStdString(); });
-    logger.join();
-    EXPECT_EQ(line, "Statistics (from Main-Thread: 0) for 'threads': 1000.000000 sec for 4000 "
-                    "calls (0.250000 sec/call)");
 }
 
 namespace {

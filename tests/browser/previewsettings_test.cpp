@@ -40,7 +40,7 @@ TEST(PreviewSettings, SizesAndOpacityAreClamped)
 
     bar.controller.setOpacityEnabled(false);
     bar.controller.setOpacityValue(150);
-    EXPECT_EQ(bar.controller.opacityText(), QStringLiteral("100 %"));
+    EXPECT_EQ(bar.controller.opacityValue(), 100);
     bar.controller.setOpacityValue(-5);
     EXPECT_EQ(bar.defaults.integerForKey(QStringLiteral("previewOpacityValue")), 0);
     EXPECT_EQ(bar.config.alpha(), 1.0); // the switch is off

@@ -3,8 +3,13 @@
 #include "../peers/previewpeer.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -26,13 +31,53 @@ QList<int> allRows(int count)
     return rows;
 }
 
+// The queue's fetch against the loopback peer: GET base + "?font=<name>&settings=<key>"
+// answering an image body.
+ServerPreviewQueue::Fetch httpFetch(const QUrl &base)
+{
+    return [base](const ServerPreviewQueue::Item &item, const QString &settingsKey, int timeoutMs,
+                  const std::atomic_bool &cancelled) -> std::optional<QImage> {
+        // The worker's own manager and event loop: the main thread never waits for a server.
+        QNetworkAccessManager manager;
+        QUrl url = base;
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("font"), item.name);
+        query.addQueryItem(QStringLiteral("settings"), settingsKey);
+        url.setQuery(query);
+        QNetworkRequest request(url);
+        request.setTransferTimeout(timeoutMs);
+        QNetworkReply *reply = manager.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (cancelled)
+                reply->abort();
+        });
+        poll.start(25);
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+        deadline.start(timeoutMs);
+        if (!reply->isFinished())
+            loop.exec();
+        std::optional<QImage> result;
+        if (reply->error() == QNetworkReply::NoError && !cancelled) {
+            const QByteArray body = reply->readAll();
+            result = body.isEmpty() ? QImage() : QImage::fromData(body);
+        }
+        delete reply;
+        return result;
+    };
+}
+
 } // namespace
 
 TEST(ServerPreviews, VisibleRowsFirstAtMostThreeAtATime)
 {
     PreviewPeer peer;
     peer.setDefaultDelay(150);
-    ServerPreviewQueue queue(ServerPreviewQueue::httpFetch(peer.url()), 5000);
+    ServerPreviewQueue queue(httpFetch(peer.url()), 5000);
     QList<ServerPreviewQueue::Item> items = itemsNamed(10);
     items[4].eligible = false; // a Type 1 face, say: never fetched
     queue.restart(items, QStringLiteral("24pt"));
@@ -54,7 +99,7 @@ TEST(ServerPreviews, ARestartDropsStaleResults)
 {
     PreviewPeer peer;
     peer.setDefaultDelay(300);
-    ServerPreviewQueue queue(ServerPreviewQueue::httpFetch(peer.url()), 5000);
+    ServerPreviewQueue queue(httpFetch(peer.url()), 5000);
     QSignalSpy arrived(&queue, &ServerPreviewQueue::imageArrived);
     queue.restart(itemsNamed(3), QStringLiteral("24pt"));
     queue.requestRows(allRows(3));
@@ -77,7 +122,7 @@ TEST(ServerPreviews, AHangingServerTimesOutAndLeavesNoThreadBlocked)
     peer.setHang(QStringLiteral("Face1"));
     peer.setHang(QStringLiteral("Face2"));
     // Long enough for a loaded machine to answer the face that does not hang.
-    auto queue = std::make_unique<ServerPreviewQueue>(ServerPreviewQueue::httpFetch(peer.url()), 1500);
+    auto queue = std::make_unique<ServerPreviewQueue>(httpFetch(peer.url()), 1500);
     queue->restart(itemsNamed(4), QStringLiteral("24pt"));
     queue->requestRows(allRows(4));
     // Three workers hang on three faces; the fourth face gets its turn once they time out.

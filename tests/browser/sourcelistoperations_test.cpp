@@ -40,6 +40,15 @@ struct Fixture
     std::unique_ptr<SourceListOperations> ops;
     RecordingPrompt prompt;
 
+    // An application set as the application set editor stores one.
+    FontSet::Ptr addApplicationSet(const QString &title)
+    {
+        const FontSet::Ptr set = FontSet::applicationSetWithTitle(title);
+        sources->applicationRootSet()->addSubSet(set);
+        sources->reloadData();
+        return set;
+    }
+
     Fixture()
     {
         auto &defaults = UserDefaults::standardUserDefaults();
@@ -87,7 +96,7 @@ TEST(SourceListOperationsTest, NewItemsGoWhereTheSelectionSays)
 {
     Fixture f;
     const auto collection = f.ops->addCollection("Display").item;
-    const auto application = f.ops->addApplicationSet("Layout").item;
+    const SourceItemPtr application = f.addApplicationSet("Layout");
     const struct {
         SourceItemPtr selected;
         QString parent;
@@ -117,16 +126,12 @@ TEST(SourceListOperationsTest, NewItemsGoWhereTheSelectionSays)
     EXPECT_EQ(f.sources->selectedSet(), named.item);
     EXPECT_TRUE(f.ops->addFolder().startEditing);
 
-    // Collections and application sets are numbered in their own group and stored.
+    // Collections are numbered in their own group and stored.
     EXPECT_EQ(f.ops->addCollection().item->title(), "New Collection");
     const auto second = f.ops->addCollection();
     EXPECT_EQ(second.item->title(), "New Collection 2");
     EXPECT_TRUE(second.startEditing);
     EXPECT_EQ(storedTitles(21), (QStringList{"Display", "New Collection", "New Collection 2"}));
-    const auto layout2 = f.ops->addApplicationSet("layout");
-    EXPECT_EQ(layout2.item->title(), "layout 2");
-    EXPECT_EQ(layout2.item->subSets().size(), 2);
-    EXPECT_TRUE(f.sources->isExpanded(layout2.item.get()));
 }
 
 TEST(SourceListOperationsTest, TemporarySetTakesFontsWithoutMovingTheSelection)
@@ -252,7 +257,7 @@ TEST(SourceListOperationsTest, DeletingAsksOnlyForFullSetsAndMovesTheSelection)
     EXPECT_TRUE(storedTitles(21).isEmpty());
 
     // The sub-sets of an application set stay.
-    const auto application = f.ops->addApplicationSet("Layout").item;
+    const SourceItemPtr application = f.addApplicationSet("Layout");
     f.sources->selectItem(application->subSets().first());
     EXPECT_FALSE(f.ops->deleteSelection(f.prompt));
 }

@@ -5,7 +5,6 @@
 #include "additions/widgets/ratingcell.h"
 #include "browser/widgets/sourcecells.h"
 #include "browser/widgets/textcell.h"
-#include "additions/userdefaults.h"
 
 #include <QFontMetricsF>
 #include <QSignalSpy>
@@ -225,15 +224,11 @@ TEST(LabelPickerTest, PressOnOneColourReleaseOnAnother)
     EXPECT_GT(probe(disabledImage, centre(1).x(), centre(1).y()).green(), 90); // red at half opacity
 }
 
-TEST(ColorChooserTest, ColourDataAndDefaults)
+TEST(ColorChooserTest, Defaults)
 {
     VLColorChooser chooser;
     EXPECT_EQ(chooser.color(), QColor(Qt::black));
     EXPECT_EQ(chooser.size(), QSize(20, 20));
-    chooser.setColorData(UserDefaults::archivedColor(QColor(0, 128, 255)));
-    EXPECT_EQ(chooser.color().rgb(), QColor(0, 128, 255).rgb());
-    chooser.setColorData(QVariant());
-    EXPECT_EQ(chooser.color(), QColor(Qt::black));
     // The background square sits lower right, the foreground upper left.
     chooser.setColor(Qt::red);
     QImage image = renderWidget(chooser);

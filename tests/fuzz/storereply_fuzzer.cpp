@@ -77,6 +77,5 @@ TYPARIUM_FUZZ_TARGET(storereply)
         families->sortFamilyWeightsWithParameters(reply->value(QStringLiteral("sort")).toMap());
     StoreItem::libraryStoreItemWithArray(reply->value(QStringLiteral("libraries")).toList(), vat);
     OrderRootItem::orderItemWithArray(reply->value(QStringLiteral("orders")).toList());
-    StoreReply::objectForFirstMatchingKey(*reply, {QStringLiteral("key"), QStringLiteral("login")});
     return 0;
 }

@@ -9,7 +9,8 @@ TEST(PreviewConfiguration, SplitsLinesAtEveryLineEnd)
 {
     PreviewCellConfig config;
     config.setPreviewString(QStringLiteral("one\r\ntwo\rthree\n"));
-    EXPECT_EQ(config.allLines(), (QStringList{"one", "two", "three", ""}));
+    config.setDisplayType(PreviewCellConfig::MultipleLines);
+    EXPECT_EQ(config.lines(), (QStringList{"one", "two", "three", ""}));
     config.setDisplayType(PreviewCellConfig::OneLine);
     EXPECT_EQ(config.lines(), QStringList{"one"});
     config.setDisplayType(PreviewCellConfig::Waterfall);

@@ -56,7 +56,6 @@ TEST(LibraryDatabaseAccess, ScopedTransactionsCommitRollBackAndRefuseToNest)
     // Prepared statements reused inside a transaction.
     DBController::Transaction bulk(lib.db);
     SqlStatement insert = bulk.prepare("INSERT INTO t (v) VALUES (?);");
-    ASSERT_EQ(insert.parameterCount(), 1);
     for (int i = 0; i < 100; ++i) {
         insert.bind(1, QString::number(i));
         ASSERT_EQ(insert.step(), SQLITE_DONE);

@@ -26,10 +26,6 @@ TEST(ServerRights, OfflineTimersAndTheirEndFollowTheClock)
         EXPECT_EQ(timers->disconnectAfter, 3 * kDay);
         EXPECT_EQ(timers->warningAfter, c.warningAfter) << c.warnDays;
         EXPECT_EQ(usage.validTill(), 1000 + 3 * kDay);
-        now += 3 * kDay - 1;
-        EXPECT_FALSE(usage.periodHasEnded());
-        now += 1;
-        EXPECT_TRUE(usage.periodHasEnded());
         usage.disableOfflineUsageBecauseExpired();
         EXPECT_FALSE(usage.offlineUsageAllowed());
         EXPECT_EQ(usage.offlineUsageDescription(false), QStringLiteral("Not allowed"));

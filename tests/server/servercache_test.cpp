@@ -281,7 +281,7 @@ TEST(ServerFileCache, NamesFromTheServerNeverLeaveTheirFolder)
         Controller cache = server.cache(identifier);
         EXPECT_EQ(cache._updateBasePath(), "") << identifier;
         EXPECT_FALSE(cache._downloadFilesForContainer(containerRecord("1", {{"A.otf", "font"}})));
-        EXPECT_FALSE(cache.removeAllCopies());
+        EXPECT_FALSE(cache.removeContainerFolder("1"));
     }
     Controller cache = server.cache();
     struct Case { std::string id; std::string fileName; };
@@ -338,13 +338,6 @@ TEST(ServerFileCache, LinksPlantedInTheCacheAreNeverFollowed)
     EXPECT_FALSE(cache._downloadFilesForContainer(containerRecord("8", {{"keep.otf", "new font"}})));
     EXPECT_EQ(readFile(outside + "/keep.otf"), "user's own font");
     EXPECT_EQ(modeOf(outside), 0755);
-
-    // Cleaning everything stays inside this server's folder.
-    writeFile(root() + "/other-server-file", "x");
-    EXPECT_TRUE(cache.removeAllCopies());
-    EXPECT_FALSE(exists(base));
-    EXPECT_TRUE(exists(root() + "/other-server-file"));
-    EXPECT_EQ(readFile(outside + "/keep.otf"), "user's own font");
 }
 
 TEST(ServerFileCache, ContainerFileNameStandsForTheFamily)

@@ -63,7 +63,7 @@ TEST(GroupTree, BuildsSortsAndInheritsDownTheTree)
     EXPECT_EQ(all.back(), root.get());
     EXPECT_EQ(userMap[5].size(), 2u);
 
-    const VLGroupWrapper *b = root->wrapperAtIndex(3);
+    const VLGroupWrapper *b = root->children().at(3).get();
     EXPECT_EQ(root->inheritedOfflineUsage(), 0); // top level
     EXPECT_EQ(b->inheritedOfflineUsage(), -2);   // "not allowed" above wins
 
@@ -75,7 +75,7 @@ TEST(GroupTree, BuildsSortsAndInheritsDownTheTree)
     for (const auto &c : offline) {
         const auto top = VLGroupWrapper::wrapperWithGroup(group("1", "P", {group("2", "C", {}, {}, c.own)}, {}, c.parent));
         const auto child = VLGroupWrapper::wrapperWithGroup(group("9", "X", {}, {}, nullptr));
-        top->wrapperAtIndex(0)->addGroupWrapper(child);
+        top->children().at(0).get()->addGroupWrapper(child);
         EXPECT_EQ(child->inheritedOfflineUsage(), c.expected) << c.own << " under " << c.parent;
     }
 
@@ -83,9 +83,9 @@ TEST(GroupTree, BuildsSortsAndInheritsDownTheTree)
     five.setStringForKey("5", "userId");
     EXPECT_TRUE(root->containsUserInSubgroups(five));
     EXPECT_FALSE(root->containsUser(five));
-    EXPECT_FALSE(root->wrapperAtIndex(1)->containsUserInSubgroups(five));
-    EXPECT_TRUE(root->isSelfOrAncestorOf(root->wrapperAtIndex(2)));
-    EXPECT_FALSE(root->wrapperAtIndex(2)->isSelfOrAncestorOf(root.get()));
+    EXPECT_FALSE(root->children().at(1).get()->containsUserInSubgroups(five));
+    EXPECT_TRUE(root->isSelfOrAncestorOf(root->children().at(2).get()));
+    EXPECT_FALSE(root->children().at(2).get()->isSelfOrAncestorOf(root.get()));
 }
 
 TEST(Groups, MarksMembersDirectlyAndThroughSubgroups)

@@ -53,14 +53,12 @@ TEST(Keychain, ServerItemsUseTheirPrefixedAccountsAndReplaceInPlace)
     Keychain::setUserForServer("anna", server);
     Keychain::setPasswordForServer("first", server);
     Keychain::setPasswordForServer("second", server);
-    Keychain::setLdapPasswordForServer("directory", server);
-    EXPECT_EQ(keychain.store.itemCount(), 3);
+    EXPECT_EQ(keychain.store.itemCount(), 2);
 
     QString stored;
     ASSERT_EQ(keychain.store.read("Typarium Server", "PASSWORD_" + server, &stored), KeychainStore::Status::Ok);
     EXPECT_EQ(stored, "second");
     EXPECT_EQ(Keychain::getUserForServer(server), "anna");
-    EXPECT_EQ(Keychain::getLdapPasswordForServer(server), "directory");
 
     // Null values and ids do nothing.
     Keychain::setUserForServer(QString(), server);
@@ -71,7 +69,6 @@ TEST(Keychain, ServerItemsUseTheirPrefixedAccountsAndReplaceInPlace)
 
     EXPECT_TRUE(Keychain::deletePasswordForServer(server));
     EXPECT_FALSE(Keychain::deletePasswordForServer(server)); // already gone
-    EXPECT_TRUE(Keychain::deleteLdapPasswordForServer(server));
     EXPECT_TRUE(Keychain::deleteUserForServer(server));
     EXPECT_EQ(keychain.store.itemCount(), 0);
 }

@@ -5,6 +5,7 @@
 #include "additions/notificationcenter.h"
 #include "platform/paths.h"
 #include "additions/keychainstores.h"
+#include "inspect/previewconfiguration.h"
 #include "shell/loginitemscontroller.h"
 #include "shell/preferencescontroller.h"
 #include "shell/preferencespreview.h"
@@ -46,8 +47,6 @@ TEST(Preferences, PanesFollowTheServerRestrictions)
 {
     PreferencesController controller;
     ASSERT_EQ(Preferences::panes().size(), 11);
-    EXPECT_EQ(Preferences::paneWithIdentifier("Font requests")->label, "Font Requests");
-    EXPECT_EQ(Preferences::paneWithIdentifier("Nonsense"), nullptr);
     EXPECT_FALSE(controller.isPaneEnabled(Pane::Server)) << "no server known";
     EXPECT_TRUE(controller.showPane(Pane::Labels));
 
@@ -225,14 +224,26 @@ TEST(PreviewSettings, MultilineTextIsRepairedOnceAndFeaturesCarryForward)
     PreviewSettings::carryFeatureChoices(back, true);
     EXPECT_EQ(back.value("check_3_12").toLongLong(), 1);
 
+    // While the features are applied, every choice reaches the previews as the OpenType
+    // settings they draw with.
+    prefs().setBool(true, "showOpenTypeFeatures");
+    const auto previewTags = [] {
+        QList<QByteArray> tags;
+        for (const TextEngine::FeatureSetting &setting : PreviewCellConfig::sharedConfig().featureSettings())
+            tags << (setting.value ? setting.tag : "-" + setting.tag);
+        return tags;
+    };
     settings.selectNoFeatures();
-    EXPECT_TRUE(settings.openTypeFeatures().isEmpty());
+    EXPECT_TRUE(previewTags().isEmpty());
     settings.setFeatureSelected(1, 2, true);
     settings.setFeatureSelected(21, 0, true);
-    EXPECT_EQ(settings.openTypeFeatures(), QStringList({"liga", "onum"}));
+    EXPECT_EQ(previewTags(), (QList<QByteArray>{"liga", "onum"}));
     EXPECT_EQ(prefs().dictionaryForKey("opentypeFeaturePreferences").value("radio_21").toLongLong(), 0);
     settings.selectAllFeatures();
-    EXPECT_TRUE(settings.openTypeFeatures().contains("sups"));
+    EXPECT_TRUE(previewTags().contains("sups"));
+    prefs().setBool(false, "showOpenTypeFeatures");
+    PreviewSettings::applyStoredSettings();
+    EXPECT_TRUE(previewTags().isEmpty());
 }
 
 TEST(StoreAccount, PasswordLivesInTheKeychainUnderTheAddress)

@@ -13,6 +13,4 @@ TEST(PrivateCaches, LabelDotsAreMadeAgainAfterTheLabelColoursChange)
     const QImage fresh = caches._labelImageForColor(Qt::red);
     EXPECT_NE(fresh.cacheKey(), first.cacheKey());
     EXPECT_EQ(fresh, first);
-    // No store feature images are bundled: every key answers null.
-    EXPECT_TRUE(caches._storeCharacterSetImageForKey("arrow").isNull());
 }

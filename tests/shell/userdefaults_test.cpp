@@ -76,7 +76,7 @@ TEST(UserDefaults, ReadsXmlAndBinaryPropertyListsOfAnotherWriter)
         EXPECT_EQ(defaults.arrayForKey("list"),
                   (QVariantList{QStringLiteral("a"), qint64(1), false}));
         EXPECT_EQ(defaults.dictionaryForKey("dict").value("inner"), QVariant(2.5));
-        EXPECT_EQ(defaults.dataForKey("blob"), QByteArray("\x00\xff" "data", 6));
+        EXPECT_EQ(defaults.objectForKey("blob"), QVariant(QByteArray("\x00\xff" "data", 6)));
         EXPECT_EQ(defaults.objectForKey("when").toDateTime(),
                   QDateTime(QDate(2012, 2, 29), QTime(12, 30, 15), Qt::UTC));
     }
@@ -108,7 +108,7 @@ TEST(UserDefaults, RoundTripThroughXmlFile)
     EXPECT_DOUBLE_EQ(reread.doubleForKey("ratio"), 0.1);
     EXPECT_EQ(reread.arrayForKey("previewSamples"), (QVariantList{"Äa", "b"}));
     EXPECT_EQ(reread.dictionaryForKey("hotKey2"), nested);
-    EXPECT_EQ(reread.dataForKey("data"), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(reread.objectForKey("data"), QVariant(QByteArray("\x01\x02", 2)));
     EXPECT_EQ(reread.objectForKey("updateLastCheck").toDateTime(), when);
     EXPECT_TRUE(reread.hasUserValueForKey("emptyText"));
     EXPECT_EQ(reread.dictionaryRepresentation().size(), 8);

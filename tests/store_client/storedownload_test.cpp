@@ -217,7 +217,7 @@ TEST(StoreDownloadStatus, StoppingAWaitingDownloadEndsItAsCancelled)
     EXPECT_EQ(told, 1);
 }
 
-TEST(StoreDownloadList, RowsStackByTheirHeightAndMoveAsTheListSays)
+TEST(StoreDownloadList, RowsStackByTheirHeight)
 {
     StoreDownloadViewController list;
     QList<int> inserted, removed;
@@ -229,28 +229,16 @@ TEST(StoreDownloadList, RowsStackByTheirHeightAndMoveAsTheListSays)
     EXPECT_EQ(list.items(), (QList<StoreDownloadObject *>{c, a, b}));
     EXPECT_EQ(inserted, (QList<int>{0, 1, 0}));
     EXPECT_EQ(list.originForViewAtIndex(2), 2 * StoreDownloadObject::kIdleRowHeight);
-    EXPECT_EQ(list.viewHeight(400), 400);
-    EXPECT_EQ(list.viewHeight(10), 3 * StoreDownloadObject::kIdleRowHeight);
-
-    // From 0 to 2 in three rows: the row lands at 1.
-    list.moveItemAtIndex(0, 2);
-    EXPECT_EQ(list.items(), (QList<StoreDownloadObject *>{a, c, b}));
-    list.moveItemAtIndex(1, 1);
-    EXPECT_EQ(list.items(), (QList<StoreDownloadObject *>{a, c, b}));
-
-    const struct { int from, direction, to; } moves[] = {{2, 1, 0}, {0, 2, 2}, {1, 1, 2}, {1, 2, 0}, {1, 7, 1}};
-    for (const auto &m : moves)
-        EXPECT_EQ(list.changeSelectionFromItem(m.from, m.direction), m.to) << m.from << " " << m.direction;
 
     // A queued row that is stopped ends idle: the rows below keep their places.
     int layouts = 0;
     QObject::connect(&list, &StoreDownloadViewController::layoutChanged, [&] { ++layouts; });
-    a->switchToIdleMode();
-    a->stopDownload();
+    c->switchToIdleMode();
+    c->stopDownload();
     EXPECT_EQ(layouts, 0);
     EXPECT_EQ(list.originForViewAtIndex(1), StoreDownloadObject::kIdleRowHeight);
 
     list.removeAllItems();
     EXPECT_TRUE(list.items().isEmpty());
-    EXPECT_EQ(removed, (QList<int>{0, 0, 0, 0}));
+    EXPECT_EQ(removed, (QList<int>{0, 0, 0}));
 }

@@ -140,9 +140,6 @@ TEST(StoreItemModel, ValuePacksLeadAndWeightsSortByTheChosenKeys)
     EXPECT_EQ(pack.valuePackContent()[0]->infos().value("sortkey").toString(), QStringLiteral("2"));
     EXPECT_EQ(pack.infos().value("packContent").toList().value(0).toMap().value("sortkey").toString(),
               QStringLiteral("2"));
-
-    pack.setDesignatedLicenseCount(3);
-    EXPECT_EQ(pack.infos().value("licensecount").toString(), QStringLiteral("3"));
 }
 
 TEST(StoreItemModel, MissingAndForeignEntriesGiveEmptyResults)

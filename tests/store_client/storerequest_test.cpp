@@ -222,8 +222,4 @@ TEST(StoreReplyReading, OnlyDictionaryPropertyListsAreReplies)
         deep += "</array>";
     deep += "</dict></plist>";
     EXPECT_FALSE(StoreReply::parse(deep).has_value());
-
-    const QVariantMap d{{"b", 2}, {"c", 3}};
-    EXPECT_EQ(StoreReply::objectForFirstMatchingKey(d, {"a", "c", "b"}).toInt(), 3);
-    EXPECT_FALSE(StoreReply::objectForFirstMatchingKey(d, {}).isValid());
 }

@@ -34,6 +34,41 @@ void put(const QString &path, const std::string &bytes)
     file.write(bytes.data(), qint64(bytes.size()));
 }
 
+// The words of an ExecStart line as systemd reads them (quotes, escapes and "%%").
+QStringList execArguments(const QString &execStart)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < execStart.size(); ++i) {
+        const QChar c = execStart.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < execStart.size()) {
+            word += execStart.at(++i);
+            inWord = true;
+        } else if ((c == QLatin1Char('%') || c == QLatin1Char('$')) && i + 1 < execStart.size()
+                   && execStart.at(i + 1) == c) {
+            word += c;
+            ++i;
+            inWord = true;
+        } else if (c == QLatin1Char('"')) {
+            inQuotes = !inQuotes;
+            inWord = true;
+        } else if (c.isSpace() && !inQuotes) {
+            if (inWord)
+                words.append(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.append(word);
+    return words;
+}
+
 QString unitText()
 {
     QFile unit(VLFontFolderKeeper::unitPath());
@@ -70,7 +105,7 @@ TEST(UserPathsServerLockdown, TheLockedFolderStaysLockedWhileTypariumIsClosed)
     EXPECT_TRUE(unit.contains(QStringLiteral("\nWantedBy=default.target\n")));
     const QRegularExpressionMatch exec = QRegularExpression(QStringLiteral("\nExecStart=([^\n]*)\n")).match(unit);
     ASSERT_TRUE(exec.hasMatch()) << unit.toStdString();
-    const QStringList command = VLFontFolderKeeper::execArguments(exec.captured(1));
+    const QStringList command = execArguments(exec.captured(1));
     ASSERT_GE(command.size(), 7) << exec.captured(1).toStdString();
     EXPECT_EQ(command.first(), VLFontFolderKeeper::programPath());
     EXPECT_EQ(command.mid(1, 4), (QStringList{QStringLiteral("--folder"), fonts, QStringLiteral("--aside"), aside}));

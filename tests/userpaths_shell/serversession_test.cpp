@@ -15,6 +15,7 @@
 #include "library/prompt.h"
 #include "additions/keychain.h"
 #include "additions/keychainstores.h"
+#include "additions/userdefaults.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/tpxapplication.h"
@@ -27,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -151,6 +153,43 @@ TEST(UserPathsServer, ConnectLogInThroughTheSheetsAndLogOutFromTheServerMenu)
     for (const auto &request : peer.requests())
         logouts += request.code == 4;
     EXPECT_EQ(logouts, 1);
+}
+
+// The saved login is forgotten the moment the user unticks the keyring box of the login
+// sheet, without logging in again.
+TEST(UserPathsServer, UntickingRememberInTheLoginSheetForgetsTheSavedLoginAtOnce)
+{
+    TestKeyring keyring;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-forget";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+    const QString id = QStringLiteral("DB-forget");
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        ServerSessionWindow *window = connectAndLogIn(delegate.mainWindow(), peer.port());
+        ASSERT_TRUE(window);
+        ASSERT_EQ(Keychain::getPasswordForServer(id), QStringLiteral("s3cret"));
+        auto *logout = window->findChild<QPushButton *>(QStringLiteral("serverLogOut"));
+        ASSERT_TRUE(logout);
+        QTest::mouseClick(logout, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return window->statusField()->text() == QStringLiteral("Connected but not logged in"); }));
+        EXPECT_EQ(Keychain::getPasswordForServer(id), QStringLiteral("s3cret")) << "a log-out keeps it";
+
+        QTest::mouseClick(window->loginButton(), Qt::LeftButton);
+        const QPointer<ServerLoginSheet> login = waitForWidget<ServerLoginSheet>("ServerLogin");
+        ASSERT_TRUE(login);
+        ASSERT_TRUE(login->saveInKeychainBox()->isChecked());
+        QTest::keyClick(login->saveInKeychainBox(), Qt::Key_Space);
+        EXPECT_FALSE(login->saveInKeychainBox()->isChecked());
+        EXPECT_EQ(Keychain::getPasswordForServer(id), QString());
+        EXPECT_EQ(Keychain::getUserForServer(id), QString());
+        EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("loginSaveInKeychain_") + id));
+        QTest::keyClick(login->saveInKeychainBox(), Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !login || !login->isVisible(); }));
+        EXPECT_EQ(Keychain::getPasswordForServer(id), QString());
+    });
 }
 
 // A service browser of the test's own: it announces what the test tells it to, resolved to

@@ -305,9 +305,11 @@ TEST(UserPathsServerSets, ServerFontsAreListedActivatedAndEndWithTheOfflinePerio
         AnsweringPrompt prompt;
         Prompt::setCurrent(&prompt);
         sets.failContainersWithError = 25;
-        QString error;
-        EXPECT_FALSE(session->containerLoader().refreshContainers(true, &error));
-        EXPECT_EQ(error, QStringLiteral("The fonts cannot be listed right now."));
+        VLDownloadRun everything;
+        everything.downloadFiles = true;
+        const VLDownloadOutcome refused = session->downloadContainers(everything);
+        EXPECT_FALSE(refused.answered);
+        EXPECT_EQ(refused.error, QStringLiteral("The fonts cannot be listed right now."));
         EXPECT_EQ(session->controller()->containerController().containers().size(), 2);
         session->reloadSources();
         EXPECT_EQ(delegate.sources()->selectedSet()->title(), QStringLiteral("Display"));
@@ -467,7 +469,9 @@ TEST(UserPathsServerSets, DownloadedServerFontsAreListedAfterARestartWithoutLogi
         // The server stops listing one font: its record leaves the cache with it.
         sets.containers.pop_back();
         sets.sources.pop_back();
-        ASSERT_TRUE(session->containerLoader().refreshContainers(true));
+        VLDownloadRun everything;
+        everything.downloadFiles = true;
+        ASSERT_TRUE(session->downloadContainers(everything).answered);
         SqlRows cached;
         DBController::sharedController().openServerDatabaseWithIdentifier(QStringLiteral("DB-cached"))->queryRows(
             QStringLiteral("SELECT containerID FROM containers ORDER BY containerID;"), &cached);

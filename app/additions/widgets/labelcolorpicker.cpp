@@ -4,7 +4,6 @@
 #include "additions/drawingadditions.h"
 #include "additions/notificationcenter.h"
 #include "additions/stringadditions.h"
-#include "additions/userdefaults.h"
 
 #include <QColorDialog>
 #include <QHelpEvent>
@@ -192,17 +191,6 @@ void VLColorChooser::setColor(const QColor &color)
         return;
     m_color = color;
     update();
-}
-
-void VLColorChooser::setColorData(const QVariant &archived)
-{
-    if (!archived.isValid()) {
-        setColor(QColor());
-        return;
-    }
-    const QColor color = UserDefaults::unarchivedColor(archived);
-    if (color.isValid())
-        setColor(color);
 }
 
 void VLColorChooser::paintEvent(QPaintEvent *)

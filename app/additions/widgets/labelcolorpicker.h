@@ -62,8 +62,6 @@ public:
     // An invalid colour draws black.
     QColor color() const { return m_color.isValid() ? m_color : QColor(Qt::black); }
     void setColor(const QColor &color);
-    // Colour data as the preferences keep it; undecodable data leaves the colour unchanged.
-    void setColorData(const QVariant &archived);
 
     QSize sizeHint() const override { return {20, 20}; }
 

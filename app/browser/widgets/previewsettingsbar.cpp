@@ -34,6 +34,10 @@ PreviewSettingsBar::PreviewSettingsBar(PreviewSettingsController *controller,
     m_sample->setEditText(controller->sampleText());
     m_sample->setMinimumContentsLength(18);
     m_sample->setAccessibleName(tr("Sample text"));
+    m_configure = new QPushButton(tr("Edit…"), this);
+    m_configure->setObjectName(QStringLiteral("previewStringConfigButton"));
+    m_configure->setAccessibleName(tr("Edit the preview texts"));
+    m_configure->setToolTip(tr("Edit the sample texts and settings of this display type in the preferences"));
     m_size = new QSpinBox(this);
     m_size->setRange(PreviewCellConfig::kMinimumFontSize, PreviewCellConfig::kMaximumFontSize);
     m_size->setSuffix(tr(" pt"));
@@ -56,7 +60,8 @@ PreviewSettingsBar::PreviewSettingsBar(PreviewSettingsController *controller,
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
     }
-    for (QWidget *widget : std::initializer_list<QWidget *>{m_displayType, m_sample, m_size, m_foreground, m_background})
+    for (QWidget *widget : std::initializer_list<QWidget *>{m_displayType, m_sample, m_configure, m_size, m_foreground,
+                                                            m_background})
         first->addWidget(widget);
     for (QWidget *widget : std::initializer_list<QWidget *>{m_opacityEnabled, m_opacity, m_kerning, m_trackingEnabled,
                                                             m_tracking})
@@ -86,6 +91,7 @@ PreviewSettingsBar::PreviewSettingsBar(PreviewSettingsController *controller,
             m_controller->stepSize(value, shift);
         refresh();
     });
+    connect(m_configure, &QPushButton::clicked, this, &PreviewSettingsBar::configureRequested);
     connect(m_foreground, &QPushButton::clicked, this, [this] { chooseColor(true); });
     connect(m_background, &QPushButton::clicked, this, [this] { chooseColor(false); });
     connect(m_opacityEnabled, &QCheckBox::toggled, this, [this](bool on) {

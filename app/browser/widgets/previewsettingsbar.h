@@ -24,12 +24,17 @@ public:
     QSpinBox *sizeField() const { return m_size; }
     QCheckBox *kerningBox() const { return m_kerning; }
     QSpinBox *opacityField() const { return m_opacity; }
+    QPushButton *configureButton() const { return m_configure; }
 
     // As narrow as its wider row of two: the bar wraps rather than holding a window wide.
     QSize minimumSizeHint() const override;
 
     // Faces a server must render are shown: typing is applied after a pause.
     void setServerPreviewsShown(bool shown) { m_serverPreviewsShown = shown; }
+
+signals:
+    // The user asks for the preferences of the sample texts of the display type.
+    void configureRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -48,6 +53,7 @@ private:
     bool m_oneRow = true;
     QComboBox *m_displayType;
     QComboBox *m_sample;
+    QPushButton *m_configure;
     QSpinBox *m_size;
     QPushButton *m_foreground;
     QPushButton *m_background;

@@ -59,6 +59,7 @@ public:
     void loadConfiguration();
     // Labels follow the preferences; enabled states follow the validation.
     void validateVisibleItems();
+    // The item's action; tests press the toolbar's items through it.
     QAction *itemAction(const QString &identifier) const;
     void runCustomizationSheet();
     // Who shows the sheet; it may refuse while another is open.

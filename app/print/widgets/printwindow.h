@@ -124,6 +124,7 @@ public:
     PageConfigView *pageView() const { return m_pageView; }
     PaletteView *palette(int index) const { return m_palettes[index]; } // top, left, right
     QGroupBox *editorBox() const { return m_editorBox; }
+    // The editor the box shows now (tests drive it).
     QWidget *currentEditor() const;
     HeaderFooterEditor *headerFooterEditor() const { return m_headerFooterEditor; }
     InformationEditor *informationEditor() const { return m_informationEditor; }

@@ -110,11 +110,6 @@ VLGroupNodePtr VLGroupWrapper::wrapperWithGroup(std::shared_ptr<VLGroup> group, 
     return node;
 }
 
-VLGroupWrapper *VLGroupWrapper::wrapperAtIndex(int index) const
-{
-    return index >= 0 && index < int(m_children.size()) ? m_children[size_t(index)].get() : nullptr;
-}
-
 void VLGroupWrapper::addGroupWrapper(VLGroupNodePtr child)
 {
     child->m_parent = this;

@@ -68,7 +68,6 @@ public:
     const std::vector<VLGroupNodePtr> &children() const { return m_children; }
     bool isExpandable() const { return !m_children.empty(); }
     int numberOfItems() const { return int(m_children.size()); }
-    VLGroupWrapper *wrapperAtIndex(int index) const;
     void addGroupWrapper(VLGroupNodePtr child);
     QString groupId() const;
     bool isDirectoryGroup() const;

@@ -89,6 +89,7 @@ public:
     bool restoreBackup(int row);
     bool isRestoring() const { return m_restoring; }
     void cancelRestoreWait();
+    // How long a restore waits for the server to come back; tests shorten the waits.
     void setRestoreTiming(double retrySeconds, double limitSeconds, double settleSeconds);
     // Runs on the main thread once the server answers again after a restore.
     void setAfterRestore(std::function<void()> work) { m_afterRestore = std::move(work); }

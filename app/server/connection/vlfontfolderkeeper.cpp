@@ -85,40 +85,6 @@ QString unitText(const QString &program, const QString &folder, const QString &a
         .arg(exec.join(QLatin1Char(' ')));
 }
 
-QStringList execArguments(const QString &execStart)
-{
-    QStringList words;
-    QString word;
-    bool inWord = false;
-    bool inQuotes = false;
-    for (qsizetype i = 0; i < execStart.size(); ++i) {
-        const QChar c = execStart.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < execStart.size()) {
-            word += execStart.at(++i);
-            inWord = true;
-        } else if ((c == QLatin1Char('%') || c == QLatin1Char('$')) && i + 1 < execStart.size()
-                   && execStart.at(i + 1) == c) {
-            word += c;
-            ++i;
-            inWord = true;
-        } else if (c == QLatin1Char('"')) {
-            inQuotes = !inQuotes;
-            inWord = true;
-        } else if (c.isSpace() && !inQuotes) {
-            if (inWord)
-                words.append(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words.append(word);
-    return words;
-}
-
 bool isInstalled()
 {
     return QFileInfo::exists(unitPath());

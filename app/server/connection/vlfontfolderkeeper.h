@@ -18,8 +18,6 @@ QString programPath();
 // The unit for these folders, the kept content's file and the program.
 QString unitText(const QString &program, const QString &folder, const QString &asideFolder,
                  const QString &baselineFile);
-// The words of an ExecStart line as systemd reads them (quotes, escapes and "%%").
-QStringList execArguments(const QString &execStart);
 
 // Writes or removes the unit and has the user's systemd take it up or let it go; nothing
 // happens when the unit is already as asked. False when the unit could not be written.

@@ -109,11 +109,6 @@ std::optional<VLOffline::Timers> VLOfflineUsage::recalculateBecauseOfLogoutOrDis
     return VLOffline::timersUntil(m_validTill, now, warnDays);
 }
 
-bool VLOfflineUsage::periodHasEnded() const
-{
-    return m_validTill != 0 && m_validTill <= m_clock();
-}
-
 QString VLOfflineUsage::offlineUsageDescription(bool loggedIn) const
 {
     if (!offlineUsageAllowed())

@@ -99,8 +99,6 @@ public:
     std::optional<VLOffline::Timers> recalculateBecauseOfLogoutOrDisconnect(qint64 warnDays);
     // The disconnect timer fired: the fonts may no longer be used.
     void disableOfflineUsageBecauseExpired() { m_offlineUsage = VLOffline::kExpired; }
-    // Whether a running period has ended by the clock.
-    bool periodHasEnded() const;
 
     QString offlineUsageDescription(bool loggedIn) const;
 

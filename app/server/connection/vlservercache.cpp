@@ -570,17 +570,12 @@ bool VLServerLightContainerController::removeBelowBase(const std::string &name)
     if (!identifier)
         return false;
     const std::string base = cacheRoot() + "/" + identifier->str();
-    return removeTreeWithoutFollowingLinks(name.empty() ? base : base + "/" + name);
+    return removeTreeWithoutFollowingLinks(base + "/" + name);
 }
 
 bool VLServerLightContainerController::removeContainerFolder(const std::string &containerId)
 {
     return isDecimal(containerId) && removeBelowBase(containerId);
-}
-
-bool VLServerLightContainerController::removeAllCopies()
-{
-    return removeBelowBase({});
 }
 
 std::shared_ptr<VLXMLParser> VLServerLightContainerController::downloadFileWithServer(

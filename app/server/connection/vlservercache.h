@@ -63,9 +63,8 @@ public:
     // Whether the container record can name local files at all (see the class comment).
     static bool isUsableContainer(const VLContainer &container);
 
-    // Cleaning, limited to this server's folder: one container's copies, or all of them.
+    // Cleaning one container's copies, limited to this server's folder.
     bool removeContainerFolder(const std::string &containerId);
-    bool removeAllCopies();
 
     std::string lastError() const;
 
@@ -75,6 +74,7 @@ public:
     // parse are ignored. False when the database could not be written (kept for next time).
     bool saveVerifiedDigests();
     // Drops the digests known in memory (as a new start does); the stored ones load again.
+    // Tests and benchmarks stand for a restart with it.
     static void forgetDigestsInMemory();
     // How many local files have been read to compute their digest, in this process.
     static uint64_t filesHashed();

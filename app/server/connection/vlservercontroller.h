@@ -94,7 +94,7 @@ public:
     // Whether the messages sent to and received from the server are logged.
     void setMessageLogging(bool requests, bool responses);
     bool logsRequests() const;
-    bool logsResponses() const;
+    bool logsResponses() const; // the connections read the switch; tests read it here
 
     // The wire to the server: its address, this client's information record that goes with
     // every request, and one exchange of a request and its reply on a connection.

@@ -167,7 +167,7 @@ public:
     // heartbeat) is the same probe, logged as what it is.
     void heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer, bool watch = false);
     void setClock(std::shared_ptr<VLClock> clock);
-    // The silence rules of the connections opened from now on.
+    // The silence rules of the connections opened from now on (tests shorten them).
     void setConnectionTiming(const VLSocketConnection::Timing &timing);
 
 private:

@@ -349,16 +349,6 @@ VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadR
     return outcome;
 }
 
-bool VLServerContainerLoader::refreshContainers(bool downloadFiles, QString *error)
-{
-    VLDownloadRun run;
-    run.downloadFiles = downloadFiles;
-    const VLDownloadOutcome outcome = _downloadContainers(run);
-    if (error)
-        *error = outcome.error;
-    return outcome.answered;
-}
-
 bool VLServerContainerLoader::autodownloadContainer(const FontContainerPtr &container)
 {
     VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr;

@@ -68,9 +68,6 @@ public:
 
     // The server's list and the files asked for; the caller reloads the sets and activates.
     VLDownloadOutcome _downloadContainers(const VLDownloadRun &run);
-    // A run for all containers the user may see, without progress. False (and the fonts as
-    // they were) when the server gave no good reply.
-    bool refreshContainers(bool downloadFiles, QString *error = nullptr);
     // One container fetched on demand (request 750 for its record, then its files) on a
     // connection of its own; true when its files are here now.
     bool autodownloadContainer(const FontContainerPtr &container);

@@ -208,6 +208,8 @@ public:
     void _logoutAndDeactivateFonts(bool deactivate);
     // The log-out at quit: sent once, with a short wait for its reply.
     void _sendLogoutCommandBecauseQuit();
+    // The login sheet's boxes were changed: both are stored, and without the keyring box the
+    // saved login leaves the keyring.
     void loginOptionsChanged();
     // True when the server took the new password.
     bool changePassword();

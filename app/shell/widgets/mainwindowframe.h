@@ -117,6 +117,7 @@ public:
     // The message of the work the application does beside the window, at the bar's right;
     // an empty one hides it.
     void setBackgroundStatus(const QString &text);
+    // What the bar shows (tests read it).
     QString backgroundStatus() const;
 
     static constexpr double kSourceListMinimum = 170.0;

@@ -33,6 +33,7 @@
 #include "browser/previewtablemodel.h"
 #include "browser/fileoperations.h"
 #include "inspect/previewconfiguration.h"
+#include "shell/preferencespreview.h"
 #include "shell/widgets/exportsheet.h"
 #include "inspect/widgets/informationpane.h"
 #include "sets/containerexport.h"
@@ -101,6 +102,16 @@ void MainWindowFrame::buildLibraryView()
     m_previewSettings = new PreviewSettingsController(PreviewCellConfig::sharedConfig(),
                                                       UserDefaults::standardUserDefaults(), this);
     m_previewSettings->loadFromPreferences();
+    PreviewSettings::applyStoredSettings();
+    // The preferences' waterfall sizes and features change the rows at once.
+    connect(&UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, m_previewModel,
+            [model = m_previewModel](const QString &key) {
+                if (key == QLatin1String("showOpenTypeFeatures"))
+                    PreviewSettings::applyStoredSettings();
+                if (key == QLatin1String("waterfallPreviewSizes") || key == QLatin1String("opentypeFeaturePreferences")
+                    || key == QLatin1String("showOpenTypeFeatures"))
+                    model->configurationChanged();
+            });
     connect(m_previewSettings, &PreviewSettingsController::reloadNeeded, m_previewModel,
             &PreviewTableModel::configurationChanged);
     connect(m_previewSettings, &PreviewSettingsController::redrawNeeded, m_previewModel,
@@ -114,7 +125,10 @@ void MainWindowFrame::buildLibraryView()
     previewLayout->setSpacing(0);
     const QStringList samples =
         UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("previewSamples")).toStringList();
-    previewLayout->addWidget(new PreviewSettingsBar(m_previewSettings, samples, m_previewArea));
+    auto *settingsBar = new PreviewSettingsBar(m_previewSettings, samples, m_previewArea);
+    connect(settingsBar, &PreviewSettingsBar::configureRequested, this,
+            [this] { runHandler(QStringLiteral("showPreviewConfigForSelectedDisplayType:")); });
+    previewLayout->addWidget(settingsBar);
     m_previewTable = new PreviewTableView(m_previewModel, m_previewArea);
     m_previewTable->setObjectName(QStringLiteral("previewTable"));
     m_previewTable->setFrameShape(QFrame::NoFrame);

@@ -53,6 +53,8 @@ PreviewPreferencesPane::PreviewPreferencesPane(PreferencesController &controller
     m_tabs->addTab(makeMultilineTab(), localizedString("Multi-line Text"));
     m_tabs->addTab(makeWaterfallTab(), localizedString("Waterfall"));
     m_tabs->addTab(makeFeaturesTab(controller), localizedString("OpenType Features"));
+    // The features tab belongs to no display type.
+    m_tabs->widget(0)->setProperty("displayType", 0);
     m_tabs->widget(1)->setProperty("displayType", 1);
     m_tabs->widget(2)->setProperty("displayType", 2);
     layout->addWidget(m_tabs);
@@ -61,7 +63,8 @@ PreviewPreferencesPane::PreviewPreferencesPane(PreferencesController &controller
 void PreviewPreferencesPane::showDisplayType(int displayType)
 {
     for (int i = 0; i < m_tabs->count(); ++i) {
-        if (m_tabs->widget(i)->property("displayType").toInt() == displayType)
+        const QVariant type = m_tabs->widget(i)->property("displayType");
+        if (type.isValid() && type.toInt() == displayType)
             m_tabs->setCurrentIndex(i);
     }
 }

@@ -1,6 +1,7 @@
 #include "shell/widgets/shellcommands.h"
 
 #include "activation/fontcontroller.h"
+#include "browser/previewsettings.h"
 #include "additions/localization.h"
 #include "library/dbcontroller.h"
 #include "library/prompt.h"
@@ -124,6 +125,7 @@ ShellCommands::ShellCommands(Context context, QObject *parent)
     const auto &set = m_context.setHandler;
     set(QStringLiteral("showAboutPanel:"), [this] { showAbout(); });
     set(QStringLiteral("showPreferences:"), [this] { showPreferences(); });
+    set(QStringLiteral("showPreviewConfigForSelectedDisplayType:"), [this] { showPreviewConfiguration(); });
     set(QStringLiteral("managePlugins:"), [this] { managePlugins(true); });
     set(QStringLiteral("checkForUpdates:"), [] { UpdateController::sharedController().check(); });
     set(QStringLiteral("submitBugOrFeedback:"), [this] { showFeedback(); });
@@ -317,6 +319,14 @@ void ShellCommands::showPreferences()
     m_preferences->show();
     m_preferences->raise();
     m_preferences->activateWindow();
+}
+
+void ShellCommands::showPreviewConfiguration()
+{
+    const auto *frame = qobject_cast<MainWindowFrame *>(m_context.mainWindow);
+    showPreferences();
+    if (frame && frame->previewSettings())
+        m_preferences->showPreviewConfigForDisplayType(frame->previewSettings()->displayType());
 }
 
 void ShellCommands::showFeedback()

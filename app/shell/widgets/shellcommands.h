@@ -53,6 +53,8 @@ public:
     // a plug-in is to be installed or updated.
     void managePlugins(bool asked);
     void showPreferences();
+    // The preferences on the settings of the preview's display type.
+    void showPreviewConfiguration();
     void showFeedback();
     void saveBackup();
     // A full backup (a ".tpxbackup" archive) is restored; a configuration backup (a

@@ -83,6 +83,7 @@ public:
     QComboBox *yearBox() const { return m_year; }
     QCheckBox *termsBox() const { return m_terms; }
     QCheckBox *licencesBox() const { return m_eula; }
+    // The mark beside a field the store refused (tests read it).
     QLabel *errorMark(int field) const;
 
     void reject() override;

@@ -140,7 +140,7 @@ signals:
 
 public:
     // The store's web site (MainWebView) or the "more information" page (AboutWebView), once
-    // one was shown.
+    // one was shown (tests drive the pages through it).
     StoreWebPageView *webPageView(int view) const;
 
 protected:

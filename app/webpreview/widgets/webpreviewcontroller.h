@@ -97,6 +97,7 @@ public:
     FontSchemeHandler *fontSchemeHandler() const { return m_schemeHandler; }
     QComboBox *locationField() const { return m_urlComboField; }
     QListView *fontsView() const { return m_fontsTableView; }
+    // The history's buttons (tests press them).
     QAbstractButton *undoButton() const;
     QAbstractButton *redoButton() const;
     QAbstractButton *createSetButton() const;

@@ -209,6 +209,16 @@ ServerLoginSheet::ServerLoginSheet(VLServerSession *session, QWidget *parent)
         if (!on)
             m_automatic->setChecked(false);
     });
+    // The boxes take effect when the user changes them: a password no longer to be
+    // remembered leaves the keyring at once, whether or not a login follows.
+    const auto applyOptions = [this] {
+        if (!m_session)
+            return;
+        m_session->setLoginOptions(m_save->isChecked(), m_automatic->isChecked());
+        m_session->loginOptionsChanged();
+    };
+    connect(m_save, &QCheckBox::clicked, this, applyOptions);
+    connect(m_automatic, &QCheckBox::clicked, this, applyOptions);
     connect(m_login, &QPushButton::clicked, this, &ServerLoginSheet::logIn);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     if (session)
