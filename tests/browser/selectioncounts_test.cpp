@@ -182,3 +182,116 @@ TEST(SelectionCountsTest, CountsHoldForRowsThatComeBack)
     }
     BrowserTestLibrary::setGrouping(false, false);
 }
+
+// Rows and faces taken out of a large selection and put back, one at a time as Ctrl+clicks
+// and Shift+arrows change it, are counted from the selection before: the counts and the
+// menus' answers about the files stay those of a walk of every selected face and file.
+TEST(SelectionCountsTest, ChangesOfALargeSelectionCountAsTheWalk)
+{
+    BrowserTestLibrary lib;
+    ASSERT_TRUE(addCopies(40, QString(),
+                          "CASE copies.k % 3 WHEN 0 THEN '' ELSE copy.familyName || ' ' || (copies.k % 30) END",
+                          {{"isBroken", "CASE copies.k % 5 WHEN 0 THEN 1 ELSE copy.isBroken END"}}));
+    FontController engine;
+    DBController::sharedController()._loadAllFontsFromDB(&engine);
+    const FontContainerList containers = engine.allContainers();
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QString hideKey = QStringLiteral("hideBrokenFontsInLibraryOutlineView");
+    for (const bool families : {false, true}) {
+        BrowserTestLibrary::setGrouping(families, false);
+        for (const auto &[rowsHide, paneHides] : {std::pair{false, false}, {false, true}, {true, true}}) {
+            SCOPED_TRACE(testing::Message() << (families ? "families" : "files") << ", rows "
+                                            << (rowsHide ? "hide" : "show") << " damaged faces, the pane "
+                                            << (paneHides ? "hides" : "shows") << " them");
+            defaults.setBool(rowsHide, hideKey);
+            LibraryController list;
+            list.setRootItem(containers, lib.fonts);
+            defaults.setBool(paneHides, hideKey);
+            const int rows = list.rowCount();
+            ASSERT_GT(rows, 60);
+            const int columns = list.columnCount() - 1;
+            // The view's selection model, changed as a user's clicks and keys change it.
+            QItemSelectionModel model(&list);
+            const auto change = [&](const QModelIndex &from, const QModelIndex &to, QItemSelectionModel::SelectionFlags how) {
+                model.select(QItemSelection(from, to.siblingAtColumn(columns)), how);
+                list.setSelectedRanges(model);
+            };
+            const auto row = [&](int at) { return list.index(at, 0); };
+            // A row of several faces, below the middle.
+            int parent = -1;
+            for (int at = rows / 2 + 2; at < rows && parent < 0; ++at)
+                if (list.rowCount(row(at)) >= 2)
+                    parent = at;
+            ASSERT_GE(parent, 0);
+            // Every file active but one of an early row, which is made active and inactive
+            // again between the changes: the selection can be activated while it holds that file.
+            const FontContainerPtr inactive = list.rows().at(2)->fonts().constFirst()->container();
+            ASSERT_NE(inactive, nullptr);
+            for (const FontContainerPtr &file : containers)
+                file->_setIsActive(file != inactive);
+            struct Step {
+                const char *what;
+                std::function<void()> change;
+            };
+            const Step steps[] = {
+                {"every row", [&] { change(row(0), row(rows - 1), QItemSelectionModel::ClearAndSelect); }},
+                {"a row taken out", [&] { change(row(parent), row(parent), QItemSelectionModel::Toggle); }},
+                {"the row after it too", [&] { change(row(parent + 1), row(parent + 1), QItemSelectionModel::Toggle); }},
+                {"the first put back", [&] { change(row(parent), row(parent), QItemSelectionModel::Toggle); }},
+                {"the inactive file made active", [&] { inactive->_setIsActive(true); }},
+                {"two faces of a row not selected", [&] {
+                     change(list.index(0, 0, row(parent + 1)), list.index(1, 0, row(parent + 1)), QItemSelectionModel::Select);
+                 }},
+                {"their row put back", [&] { change(row(parent + 1), row(parent + 1), QItemSelectionModel::Toggle); }},
+                {"the file made inactive again", [&] { inactive->_setIsActive(false); }},
+                {"the first half taken out", [&] { change(row(0), row(rows / 2), QItemSelectionModel::Deselect); }},
+                {"rows here and there alone", [&] {
+                     QItemSelection rowsApart;
+                     for (int at = 0; at < rows; at += rows / 40)
+                         rowsApart.select(row(at), list.index(at, columns));
+                     model.select(rowsApart, QItemSelectionModel::ClearAndSelect);
+                     list.setSelectedRanges(model);
+                 }},
+                {"every row again", [&] { change(row(0), row(rows - 1), QItemSelectionModel::ClearAndSelect); }},
+                {"the first row out", [&] { change(row(0), row(0), QItemSelectionModel::Toggle); }},
+                {"the last row out", [&] { change(row(rows - 1), row(rows - 1), QItemSelectionModel::Toggle); }},
+            };
+            for (const Step &step : steps) {
+                SCOPED_TRACE(step.what);
+                step.change();
+                const QList<InformationRow> walked = multipleSelectionRows(
+                    [&list](const std::function<bool(const Font &)> &visit) { return list.forEachSelectedFace(visit); },
+                    paneHides);
+                const SelectionTally::Counts counts = list.selectionCounts(paneHides);
+                const std::optional<QList<InformationRow>> counted =
+                    multipleSelectionRows(SelectionCounts{counts.fonts, counts.files, counts.families, counts.allSuitcases});
+                ASSERT_TRUE(counted);
+                EXPECT_EQ(texts(*counted), texts(walked));
+                LibraryController::SelectedFilesState once;
+                list.forEachSelectedContainer([&once](const FontContainer &file) {
+                    once.any = true;
+                    if (file.isActive())
+                        once.canDeactivate = once.canDeactivate || !file.isInSystemFolder();
+                    else
+                        once.canActivate = true;
+                    if (!file.isOnServer()) {
+                        once.someNotOnServer = true;
+                        if (once.revealable.size() < 16 && !file.isNimbrel())
+                            once.revealable.append(file.path());
+                    }
+                    return true;
+                });
+                const LibraryController::SelectedFilesState told = list.selectedFilesState(16);
+                EXPECT_EQ(told.any, once.any);
+                EXPECT_EQ(told.canDeactivate, once.canDeactivate);
+                EXPECT_EQ(told.canActivate, once.canActivate);
+                EXPECT_EQ(told.someNotOnServer, once.someNotOnServer);
+                EXPECT_EQ(told.revealable, once.revealable);
+            }
+        }
+    }
+    for (const FontContainerPtr &file : containers)
+        file->_setIsActive(false);
+    defaults.setBool(false, hideKey);
+    BrowserTestLibrary::setGrouping(false, false);
+}
