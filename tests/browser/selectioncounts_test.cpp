@@ -35,19 +35,41 @@ void selectRanges(LibraryController &list, int first, int last, int parent, int 
     list.setSelectedRanges(model);
 }
 
+// The pane's rows from the list's counts of its selection, against those of its walk of every
+// selected face (damaged ones left out when it hides them).
+void expectCountsAsTheWalk(const LibraryController &list, bool paneHides)
+{
+    const QList<InformationRow> walked = multipleSelectionRows(
+        [&list](const std::function<bool(const Font &)> &visit) { return list.forEachSelectedFace(visit); },
+        paneHides);
+    const SelectionTally::Counts counts = list.selectionCounts(paneHides);
+    const std::optional<QList<InformationRow>> counted =
+        multipleSelectionRows(SelectionCounts{counts.fonts, counts.files, counts.families, counts.allSuitcases});
+    // Past listing names in every row: the pane takes the counts alone.
+    ASSERT_TRUE(counted) << counts.fonts << " fonts, " << counts.files << " files, " << counts.families
+                         << " families";
+    EXPECT_EQ(texts(*counted), texts(walked));
+}
+
+// 40 copies of the imported rows: copied faces take one of 30 families or their file's (every
+// third has none of its own), and every fifth copy's faces are damaged.
+FontContainerList copiesWithDamagedFaces(FontController &engine)
+{
+    if (!addCopies(40, QString(),
+                   "CASE copies.k % 3 WHEN 0 THEN '' ELSE copy.familyName || ' ' || (copies.k % 30) END",
+                   {{"isBroken", "CASE copies.k % 5 WHEN 0 THEN 1 ELSE copy.isBroken END"}}))
+        return {};
+    DBController::sharedController()._loadAllFontsFromDB(&engine);
+    return engine.allContainers();
+}
+
 } // namespace
 
 TEST(SelectionCountsTest, LargeSelectionsCountAsThePaneWalksThem)
 {
     BrowserTestLibrary lib;
-    // 40 copies of the imported rows: copied faces take one of 30 families or their file's
-    // (every third has none of its own), and every fifth copy's faces are damaged.
-    ASSERT_TRUE(addCopies(40, QString(),
-                          "CASE copies.k % 3 WHEN 0 THEN '' ELSE copy.familyName || ' ' || (copies.k % 30) END",
-                          {{"isBroken", "CASE copies.k % 5 WHEN 0 THEN 1 ELSE copy.isBroken END"}}));
     FontController engine;
-    DBController::sharedController()._loadAllFontsFromDB(&engine);
-    const FontContainerList containers = engine.allContainers();
+    const FontContainerList containers = copiesWithDamagedFaces(engine);
     ASSERT_GT(containers.size(), 600);
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const QString hideKey = QStringLiteral("hideBrokenFontsInLibraryOutlineView");
@@ -96,16 +118,7 @@ TEST(SelectionCountsTest, LargeSelectionsCountAsThePaneWalksThem)
             for (const Selection &selection : selections) {
                 SCOPED_TRACE(selection.what);
                 selection.select();
-                const QList<InformationRow> walked = multipleSelectionRows(
-                    [&list](const std::function<bool(const Font &)> &visit) { return list.forEachSelectedFace(visit); },
-                    paneHides);
-                const SelectionTally::Counts counts = list.selectionCounts(paneHides);
-                const std::optional<QList<InformationRow>> counted =
-                    multipleSelectionRows(SelectionCounts{counts.fonts, counts.files, counts.families, counts.allSuitcases});
-                // Past listing names in every row: the pane takes the counts alone.
-                ASSERT_TRUE(counted) << counts.fonts << " fonts, " << counts.files << " files, " << counts.families
-                                     << " families";
-                EXPECT_EQ(texts(*counted), texts(walked));
+                expectCountsAsTheWalk(list, paneHides);
             }
         }
     }
@@ -170,14 +183,7 @@ TEST(SelectionCountsTest, CountsHoldForRowsThatComeBack)
         for (const int last : {rows - 1, rows - 2, rows / 2}) {
             SCOPED_TRACE(last);
             selectRanges(list, 0, last, -1, 0, 0);
-            const QList<InformationRow> walked = multipleSelectionRows(
-                [&list](const std::function<bool(const Font &)> &visit) { return list.forEachSelectedFace(visit); },
-                false);
-            const SelectionTally::Counts counts = list.selectionCounts(false);
-            const std::optional<QList<InformationRow>> counted =
-                multipleSelectionRows(SelectionCounts{counts.fonts, counts.files, counts.families, counts.allSuitcases});
-            ASSERT_TRUE(counted);
-            EXPECT_EQ(texts(*counted), texts(walked));
+            expectCountsAsTheWalk(list, false);
         }
     }
     BrowserTestLibrary::setGrouping(false, false);
@@ -189,12 +195,9 @@ TEST(SelectionCountsTest, CountsHoldForRowsThatComeBack)
 TEST(SelectionCountsTest, ChangesOfALargeSelectionCountAsTheWalk)
 {
     BrowserTestLibrary lib;
-    ASSERT_TRUE(addCopies(40, QString(),
-                          "CASE copies.k % 3 WHEN 0 THEN '' ELSE copy.familyName || ' ' || (copies.k % 30) END",
-                          {{"isBroken", "CASE copies.k % 5 WHEN 0 THEN 1 ELSE copy.isBroken END"}}));
     FontController engine;
-    DBController::sharedController()._loadAllFontsFromDB(&engine);
-    const FontContainerList containers = engine.allContainers();
+    const FontContainerList containers = copiesWithDamagedFaces(engine);
+    ASSERT_GT(containers.size(), 600);
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const QString hideKey = QStringLiteral("hideBrokenFontsInLibraryOutlineView");
     for (const bool families : {false, true}) {
@@ -259,34 +262,8 @@ TEST(SelectionCountsTest, ChangesOfALargeSelectionCountAsTheWalk)
             for (const Step &step : steps) {
                 SCOPED_TRACE(step.what);
                 step.change();
-                const QList<InformationRow> walked = multipleSelectionRows(
-                    [&list](const std::function<bool(const Font &)> &visit) { return list.forEachSelectedFace(visit); },
-                    paneHides);
-                const SelectionTally::Counts counts = list.selectionCounts(paneHides);
-                const std::optional<QList<InformationRow>> counted =
-                    multipleSelectionRows(SelectionCounts{counts.fonts, counts.files, counts.families, counts.allSuitcases});
-                ASSERT_TRUE(counted);
-                EXPECT_EQ(texts(*counted), texts(walked));
-                LibraryController::SelectedFilesState once;
-                list.forEachSelectedContainer([&once](const FontContainer &file) {
-                    once.any = true;
-                    if (file.isActive())
-                        once.canDeactivate = once.canDeactivate || !file.isInSystemFolder();
-                    else
-                        once.canActivate = true;
-                    if (!file.isOnServer()) {
-                        once.someNotOnServer = true;
-                        if (once.revealable.size() < 16 && !file.isNimbrel())
-                            once.revealable.append(file.path());
-                    }
-                    return true;
-                });
-                const LibraryController::SelectedFilesState told = list.selectedFilesState(16);
-                EXPECT_EQ(told.any, once.any);
-                EXPECT_EQ(told.canDeactivate, once.canDeactivate);
-                EXPECT_EQ(told.canActivate, once.canActivate);
-                EXPECT_EQ(told.someNotOnServer, once.someNotOnServer);
-                EXPECT_EQ(told.revealable, once.revealable);
+                expectCountsAsTheWalk(list, paneHides);
+                expectSameFilesState(list.selectedFilesState(16), filesOfOneWalk(list, 16));
             }
         }
     }
