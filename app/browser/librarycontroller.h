@@ -525,6 +525,8 @@ private:
     // The selection as the tally reads it: each selected top-level row, and each selected face
     // whose row is not selected, in the selection's order; false when a visit stopped it.
     bool walkSelectionInTally(const std::function<bool(int)> &row, const std::function<bool(int, int)> &face) const;
+    // The selection kept as runs, as the faces of the tally it stands for.
+    SelectionTally::Spans selectionSpans(const SelectionTally &tally) const;
     // The tally of the rows before this reset, when it was made for them.
     std::shared_ptr<RowsTally> takeTallyOfPreviousRows();
     // A kept tally for the kept rows this reset ends with.

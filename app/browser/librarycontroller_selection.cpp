@@ -1036,11 +1036,22 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
     // The rows' tally keeps a byte for each file: no file is looked at. It is made for any
     // selection short of the whole list, as the information pane's counts make it anyway.
     if (!m_selectionCollected && (tallyIsCurrent() || !selectionIsTheWholeList())) {
-        SelectionTally::Files files(rowsTally(), revealable, answered);
+        const SelectionTally &tally = rowsTally();
+        // Runs are told from the selection counted before: a Ctrl+click in a whole library
+        // changes one row's files, and the walk needs only the first paths.
+        const bool byKinds = m_selectionInRuns && tally.spansHoldEveryFile();
+        SelectionTally::Files files(tally, revealable, answered || byKinds);
         walkSelectionInTally([&files](int top) { return files.addRow(top); },
                              [&files](int top, int child) { return files.addFace(top, child); });
         SelectedFilesState state{files.any, files.canDeactivate, files.canActivate, files.someNotOnServer,
                                  std::move(files.revealable)};
+        if (byKinds) {
+            const SelectionTally::FileKinds kinds = tally.fileKindsOf(selectionSpans(tally));
+            state.any = kinds.any;
+            state.canDeactivate = kinds.canDeactivate;
+            state.canActivate = kinds.canActivate;
+            state.someNotOnServer = kinds.someNotOnServer;
+        }
         settle(state);
         return state;
     }
@@ -1230,53 +1241,6 @@ bool LibraryController::selectionIsTheWholeList() const
     const qsizetype rows = std::count_if(m_selection.cbegin(), m_selection.cend(),
                                          [](const QModelIndex &index) { return index.internalId() == 0; });
     return rows == m_rows.size();
-}
-
-std::shared_ptr<LibraryController::RowsTally> LibraryController::takeTallyOfPreviousRows()
-{
-    if (m_tally && m_tally->resetStamp == m_resetStamp - 1)
-        return std::exchange(m_tally, {});
-    return {};
-}
-
-void LibraryController::restoreTally(std::shared_ptr<RowsTally> kept)
-{
-    // Stamped with the reset under way, as it ends.
-    if (kept)
-        kept->resetStamp = m_resetStamp + 1;
-    m_tally = std::move(kept);
-}
-
-SelectionTally::Counts LibraryController::selectionCounts(bool withoutBroken) const
-{
-    // The list's own counts hold every face of its rows, damaged ones too.
-    if (!withoutBroken && selectionIsTheWholeList()) {
-        const auto files = qint64(numberOfContainers());
-        return {qint64(numberOfFonts()), files, qint64(numberOfFamilies()),
-                files > 0 && qint64(numberOfSuitcases()) == files};
-    }
-    // As forEachSelectedFace walks the selection: a selected row stands for its faces.
-    SelectionTally::Count count(rowsTally(), withoutBroken);
-    walkSelectionInTally([&count](int top) { count.addRow(top); return true; },
-                         [&count](int top, int child) { count.addFace(top, child); return true; });
-    return count.result();
-}
-
-bool LibraryController::tallyIsCurrent() const
-{
-    return m_tally && m_tally->resetStamp == m_resetStamp && m_tally->hideBroken == hideBroken();
-}
-
-const SelectionTally &LibraryController::rowsTally() const
-{
-    if (!tallyIsCurrent()) {
-        auto made = std::make_shared<RowsTally>();
-        made->tally.make(m_rows, [this](const FontBaseContainer &row) -> const FontList & { return childFaces(row); });
-        made->resetStamp = m_resetStamp;
-        made->hideBroken = hideBroken();
-        m_tally = std::move(made);
-    }
-    return m_tally->tally;
 }
 
 bool LibraryController::walkSelectionInTally(const std::function<bool(int)> &row,

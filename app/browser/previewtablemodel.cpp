@@ -83,17 +83,31 @@ constexpr qsizetype kRowsPerPart = 200;
 
 void PreviewTableModel::setupDataForFaceParts(std::function<QList<FontPtr>(qsizetype)> more)
 {
+    if (!more) {
+        setupDataForFonts({});
+        return;
+    }
+    // A part, or as many as the table holds of a few: a new selection that begins with the
+    // faces shown (a row taken out of a whole library selected, further down) keeps them and
+    // their places.
+    const qsizetype shown = m_fonts.size() <= 4 * kRowsPerPart ? m_fonts.size() : 0;
+    const qsizetype wanted = std::max(shown, kRowsPerPart);
+    QList<FontPtr> first = more(wanted);
+    m_more = first.size() < wanted ? nullptr : std::move(more);
+    if (shown > 0 && first.size() >= shown && std::equal(m_fonts.cbegin(), m_fonts.cend(), first.cbegin())) {
+        if (first.size() > shown) {
+            beginInsertRows({}, int(shown), int(first.size() - 1));
+            m_fonts.append(first.mid(shown));
+            computeHeightsFrom(shown);
+            endInsertRows();
+            restartServerPreviews();
+        }
+        return;
+    }
     beginResetModel();
-    m_fonts.clear();
-    m_more = std::move(more);
+    m_fonts = std::move(first);
     m_serverPictures.clear();
     recomputeHeights();
-    if (m_more) {
-        m_fonts = m_more(kRowsPerPart);
-        if (m_fonts.size() < kRowsPerPart)
-            m_more = {};
-        computeHeightsFrom(0);
-    }
     endResetModel();
     restartServerPreviews();
 }

@@ -36,7 +36,8 @@ public:
     // Shows these faces; false (and nothing changes) when the list is the same.
     bool setupDataForFonts(const QList<FontPtr> &fonts);
     // Shows the faces `more` gives, a part at a time as the view comes to them: a whole
-    // library selected is neither copied nor measured nor laid out at once. Always resets.
+    // library selected is neither copied nor measured nor laid out at once. Resets, but for
+    // faces that begin with those shown: they stay, with their places.
     void setupDataForFaceParts(std::function<QList<FontPtr>(qsizetype most)> more);
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace {
 
@@ -88,6 +89,9 @@ void SelectionTally::clear()
     m_familyMarks = {};
     m_fileMarks = {};
     m_families = 0;
+    m_emptyFileRows = false;
+    for (Kept &kept : m_kept)
+        kept = Kept{};
 }
 
 void SelectionTally::make(const QList<FontBaseContainerPtr> &rows,
@@ -136,6 +140,7 @@ void SelectionTally::make(const QList<FontBaseContainerPtr> &rows,
             row.type() == FontObjectTypeContainer ? static_cast<const FontContainer *>(&row) : nullptr;
         const quint32 rowFileNumber = rowFile ? fileNumber(rowFile, nullptr) : kNoFile;
         m_rowFile.push_back(rowFileNumber);
+        m_emptyFileRows = m_emptyFileRows || (rowFile && faces(row).isEmpty());
         const Font *before = nullptr;
         FontContainerPtr held; // the file of the faces before, in a grouping row
         quint32 file = rowFileNumber;
@@ -225,6 +230,12 @@ void SelectionTally::Count::addFace(int top, int child)
         addAt(face);
 }
 
+void SelectionTally::Count::addSpan(const Span &span)
+{
+    for (quint32 face = span.first; face < span.end && face < m_tally.m_family.size(); ++face)
+        addAt(face);
+}
+
 SelectionTally::Counts SelectionTally::Count::result() const
 {
     Counts counts = m_counts;
@@ -304,4 +315,225 @@ bool SelectionTally::Files::addFace(int top, int child)
         return true;
     const size_t face = size_t(m_tally.m_rowBegin[size_t(top)]) + size_t(child);
     return face >= m_tally.m_rowBegin[size_t(top) + 1] || note(m_tally.m_file[face]);
+}
+
+namespace {
+
+using Span = SelectionTally::Span;
+using Spans = SelectionTally::Spans;
+
+void appendSpan(Spans &spans, Span span)
+{
+    if (span.first >= span.end)
+        return;
+    if (!spans.empty() && spans.back().end == span.first)
+        spans.back().end = span.end;
+    else
+        spans.push_back(span);
+}
+
+// Spans in order and apart, as a difference of two selections needs them.
+void settleSpans(Spans &spans)
+{
+    const bool ordered = std::adjacent_find(spans.cbegin(), spans.cend(), [](const Span &a, const Span &b) {
+                             return b.first < a.end;
+                         }) == spans.cend();
+    if (ordered)
+        return;
+    std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.first < b.first; });
+    Spans merged;
+    merged.reserve(spans.size());
+    for (const Span &span : spans) {
+        if (!merged.empty() && span.first <= merged.back().end)
+            merged.back().end = std::max(merged.back().end, span.end);
+        else if (span.first < span.end)
+            merged.push_back(span);
+    }
+    spans = std::move(merged);
+}
+
+qint64 facesIn(const Spans &spans)
+{
+    qint64 faces = 0;
+    for (const Span &span : spans)
+        faces += span.end - span.first;
+    return faces;
+}
+
+// The faces in one selection and not the other, as spans: `visit(span, added)`, added when
+// the span is in `after` alone.
+template <typename Visit>
+void forEachDifference(const Spans &before, const Spans &after, Visit &&visit)
+{
+    // Each list's bounds in order: first, end, first, end...
+    const auto bound = [](const Spans &spans, size_t at) {
+        return at / 2 >= spans.size() ? std::numeric_limits<quint32>::max()
+                                      : (at % 2 == 0 ? spans[at / 2].first : spans[at / 2].end);
+    };
+    const size_t beforeBounds = before.size() * 2, afterBounds = after.size() * 2;
+    size_t b = 0, a = 0;
+    bool inBefore = false, inAfter = false;
+    quint32 at = 0;
+    while (b < beforeBounds || a < afterBounds) {
+        const quint32 next = std::min(bound(before, b), bound(after, a));
+        if (inBefore != inAfter && at < next)
+            visit(Span{at, next}, inAfter);
+        for (; b < beforeBounds && bound(before, b) == next; ++b)
+            inBefore = !inBefore;
+        for (; a < afterBounds && bound(after, a) == next; ++a)
+            inAfter = !inAfter;
+        at = next;
+    }
+}
+
+qint64 facesThatDiffer(const Spans &before, const Spans &after)
+{
+    qint64 faces = 0;
+    forEachDifference(before, after, [&faces](const Span &span, bool) { faces += span.end - span.first; });
+    return faces;
+}
+
+} // namespace
+
+void SelectionTally::appendRows(Spans &spans, int first, int last) const
+{
+    const int rows = int(m_rowBegin.size()) - 1;
+    first = std::max(first, 0);
+    last = std::min(last, rows - 1);
+    if (first <= last)
+        appendSpan(spans, {m_rowBegin[size_t(first)], m_rowBegin[size_t(last) + 1]});
+}
+
+void SelectionTally::appendFaces(Spans &spans, int top, int first, int last) const
+{
+    if (top < 0 || size_t(top) + 1 >= m_rowBegin.size())
+        return;
+    const quint32 begin = m_rowBegin[size_t(top)], end = m_rowBegin[size_t(top) + 1];
+    first = std::max(first, 0);
+    if (first > last || quint32(first) >= end - begin)
+        return;
+    appendSpan(spans, {begin + quint32(first), quint32(std::min<qint64>(qint64(begin) + last + 1, end))});
+}
+
+void SelectionTally::changeKept(Kept &kept, const Span &span, bool withoutBroken, bool add) const
+{
+    // What the selected files allow follows them while the file bytes they were read from stay.
+    if (kept.kindsValid && (!m_fileFlagsRead || kept.kindsStamp != m_fileFlagsStamp))
+        kept.kindsValid = false;
+    const qint64 step = add ? 1 : -1;
+    const auto changeKinds = [&](quint32 file) {
+        const quint8 flags = m_fileFlags[file];
+        if ((flags & FileActive) && !(flags & FileInSystemFolder))
+            kept.activeOutsideSystem += step;
+        if (!(flags & FileActive))
+            kept.inactive += step;
+        if (!(flags & FileOnServer))
+            kept.notOnServer += step;
+    };
+    for (quint32 face = span.first; face < span.end; ++face) {
+        const quint32 family = m_family[face];
+        if (withoutBroken && (family & kBroken))
+            continue;
+        kept.counts.fonts += step;
+        if (const quint32 file = m_file[face]; file != kNoFile) {
+            quint32 &faces = kept.fileFaces[file];
+            // A file counts while some of its faces do.
+            if (add ? faces++ == 0 : --faces == 0) {
+                kept.counts.files += step;
+                if (!m_fileIsSuitcase[file])
+                    kept.nonSuitcaseFiles += step;
+                if (kept.kindsValid)
+                    changeKinds(file);
+            }
+        }
+        if (const quint32 number = family & ~kBroken; number != 0) {
+            quint32 &faces = kept.familyFaces[number];
+            if (add ? faces++ == 0 : --faces == 0)
+                kept.counts.families += step;
+        }
+    }
+}
+
+SelectionTally::Kept &SelectionTally::keptFor(Spans spans, bool withoutBroken) const
+{
+    Kept &kept = m_kept[withoutBroken ? 1 : 0];
+    settleSpans(spans);
+    if (kept.valid && facesThatDiffer(kept.spans, spans) <= facesIn(spans)) {
+        forEachDifference(kept.spans, spans, [&](const Span &span, bool added) {
+            changeKept(kept, span, withoutBroken, added);
+        });
+    } else {
+        kept = Kept{};
+        kept.fileFaces.assign(m_fileIsSuitcase.size(), 0);
+        kept.familyFaces.assign(size_t(m_families) + 1, 0);
+        for (const Span &span : spans)
+            changeKept(kept, span, withoutBroken, true);
+        kept.valid = true;
+    }
+    kept.spans = std::move(spans);
+    return kept;
+}
+
+SelectionTally::Counts SelectionTally::countOf(Spans spans, bool withoutBroken) const
+{
+    settleSpans(spans);
+    const Kept &kept = m_kept[withoutBroken ? 1 : 0];
+    // A few faces far from the selection kept are counted alone, which leaves it for the
+    // next (a click in a whole list selected, then the whole list again).
+    const qint64 faces = facesIn(spans);
+    if (!kept.valid || facesThatDiffer(kept.spans, spans) > faces) {
+        if (faces * 4 < qint64(m_fileIsSuitcase.size()) + m_families) {
+            Count count(*this, withoutBroken);
+            for (const Span &span : spans)
+                count.addSpan(span);
+            return count.result();
+        }
+    }
+    Counts counts = keptFor(std::move(spans), withoutBroken).counts;
+    counts.allSuitcases = counts.files > 0 && kept.nonSuitcaseFiles == 0;
+    return counts;
+}
+
+void SelectionTally::countKinds(Kept &kept) const
+{
+    kept.activeOutsideSystem = kept.inactive = kept.notOnServer = 0;
+    for (size_t file = 0; file < kept.fileFaces.size(); ++file) {
+        if (kept.fileFaces[file] == 0)
+            continue;
+        const quint8 flags = m_fileFlags[file];
+        kept.activeOutsideSystem += (flags & FileActive) && !(flags & FileInSystemFolder);
+        kept.inactive += !(flags & FileActive);
+        kept.notOnServer += !(flags & FileOnServer);
+    }
+    kept.kindsValid = true;
+    kept.kindsStamp = m_fileFlagsStamp;
+}
+
+SelectionTally::FileKinds SelectionTally::fileKindsOf(Spans spans) const
+{
+    readFileFlags();
+    settleSpans(spans);
+    const Kept &before = m_kept[0];
+    const qint64 faces = facesIn(spans);
+    if ((!before.valid || facesThatDiffer(before.spans, spans) > faces)
+        && faces * 4 < qint64(m_fileIsSuitcase.size()) + m_families) {
+        // A few faces: their files' bytes are read where they lie.
+        FileKinds kinds;
+        for (const Span &span : spans)
+            for (quint32 face = span.first; face < span.end; ++face) {
+                const quint32 file = m_file[face];
+                if (file == kNoFile)
+                    continue;
+                const quint8 flags = m_fileFlags[file];
+                kinds.any = true;
+                kinds.canDeactivate = kinds.canDeactivate || ((flags & FileActive) && !(flags & FileInSystemFolder));
+                kinds.canActivate = kinds.canActivate || !(flags & FileActive);
+                kinds.someNotOnServer = kinds.someNotOnServer || !(flags & FileOnServer);
+            }
+        return kinds;
+    }
+    Kept &kept = keptFor(std::move(spans), false);
+    if (!kept.kindsValid || kept.kindsStamp != m_fileFlagsStamp)
+        countKinds(kept);
+    return {kept.counts.files > 0, kept.activeOutsideSystem > 0, kept.inactive > 0, kept.notOnServer > 0};
 }

@@ -30,6 +30,33 @@ public:
     void clear();
     bool isMade() const { return m_made; }
 
+    // A selection as the faces of the table it stands for: runs [first, end) in the table's
+    // order, apart. A selected top-level row stands for its faces; a selected face counts
+    // unless its row is selected.
+    struct Span {
+        quint32 first = 0;
+        quint32 end = 0;
+    };
+    using Spans = std::vector<Span>;
+    // Appends top-level rows `first` to `last`, or faces `first` to `last` of row `top`.
+    void appendRows(Spans &spans, int first, int last) const;
+    void appendFaces(Spans &spans, int top, int first, int last) const;
+    // Whether spans stand for every file of what they select: no file row without faces.
+    bool spansHoldEveryFile() const { return !m_emptyFileRows; }
+
+    // The counts of the selection `spans`, as a Count of its rows and faces gives them. A
+    // selection that differs from the one counted before by fewer faces than it holds (a
+    // Ctrl+click, a Shift+arrow) is counted from that one, by the faces that differ.
+    Counts countOf(Spans spans, bool withoutBroken) const;
+    // What Files answers of the files of `spans`, but the paths.
+    struct FileKinds {
+        bool any = false;
+        bool canDeactivate = false;
+        bool canActivate = false;
+        bool someNotOnServer = false;
+    };
+    FileKinds fileKindsOf(Spans spans) const;
+
     // One count of a selection: each selected top-level row and each selected face of a row
     // that is not selected itself, once; damaged faces left out with `withoutBroken`.
     class Count
@@ -38,6 +65,7 @@ public:
         Count(const SelectionTally &tally, bool withoutBroken);
         void addRow(int top);
         void addFace(int top, int child);
+        void addSpan(const Span &span);
         Counts result() const;
 
     private:
@@ -48,6 +76,7 @@ public:
         Counts m_counts;
         bool m_nonSuitcase = false;
     };
+
 
     // What the menus ask of the selected files, read from a byte a file kept beside the
     // table (remade when a file's state changed since, by `FontContainer::stateStamp()`).
@@ -80,6 +109,26 @@ private:
     enum FileFlag : quint8 { FileActive = 1, FileInSystemFolder = 2, FileOnServer = 4, FileNimbrel = 8 };
     void readFileFlags() const;
 
+    // The selection counted last (with damaged faces or without): how many of its faces each
+    // file and family holds, so that faces leaving or coming change the counts alone.
+    struct Kept {
+        bool valid = false;
+        Spans spans;
+        std::vector<quint32> fileFaces;
+        std::vector<quint32> familyFaces;
+        Counts counts;
+        qint64 nonSuitcaseFiles = 0;
+        // The selected files by what they allow, by the file bytes of `kindsStamp`.
+        bool kindsValid = false;
+        quint64 kindsStamp = 0;
+        qint64 activeOutsideSystem = 0;
+        qint64 inactive = 0;
+        qint64 notOnServer = 0;
+    };
+    Kept &keptFor(Spans spans, bool withoutBroken) const;
+    void changeKept(Kept &kept, const Span &span, bool withoutBroken, bool add) const;
+    void countKinds(Kept &kept) const;
+
     // A face's family number (0: none) with the face's damage in the top bit.
     static constexpr quint32 kBroken = 0x80000000u;
     static constexpr quint32 kNoFile = 0xFFFFFFFFu;
@@ -101,4 +150,6 @@ private:
     mutable std::vector<quint32> m_familyMarks;
     mutable std::vector<quint32> m_fileMarks;
     mutable quint32 m_generation = 0;
+    bool m_emptyFileRows = false;
+    mutable Kept m_kept[2];
 };

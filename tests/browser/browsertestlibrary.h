@@ -5,6 +5,7 @@
 
 #include "activation/fontcontroller.h"
 #include "browser/librarycontroller.h"
+#include "library/fontcontainer.h"
 #include "library/dbcontroller.h"
 #include "sets/fontset.h"
 #include "sets/specialset.h"
@@ -159,4 +160,34 @@ inline bool addCopies(int count, const QString &fileFamily, const QString &faceF
            && db.executeSqlQuery(QStringLiteral("INSERT INTO fonts SELECT %1 FROM fonts AS copy, copies;")
                                      .arg(selectedColumns(QStringLiteral("fonts"), faces)))
            && db.executeSqlQuery(QStringLiteral("DROP TABLE copies;"));
+}
+
+// What the menus ask of the selected files, from one walk of every selected file.
+inline LibraryController::SelectedFilesState filesOfOneWalk(const LibraryController &list, int revealable)
+{
+    LibraryController::SelectedFilesState state;
+    list.forEachSelectedContainer([&](const FontContainer &file) {
+        state.any = true;
+        if (file.isActive())
+            state.canDeactivate = state.canDeactivate || !file.isInSystemFolder();
+        else
+            state.canActivate = true;
+        if (!file.isOnServer()) {
+            state.someNotOnServer = true;
+            if (state.revealable.size() < revealable && !file.isNimbrel())
+                state.revealable.append(file.path());
+        }
+        return true;
+    });
+    return state;
+}
+
+inline void expectSameFilesState(const LibraryController::SelectedFilesState &told,
+                                 const LibraryController::SelectedFilesState &walked)
+{
+    EXPECT_EQ(told.any, walked.any);
+    EXPECT_EQ(told.canDeactivate, walked.canDeactivate);
+    EXPECT_EQ(told.canActivate, walked.canActivate);
+    EXPECT_EQ(told.someNotOnServer, walked.someNotOnServer);
+    EXPECT_EQ(told.revealable, walked.revealable);
 }

@@ -245,36 +245,13 @@ TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
     // The menus' answers about the selected files, read in parts, are those of one walk over
     // them: with the first or the last file alone active too, read from the rows and from the
     // gathered lists.
-    const auto walked = [&list](int revealable) {
-        LibraryController::SelectedFilesState state;
-        list.forEachSelectedContainer([&](const FontContainer &file) {
-            state.any = true;
-            if (file.isActive())
-                state.canDeactivate = state.canDeactivate || !file.isInSystemFolder();
-            else
-                state.canActivate = true;
-            if (!file.isOnServer()) {
-                state.someNotOnServer = true;
-                if (state.revealable.size() < revealable && !file.isNimbrel())
-                    state.revealable.append(file.path());
-            }
-            return true;
-        });
-        return state;
-    };
+    const auto walked = [&list](int revealable) { return filesOfOneWalk(list, revealable); };
     const auto fileOfRow = [&list](qsizetype row) {
         return std::static_pointer_cast<FontContainer>(list.rows().at(row));
     };
     const auto sameAsOneWalk = [&list, &walked] {
-        for (const int revealable : {1, 16}) {
-            const LibraryController::SelectedFilesState inParts = list.selectedFilesState(revealable);
-            const LibraryController::SelectedFilesState once = walked(revealable);
-            EXPECT_EQ(inParts.any, once.any);
-            EXPECT_EQ(inParts.canDeactivate, once.canDeactivate);
-            EXPECT_EQ(inParts.canActivate, once.canActivate);
-            EXPECT_EQ(inParts.someNotOnServer, once.someNotOnServer);
-            EXPECT_EQ(inParts.revealable, once.revealable);
-        }
+        for (const int revealable : {1, 16})
+            expectSameFilesState(list.selectedFilesState(revealable), walked(revealable));
     };
     const bool deactivatableBefore = walked(16).canDeactivate;
     // Every row, and every row but the second (read from the rows' tally, whose states of the

@@ -35,19 +35,41 @@ void selectRanges(LibraryController &list, int first, int last, int parent, int 
     list.setSelectedRanges(model);
 }
 
+// The pane's rows from the list's counts of its selection, against those of its walk of every
+// selected face (damaged ones left out when it hides them).
+void expectCountsAsTheWalk(const LibraryController &list, bool paneHides)
+{
+    const QList<InformationRow> walked = multipleSelectionRows(
+        [&list](const std::function<bool(const Font &)> &visit) { return list.forEachSelectedFace(visit); },
+        paneHides);
+    const SelectionTally::Counts counts = list.selectionCounts(paneHides);
+    const std::optional<QList<InformationRow>> counted =
+        multipleSelectionRows(SelectionCounts{counts.fonts, counts.files, counts.families, counts.allSuitcases});
+    // Past listing names in every row: the pane takes the counts alone.
+    ASSERT_TRUE(counted) << counts.fonts << " fonts, " << counts.files << " files, " << counts.families
+                         << " families";
+    EXPECT_EQ(texts(*counted), texts(walked));
+}
+
+// 40 copies of the imported rows: copied faces take one of 30 families or their file's (every
+// third has none of its own), and every fifth copy's faces are damaged.
+FontContainerList copiesWithDamagedFaces(FontController &engine)
+{
+    if (!addCopies(40, QString(),
+                   "CASE copies.k % 3 WHEN 0 THEN '' ELSE copy.familyName || ' ' || (copies.k % 30) END",
+                   {{"isBroken", "CASE copies.k % 5 WHEN 0 THEN 1 ELSE copy.isBroken END"}}))
+        return {};
+    DBController::sharedController()._loadAllFontsFromDB(&engine);
+    return engine.allContainers();
+}
+
 } // namespace
 
 TEST(SelectionCountsTest, LargeSelectionsCountAsThePaneWalksThem)
 {
     BrowserTestLibrary lib;
-    // 40 copies of the imported rows: copied faces take one of 30 families or their file's
-    // (every third has none of its own), and every fifth copy's faces are damaged.
-    ASSERT_TRUE(addCopies(40, QString(),
-                          "CASE copies.k % 3 WHEN 0 THEN '' ELSE copy.familyName || ' ' || (copies.k % 30) END",
-                          {{"isBroken", "CASE copies.k % 5 WHEN 0 THEN 1 ELSE copy.isBroken END"}}));
     FontController engine;
-    DBController::sharedController()._loadAllFontsFromDB(&engine);
-    const FontContainerList containers = engine.allContainers();
+    const FontContainerList containers = copiesWithDamagedFaces(engine);
     ASSERT_GT(containers.size(), 600);
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const QString hideKey = QStringLiteral("hideBrokenFontsInLibraryOutlineView");
@@ -96,16 +118,7 @@ TEST(SelectionCountsTest, LargeSelectionsCountAsThePaneWalksThem)
             for (const Selection &selection : selections) {
                 SCOPED_TRACE(selection.what);
                 selection.select();
-                const QList<InformationRow> walked = multipleSelectionRows(
-                    [&list](const std::function<bool(const Font &)> &visit) { return list.forEachSelectedFace(visit); },
-                    paneHides);
-                const SelectionTally::Counts counts = list.selectionCounts(paneHides);
-                const std::optional<QList<InformationRow>> counted =
-                    multipleSelectionRows(SelectionCounts{counts.fonts, counts.files, counts.families, counts.allSuitcases});
-                // Past listing names in every row: the pane takes the counts alone.
-                ASSERT_TRUE(counted) << counts.fonts << " fonts, " << counts.files << " files, " << counts.families
-                                     << " families";
-                EXPECT_EQ(texts(*counted), texts(walked));
+                expectCountsAsTheWalk(list, paneHides);
             }
         }
     }
@@ -170,15 +183,92 @@ TEST(SelectionCountsTest, CountsHoldForRowsThatComeBack)
         for (const int last : {rows - 1, rows - 2, rows / 2}) {
             SCOPED_TRACE(last);
             selectRanges(list, 0, last, -1, 0, 0);
-            const QList<InformationRow> walked = multipleSelectionRows(
-                [&list](const std::function<bool(const Font &)> &visit) { return list.forEachSelectedFace(visit); },
-                false);
-            const SelectionTally::Counts counts = list.selectionCounts(false);
-            const std::optional<QList<InformationRow>> counted =
-                multipleSelectionRows(SelectionCounts{counts.fonts, counts.files, counts.families, counts.allSuitcases});
-            ASSERT_TRUE(counted);
-            EXPECT_EQ(texts(*counted), texts(walked));
+            expectCountsAsTheWalk(list, false);
         }
     }
+    BrowserTestLibrary::setGrouping(false, false);
+}
+
+// Rows and faces taken out of a large selection and put back, one at a time as Ctrl+clicks
+// and Shift+arrows change it, are counted from the selection before: the counts and the
+// menus' answers about the files stay those of a walk of every selected face and file.
+TEST(SelectionCountsTest, ChangesOfALargeSelectionCountAsTheWalk)
+{
+    BrowserTestLibrary lib;
+    FontController engine;
+    const FontContainerList containers = copiesWithDamagedFaces(engine);
+    ASSERT_GT(containers.size(), 600);
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QString hideKey = QStringLiteral("hideBrokenFontsInLibraryOutlineView");
+    for (const bool families : {false, true}) {
+        BrowserTestLibrary::setGrouping(families, false);
+        for (const auto &[rowsHide, paneHides] : {std::pair{false, false}, {false, true}, {true, true}}) {
+            SCOPED_TRACE(testing::Message() << (families ? "families" : "files") << ", rows "
+                                            << (rowsHide ? "hide" : "show") << " damaged faces, the pane "
+                                            << (paneHides ? "hides" : "shows") << " them");
+            defaults.setBool(rowsHide, hideKey);
+            LibraryController list;
+            list.setRootItem(containers, lib.fonts);
+            defaults.setBool(paneHides, hideKey);
+            const int rows = list.rowCount();
+            ASSERT_GT(rows, 60);
+            const int columns = list.columnCount() - 1;
+            // The view's selection model, changed as a user's clicks and keys change it.
+            QItemSelectionModel model(&list);
+            const auto change = [&](const QModelIndex &from, const QModelIndex &to, QItemSelectionModel::SelectionFlags how) {
+                model.select(QItemSelection(from, to.siblingAtColumn(columns)), how);
+                list.setSelectedRanges(model);
+            };
+            const auto row = [&](int at) { return list.index(at, 0); };
+            // A row of several faces, below the middle.
+            int parent = -1;
+            for (int at = rows / 2 + 2; at < rows && parent < 0; ++at)
+                if (list.rowCount(row(at)) >= 2)
+                    parent = at;
+            ASSERT_GE(parent, 0);
+            // Every file active but one of an early row, which is made active and inactive
+            // again between the changes: the selection can be activated while it holds that file.
+            const FontContainerPtr inactive = list.rows().at(2)->fonts().constFirst()->container();
+            ASSERT_NE(inactive, nullptr);
+            for (const FontContainerPtr &file : containers)
+                file->_setIsActive(file != inactive);
+            struct Step {
+                const char *what;
+                std::function<void()> change;
+            };
+            const Step steps[] = {
+                {"every row", [&] { change(row(0), row(rows - 1), QItemSelectionModel::ClearAndSelect); }},
+                {"a row taken out", [&] { change(row(parent), row(parent), QItemSelectionModel::Toggle); }},
+                {"the row after it too", [&] { change(row(parent + 1), row(parent + 1), QItemSelectionModel::Toggle); }},
+                {"the first put back", [&] { change(row(parent), row(parent), QItemSelectionModel::Toggle); }},
+                {"the inactive file made active", [&] { inactive->_setIsActive(true); }},
+                {"two faces of a row not selected", [&] {
+                     change(list.index(0, 0, row(parent + 1)), list.index(1, 0, row(parent + 1)), QItemSelectionModel::Select);
+                 }},
+                {"their row put back", [&] { change(row(parent + 1), row(parent + 1), QItemSelectionModel::Toggle); }},
+                {"the file made inactive again", [&] { inactive->_setIsActive(false); }},
+                {"the first half taken out", [&] { change(row(0), row(rows / 2), QItemSelectionModel::Deselect); }},
+                {"rows here and there alone", [&] {
+                     QItemSelection rowsApart;
+                     for (int at = 0; at < rows; at += rows / 40)
+                         rowsApart.select(row(at), list.index(at, columns));
+                     model.select(rowsApart, QItemSelectionModel::ClearAndSelect);
+                     list.setSelectedRanges(model);
+                 }},
+                {"every row again", [&] { change(row(0), row(rows - 1), QItemSelectionModel::ClearAndSelect); }},
+                {"the first row out", [&] { change(row(0), row(0), QItemSelectionModel::Toggle); }},
+                {"the last row out", [&] { change(row(rows - 1), row(rows - 1), QItemSelectionModel::Toggle); }},
+            };
+            for (const Step &step : steps) {
+                SCOPED_TRACE(step.what);
+                step.change();
+                expectCountsAsTheWalk(list, paneHides);
+                expectSameFilesState(list.selectedFilesState(16), filesOfOneWalk(list, 16));
+            }
+        }
+    }
+    for (const FontContainerPtr &file : containers)
+        file->_setIsActive(false);
+    defaults.setBool(false, hideKey);
     BrowserTestLibrary::setGrouping(false, false);
 }

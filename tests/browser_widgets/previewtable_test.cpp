@@ -572,3 +572,53 @@ TEST(PreviewTable, ALongListIsTakenAPartAtATime)
     EXPECT_FALSE(model.canFetchMore({}));
     model.waitForRenders();
 }
+
+// A new selection walked a part at a time that begins with the faces shown (a row taken out
+// further down) keeps them and the view's place, the rest coming from the new walk; one that
+// begins otherwise starts the table again.
+TEST(PreviewTable, AWalkBeginningWithTheFacesShownKeepsThem)
+{
+    SKIP_WITHOUT_FILE(kDejaVu.toStdString(), "fonts-dejavu-core");
+    PreviewFixture fixture;
+    makeFonts(fixture);
+    ASSERT_GE(fixture.fonts.size(), 2);
+    QList<FontPtr> faces;
+    for (int i = 0; i < 1000; ++i)
+        faces.append(fixture.fonts.at(i % 2));
+    const auto walkOf = [](QList<FontPtr> list) {
+        return [list, given = qsizetype(0)](qsizetype most) mutable {
+            const QList<FontPtr> part = list.mid(given, most);
+            given += part.size();
+            return part;
+        };
+    };
+    PreviewTableModel model;
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.setupDataForFaceParts(walkOf(faces));
+    const int part = model.rowCount();
+    ASSERT_GT(part, 0);
+    ASSERT_LT(part, 500);
+    resets.clear();
+
+    QList<FontPtr> rowOut = faces;
+    rowOut.removeAt(500);
+    model.setupDataForFaceParts(walkOf(rowOut));
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(model.previewFonts(), faces.mid(0, part));
+    model.fetchAll();
+    EXPECT_EQ(model.previewFonts(), rowOut);
+
+    // Otherwise from its first face (a whole table is taken again a part at a time).
+    model.setupDataForFaceParts(walkOf(faces.mid(1)));
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(model.previewFonts(), faces.mid(1, part));
+
+    // A short table whose faces begin a longer selection grows to a part.
+    model.setupDataForFonts(faces.mid(0, 50));
+    resets.clear();
+    model.setupDataForFaceParts(walkOf(faces));
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(model.previewFonts(), faces.mid(0, part));
+    EXPECT_TRUE(model.canFetchMore({}));
+    model.waitForRenders();
+}

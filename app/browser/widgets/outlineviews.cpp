@@ -29,6 +29,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPaintEvent>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -176,6 +177,35 @@ SpecialOutlineView::SpecialOutlineView(QWidget *parent) : QTreeView(parent)
     setStyle(style);
     connect(this, &QTreeView::expanded, this, [this] { m_prefetched = {}; });
     connect(this, &QTreeView::collapsed, this, [this] { m_prefetched = {}; });
+}
+
+QRect SpecialOutlineView::visualRect(const QModelIndex &index) const
+{
+    if (!m_placesKept)
+        return QTreeView::visualRect(index);
+    for (const KnownPlace &place : m_currentPlaces)
+        if (place.index == index)
+            return place.rect;
+    const QRect rect = QTreeView::visualRect(index);
+    m_currentPlaces.push_back({index, rect});
+    return rect;
+}
+
+void SpecialOutlineView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    m_placesKept = true;
+    const auto forget = qScopeGuard([this] {
+        m_placesKept = false;
+        m_currentPlaces.clear();
+    });
+    QTreeView::currentChanged(current, previous);
+}
+
+void SpecialOutlineView::scrollContentsBy(int dx, int dy)
+{
+    // The rows moved: their places are found again.
+    m_currentPlaces.clear();
+    QTreeView::scrollContentsBy(dx, dy);
 }
 
 SpecialOutlineView::~SpecialOutlineView()

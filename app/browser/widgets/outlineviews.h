@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "browser/typeselectindex.h"
 #include "sets/sourceitem.h"
@@ -105,9 +106,13 @@ public:
     void syncSortIndicator();
     ExtendedCell *mainCell() const { return m_mainCell; }
 
+    QRect visualRect(const QModelIndex &index) const override;
+
 protected:
     void updateGeometries() override;
     void paintEvent(QPaintEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void scrollContentsBy(int dx, int dy) override;
     // Label colours: a gradient behind an unselected row, a dot left of the name on a
     // selected one.
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -147,6 +152,15 @@ private:
     int m_fittedNameWidth = -1; // the name column's width fitted to m_fittedWidth
     QHash<QString, int> m_widths; // the last width of every column shown
     PrefetchedPages m_prefetched;
+    // While the current row changes, the places of the old and the new current index: a
+    // tree view looks each up again for the row-wide focus, a search of the rows from the
+    // last one found, which between two rows far apart is a walk of every row between.
+    struct KnownPlace {
+        QModelIndex index;
+        QRect rect;
+    };
+    mutable std::vector<KnownPlace> m_currentPlaces;
+    bool m_placesKept = false;
 };
 
 // What the source list asks of its owner; every answer has a harmless default.
