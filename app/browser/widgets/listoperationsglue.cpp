@@ -16,6 +16,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "additions/userdefaults.h"
+#include "additions/workspaceadditions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -503,8 +504,9 @@ void ListOperationsGlue::performFontMenuCommand(const QString &action, int tag)
         m_fontOps.activateSelected();
     } else if (action == QLatin1String("deactivateSelectedFonts")) {
         m_fontOps.deactivateSelected();
-    } else if (action == QLatin1String("changeLabelColorForSelection") || action == QLatin1String("setRatingForSelection")
-               || action == QLatin1String("revealInFinder")) {
+    } else if (action == QLatin1String("revealInFinder")) {
+        revealFilesInFinder(m_library.filesToReveal());
+    } else if (action == QLatin1String("changeLabelColorForSelection") || action == QLatin1String("setRatingForSelection")) {
         PreviewTableMenus::perform(action, tag, m_library.selectedFonts());
         if (m_fontView)
             m_fontView->viewport()->update();

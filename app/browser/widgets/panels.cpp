@@ -110,23 +110,6 @@ void ExtendedSplitView::drawDividerInRect(QPainter &painter, const QRect &rect, 
     }
 }
 
-void ExtendedSplitView::prepareForHorizontalTabButtons()
-{
-    setDividerColor(QColor::fromRgbF(0.67, 0.67, 0.67));
-    setDividerThickness(1.0);
-    setHideDraggers(true);
-    const int n = count();
-    if (n == 0)
-        return;
-    const int width = int(std::floor(double(this->width()) / n - dividerThickness()));
-    QList<int> sizes(n, width);
-    setSizes(sizes);
-    for (int i = 0; i < n; ++i)
-        if (QWidget *pane = widget(i); pane && !pane->children().isEmpty())
-            if (auto *button = qobject_cast<QWidget *>(pane->children().first()))
-                button->setGeometry(0, 0, width, pane->height());
-}
-
 double ExtendedSplitView::currentLeftWidth() const
 {
     if (orientation() != Qt::Horizontal || count() != 2)

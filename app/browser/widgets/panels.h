@@ -23,8 +23,6 @@ public:
     bool hidesDraggers() const { return m_hideDraggers; }
     void setHideDraggers(bool hide);
 
-    // Every pane holds one tab button: equal widths of floor(W / n) - thickness.
-    void prepareForHorizontalTabButtons();
     // Side by side with exactly two panes: the left (right) pane's width; 0 otherwise.
     double currentLeftWidth() const;
     double currentRightWidth() const;
