@@ -214,8 +214,6 @@ public:
     QStringList allFilePaths() const;
     QStringList fileNamesToRemove() const;
     static QString fileNameForPSName(const QString &psName);
-    QStringList fileNamesForPSNames(const QStringList &psNames) const;
-    QStringList psNamesForBadFonts() const;
     FontPtr fontWithFullName(const QString &fullName) const;
     bool hasEqualPsNamesAsContainer(const FontContainer &other) const;
     bool isBytewiseEqualToFontAtPath(const QString &otherPath) const;

@@ -233,24 +233,6 @@ QStringList FontContainer::fileNamesToRemove() const
     return result;
 }
 
-QStringList FontContainer::fileNamesForPSNames(const QStringList &psNames) const
-{
-    QStringList result;
-    for (const QString &name : psNames)
-        result.append(fileNameForPSName(name));
-    return result;
-}
-
-QStringList FontContainer::psNamesForBadFonts() const
-{
-    QStringList result;
-    for (const FontPtr &font : _fonts) {
-        if (font->_isBroken() || !QFileInfo::exists(font->path()))
-            result.append(font->psName());
-    }
-    return result;
-}
-
 FontPtr FontContainer::fontWithFullName(const QString &fullName) const
 {
     for (const FontPtr &font : _fonts) {

@@ -54,12 +54,6 @@ void ExtendedSplitView::setDividerThickness(double thickness)
     setHandleWidth(int(std::lround(thickness)));
 }
 
-void ExtendedSplitView::setDividerColor(const QColor &color)
-{
-    m_dividerColor = color;
-    update();
-}
-
 void ExtendedSplitView::setDrawOwnDivider(bool draw)
 {
     m_drawOwnDivider = draw;
@@ -104,9 +98,6 @@ void ExtendedSplitView::drawDividerInRect(QPainter &painter, const QRect &rect, 
         if (sideBySide)
             option.state |= QStyle::State_Horizontal;
         style()->drawControl(QStyle::CE_Splitter, &option, &painter, handle);
-    } else if (m_dividerColor.isValid()) {
-        // Hidden draggers leave a plain line of the divider colour.
-        painter.fillRect(rect, m_dividerColor);
     }
 }
 

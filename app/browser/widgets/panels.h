@@ -17,7 +17,6 @@ public:
     // The set thickness, or the style's own while none is set.
     double dividerThickness() const;
     void setDividerThickness(double thickness);
-    void setDividerColor(const QColor &color);
     bool drawsOwnDivider() const { return m_drawOwnDivider; }
     void setDrawOwnDivider(bool draw);
     bool hidesDraggers() const { return m_hideDraggers; }
@@ -35,7 +34,6 @@ protected:
 
 private:
     double m_thickness = -1; // not set
-    QColor m_dividerColor;
     bool m_drawOwnDivider = false;
     bool m_hideDraggers = false;
 };
