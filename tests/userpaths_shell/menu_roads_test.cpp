@@ -1,6 +1,7 @@
 // Menu commands as a new user tries them in the running application: each is enabled when it
 // can act, does what it says, and tells what it did or why it could not.
 #include "addresslimit.h"
+#include "../additions/fakefilemanager.h"
 #include "openedurls.h"
 #include "privatebus.h"
 #include "runningapp.h"
@@ -30,7 +31,6 @@
 #include <QLabel>
 #include <QFile>
 #include <QClipboard>
-#include <QDBusConnection>
 #include <QDialog>
 #include <QMenu>
 #include <QScopeGuard>
@@ -531,33 +531,14 @@ TEST(UserPathsShell, TheRunScriptBuildsTheProgramsTypariumStartsWhereItLooksForT
     EXPECT_TRUE(QFileInfo(VLFontFolderKeeper::programPath()).isExecutable());
 }
 
-namespace {
-
-// Plays the desktop's file manager on the test's bus and keeps what it was asked to show.
-class FileManagerStandIn : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-public slots:
-    void ShowItems(const QStringList &uris, const QString &) { shown = uris; }
-};
-
-} // namespace
-
 // Show in File Manager on a Windows Type 1 font shows its outline file and its metrics file,
 // the two files the font is made of, and nothing else.
 TEST(UserPathsShell, ShowInFileManagerSelectsEveryFileOfTheSelectedFont)
 {
     SKIP_WITHOUT_PROGRAM("dbus-daemon", "dbus-daemon");
     PrivateBus bus;
-    QDBusConnection service = QDBusConnection::connectToBus(bus.address(), QStringLiteral("filemanager"));
-    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("filemanager")); });
-    FileManagerStandIn manager;
-    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
-                                       QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    FakeFileManager manager(bus.address());
+    ASSERT_TRUE(manager.registered);
     const QString folder = QDir::homePath() + QStringLiteral("/Type 1");
     const QString outlines = copyInto(folder, "TypariumSans-Bold.pfb");
     const QString metrics = copyInto(folder, "TypariumSans-Bold.pfm");
@@ -576,5 +557,3 @@ TEST(UserPathsShell, ShowInFileManagerSelectsEveryFileOfTheSelectedFont)
         EXPECT_EQ(shown.join(u'\n').toStdString(), files.join(u'\n').toStdString());
     });
 }
-
-#include "menu_roads_test.moc"
