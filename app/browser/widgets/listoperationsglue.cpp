@@ -2,6 +2,7 @@
 
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
+#include "library/filemanager.h"
 #include "library/prompt.h"
 #include "browser/dragexport.h"
 #include "browser/dropvalidation.h"
@@ -16,7 +17,6 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "additions/userdefaults.h"
-#include "additions/workspaceadditions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -505,7 +505,8 @@ void ListOperationsGlue::performFontMenuCommand(const QString &action, int tag)
     } else if (action == QLatin1String("deactivateSelectedFonts")) {
         m_fontOps.deactivateSelected();
     } else if (action == QLatin1String("revealInFinder")) {
-        revealFilesInFinder(m_library.filesToReveal());
+        if (const QStringList files = m_library.filesToReveal(); !files.isEmpty())
+            showInFileManager(files);
     } else if (action == QLatin1String("changeLabelColorForSelection") || action == QLatin1String("setRatingForSelection")) {
         PreviewTableMenus::perform(action, tag, m_library.selectedFonts());
         if (m_fontView)
