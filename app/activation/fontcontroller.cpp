@@ -396,16 +396,6 @@ FontList FontController::fontsWithFullName(const QString &fullName) const
     return result;
 }
 
-FontList FontController::fontsWithFamily(const QString &family) const
-{
-    FontList result;
-    std::lock_guard guard(_fontsLock);
-    for (const FontPtr &font : _fonts)
-        if (font->family() == family)
-            result.append(font);
-    return result;
-}
-
 FontContainerPtr FontController::containerWithFontDescriptor(const FontDescriptor &descriptor) const
 {
     FontList candidates;

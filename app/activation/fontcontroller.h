@@ -101,7 +101,6 @@ public:
     FontList fontsWithPsName(const QString &psName) const;
     FontPtr fontWithPsName(const QString &psName) const;
     FontList fontsWithFullName(const QString &fullName) const;
-    FontList fontsWithFamily(const QString &family) const;
     FontContainerPtr containerWithFontDescriptor(const FontDescriptor &descriptor) const override;
     bool fontsContainFont(const FontPtr &font) const override;
     // Whether another registered Mac PostScript face uses the same outline file.
@@ -285,7 +284,6 @@ public:
                                      std::function<void(const StoreImportResult &)> done);
 
     // Search metadata files.
-    QString spotlightRepresentationPathForContainer(const FontContainer &container) const;
     void reindexForSpotlight(const std::function<void()> &done = {});
 
     // What the engine works on that the main window owns.

@@ -35,11 +35,6 @@ void runDesktopIndexer(const QString &folder)
 
 } // namespace
 
-QString FontController::spotlightRepresentationPathForContainer(const FontContainer &container) const
-{
-    return _metadataCacheFolder + QStringLiteral("/%1.tpxfont").arg(container.containerID());
-}
-
 void FontController::reindexForSpotlight(const std::function<void()> &done)
 {
     if (_metadataCacheFolder.isEmpty())

@@ -82,13 +82,6 @@ QString CoreController::storeWebsiteURL() const
     return stageValue("StoreWebsiteURL", "StoreTestWebsiteURL", "StoreDevelopmentWebsiteURL");
 }
 
-QVariantMap CoreController::spx() const
-{
-    return {{QStringLiteral("live"), Configuration::stringForKey(QStringLiteral("StorePresentationKey"))},
-            {QStringLiteral("test"), Configuration::stringForKey(QStringLiteral("StoreTestPresentationKey"))},
-            {QStringLiteral("dev"), Configuration::stringForKey(QStringLiteral("StoreDevelopmentPresentationKey"))}};
-}
-
 QString CoreController::storeAdditionalURLSuffix() const
 {
     // The platform the store serves is configuration; without it the store's own default.
@@ -131,7 +124,6 @@ QString CoreController::userAgent() const
         .arg(m_version, QSysInfo::currentCpuArchitecture());
 }
 
-QString CoreController::tpxVersion() const { return m_version; }
 QString CoreController::tpxLanguage() const { return m_language; }
 
 CoreController::Stage CoreController::markedStage() const
@@ -252,10 +244,4 @@ void CoreController::applicationWillTerminate(bool debugWindowVisible) const
         return;
     prefs().setInteger(markedStage(), stagePreferenceKey());
     prefs().setBool(debugWindowVisible, debugWindowPreferenceKey());
-}
-
-void CoreController::addDebugMessage(const QString &text) const
-{
-    if (m_developerMode)
-        qInfo().noquote() << text;
 }

@@ -38,8 +38,6 @@ public:
     QString storeURL() const;
     QString storeSSLURL() const;
     QString storeWebsiteURL() const;
-    // The presentation keys of all stages under "live", "test" and "dev".
-    QVariantMap spx() const;
     // Parameters appended to store requests: the signed-in customer's key (when one is signed
     // in), then the platform, version and language suffix.
     QString storeAdditionalURL() const;
@@ -48,7 +46,6 @@ public:
     // The signed-in customer's sign-in key; empty when nobody is signed in.
     void setStoreSignInKey(const QString &key);
     QString storeSignInKey() const;
-    QString tpxVersion() const;
     QString tpxLanguage() const;
     QString previewDate() const { return m_previewDate; }
     QString previewDay() const { return m_previewDay; }
@@ -81,9 +78,6 @@ public:
     bool debugWindowWasVisible() const;
     // At quit: keeps the stage and whether the debug window was open.
     void applicationWillTerminate(bool debugWindowVisible) const;
-
-    // In developer mode only: the text to the log.
-    void addDebugMessage(const QString &text) const;
 
     // The preference keys of the stage and of the debug window (built-in settings).
     static QString stagePreferenceKey();

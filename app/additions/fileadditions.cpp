@@ -549,7 +549,6 @@ QString advancedNetworkPath(const QString &path)
 // --- Applications ---
 
 bool QuarkXPressIsInstalled() { return false; }
-bool isInDesignServerPlugInInstalled() { return false; }
 namespace {
 
 // The desktop-entry ids that mimeapps.list files add to the document types (true) or remove

@@ -90,7 +90,6 @@ QString advancedNetworkPath(const QString &path);
 // --- Applications (no classic creator registry on Linux: nothing is found) ---
 
 bool QuarkXPressIsInstalled();
-bool isInDesignServerPlugInInstalled();
 // The programs of the desktop entries whose program file or shown name contains `namePart`
 // (any case) and that open documents with the extension (any program without one).
 QStringList applicationsNamed(const QString &namePart, const QString &extension);

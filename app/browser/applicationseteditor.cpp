@@ -7,11 +7,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPointer>
 
 namespace {
-
-QPointer<ApplicationSetEditor> g_shared;
 
 const QString kOwnDesktopId = QStringLiteral("com.velmora.Typarium");
 
@@ -67,12 +64,9 @@ bool titleTaken(const SourceItem &parent, const QString &title, const SourceItem
 ApplicationSetEditor::ApplicationSetEditor(SourcesController *sources, QObject *parent)
     : QObject(parent), m_sources(sources)
 {
-    g_shared = this;
 }
 
 ApplicationSetEditor::~ApplicationSetEditor() = default;
-
-ApplicationSetEditor *ApplicationSetEditor::sharedEditor() { return g_shared.data(); }
 
 // --- Opening ---
 

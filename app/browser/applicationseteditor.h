@@ -39,8 +39,6 @@ public:
 
     explicit ApplicationSetEditor(SourcesController *sources, QObject *parent = nullptr);
     ~ApplicationSetEditor() override;
-    // The instance the application made; null before that.
-    static ApplicationSetEditor *sharedEditor();
 
     // --- Opening ---
     // Edits the application set, or makes a new one with a null set.

@@ -187,6 +187,10 @@ public:
         QStringList revealable;
     };
     SelectedFilesState selectedFilesState(int revealable) const;
+    // What "Show in File Manager" shows: the files of the working faces of the selected
+    // containers (a Windows Type 1 font's metrics file too), none of a server or a Nimbrel,
+    // each once, in row order.
+    QStringList filesToReveal() const;
     // The selected faces in row order a part at a time, for a view that shows the first ones
     // and asks for more as it comes to them: each call gives up to `most` faces after those
     // given before, and none once the selection has changed.
@@ -231,7 +235,6 @@ public:
     bool selectAndScrollToContainer(const FontContainerPtr &container);
     bool isExpanded(const QModelIndex &index) const;
     void setExpanded(const QModelIndex &index, bool expanded);
-    void expandAllItems(bool expand);
 
     // --- Row details ---
     // Height of a row: a single face drawn in its own font takes the preference's size.

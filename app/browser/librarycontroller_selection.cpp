@@ -941,22 +941,6 @@ void LibraryController::setExpanded(const QModelIndex &index, bool expanded)
         m_expanded.remove(row.get());
 }
 
-void LibraryController::expandAllItems(bool expand)
-{
-    // Clearing the selection around the reload must not forget the remembered one.
-    settleRememberedSelection();
-    m_ignoreNextSelectionChange = true;
-    clearSelectionRows();
-    m_selectionCollected = false;
-    outlineViewSelectionDidChange();
-    reload();
-    m_expanded.clear();
-    if (expand)
-        for (int row = 0; row < m_rows.size(); ++row)
-            setExpanded(index(row, 0), true);
-    loadSelectionState();
-}
-
 QList<std::shared_ptr<LibraryObject>> LibraryController::selectedFontsOrContainers() const
 {
     QList<std::shared_ptr<LibraryObject>> objects;
@@ -1007,6 +991,23 @@ bool LibraryController::forEachSelectedContainer(const std::function<bool(const 
     if (m_selectionInRuns)
         return forEachSelectedContainerInRuns(0, int(m_rows.size()), visit);
     return forEachSelectedContainerIn(0, m_selection.size(), visit);
+}
+
+QStringList LibraryController::filesToReveal() const
+{
+    QStringList paths;
+    QSet<QString> seen;
+    forEachSelectedContainer([&](const FontContainer &container) {
+        if (container.isOnServer() || container.isNimbrel())
+            return true;
+        for (const QString &path : container.pathsForWorkingFonts())
+            if (!path.isEmpty() && !seen.contains(path)) {
+                seen.insert(path);
+                paths.append(path);
+            }
+        return true;
+    });
+    return paths;
 }
 
 LibraryController::SelectedFilesState LibraryController::selectedFilesState(int revealable) const

@@ -705,11 +705,6 @@ void SourcesController::gotoConflicts()
         selectRowOfItem(m_conflicts);
 }
 
-bool SourcesController::conflictsAreSelected()
-{
-    return selectedSet() == m_conflicts;
-}
-
 void SourcesController::saveSelectedSet()
 {
     m_savedSelectedSet = selectedSet();

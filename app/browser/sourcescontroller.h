@@ -112,7 +112,6 @@ public:
     void selectFirstSelectableItem();
     void selectLibrary();
     void gotoConflicts();
-    bool conflictsAreSelected();
     void saveSelectedSet();
     void reselectSavedSelectedSet();
     void refreshLibraryOutline();

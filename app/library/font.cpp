@@ -27,7 +27,6 @@ namespace {
 
 std::mutex specialFacesLock;
 FontPtr systemFace;
-FontPtr lastResortFace;
 
 // "3 12 7" -> {3, 7, 12}; each id read as a signed 32-bit number.
 QSet<int> idsFromText(const char *value)
@@ -86,7 +85,6 @@ QString textForKey(const VLMapObject &record, const char *key)
 
 void Font::initVariables()
 {
-    _leading = -1.0;
     _containerID = kUnknownContainerID;
     _isEnabled = true;
     _isResourceforkOpentypeFont = -1;
@@ -309,26 +307,17 @@ void Font::setLabelColorID(int labelColorID, QString *appendToQuery)
 void Font::noteSpecialFace()
 {
     static const QString lucida = QStringLiteral("LucidaGrande");
-    static const QString lastResort = QStringLiteral("LastResort");
-    if (_psName != lucida && _psName != lastResort)
+    if (_psName != lucida)
         return;
     std::lock_guard guard(specialFacesLock);
-    if (_psName == lucida && !systemFace)
+    if (!systemFace)
         systemFace = shared_from_this();
-    else if (_psName == lastResort && !lastResortFace)
-        lastResortFace = shared_from_this();
 }
 
 FontPtr Font::systemFont()
 {
     std::lock_guard guard(specialFacesLock);
     return systemFace;
-}
-
-FontPtr Font::lastResortFont()
-{
-    std::lock_guard guard(specialFacesLock);
-    return lastResortFace;
 }
 
 bool Font::canActivateOrDeactivateContainedFonts(bool checkFiles) const

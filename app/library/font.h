@@ -171,9 +171,8 @@ public:
     // last), then PostScript names; -1, 0 or 1.
     int compare(const Font &other) const;
 
-    // The first face made with the PostScript name "LucidaGrande" / "LastResort".
+    // The first face made with the PostScript name "LucidaGrande".
     static FontPtr systemFont();
-    static FontPtr lastResortFont();
 
     // --- Features, languages, comparison and presentation (font_facedata.cpp) ---
     bool hasFeature(quint16 featureType, quint16 selector) const;
@@ -182,9 +181,7 @@ public:
     QString supportedLanguagesAsString() const;
     bool supportsLanguageId(int languageId) const { return _supportedLanguageIds.contains(languageId); }
     bool supportsLanguageIds(const QSet<int> &languageIds) const;
-    int compareUsingPsName(const Font &other) const;
     int compareByStyle(const Font &other) const;
-    int fontCompare(const Font &other) const;
     int compareBestFont(const Font &other) const;
     static int valueForFormat(int format);
     QString image() const;
@@ -250,10 +247,7 @@ public:
     double ascenderForPointSize(double size) const { return size * m_ascender; }
     double descenderForPointSize(double size) const { return size * m_descender; }
     double lineHeightForPointSize(double size) const { return (m_ascender + m_descender) * size; }
-    double leadingForPointSize(double size) const { return _hasValidLeading ? size * _leading : 0; }
-    double lineHeightWithLeadingForPointSize(double size) const;
     double fontSizeForHeight(double height, double scalingFactor);
-    void _setLineGap(qint16 lineGap, quint16 unitsPerEm);
     bool needsAscenderAndDescenderUpdate() const;
     void updateAscenderAndDescender();
     void _updateAscender(double ascender, double descender);
@@ -290,7 +284,6 @@ private:
     std::weak_ptr<FontContainer> _container;
     double m_ascender = 0;
     double m_descender = 0;
-    double _leading = -1.0;
     quint64 _containerID = kUnknownContainerID;
     qint64 _rating = 0;
     mutable quint64 m_psNameHash = 0;
@@ -308,7 +301,6 @@ private:
     int _labelColorID = 0;
     CompactText _path; // the face's own file: only the outline files of a suitcase have one
     CompactText _uniqueName; // shown only in the inspector, reports, print and uploads
-    bool _hasValidLeading = false;
     bool m_isBroken = false;
     quint8 m_brokenReason = 0;
     std::atomic<bool> _isEnabled{true}; // read from every thread

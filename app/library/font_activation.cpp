@@ -196,20 +196,6 @@ bool Font::isEqualToCTFontRef(const QRawFont &font) const
 
 // --- Metrics ---
 
-double Font::lineHeightWithLeadingForPointSize(double size) const
-{
-    double height = (m_ascender + m_descender) * size;
-    if (_hasValidLeading && _leading != -1)
-        height += _leading * size;
-    return height;
-}
-
-void Font::_setLineGap(qint16 lineGap, quint16 unitsPerEm)
-{
-    _leading = double(lineGap) / (unitsPerEm ? double(unitsPerEm) : 1000.0);
-    _hasValidLeading = true;
-}
-
 bool Font::needsAscenderAndDescenderUpdate() const
 {
     return !_didUpdateAscenderAndDescender && m_ascender == 0 && m_descender == 0;

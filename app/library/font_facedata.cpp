@@ -74,37 +74,13 @@ namespace {
 
 int order(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
-// Broken after working; 0 when both agree.
-int compareBroken(bool a, bool b) { return a == b ? 0 : (a ? 1 : -1); }
-
 } // namespace
-
-int Font::compareUsingPsName(const Font &other) const
-{
-    if (const int result = order(compareNumerically(_psName, other._psName)))
-        return result;
-    if (const int result = compareBroken(m_isBroken, other.m_isBroken))
-        return result;
-    if (this == &other)
-        return 0;
-    // A fixed order of two different objects for the whole run.
-    return std::less<const Font *>()(this, &other) ? -1 : 1;
-}
 
 int Font::compareByStyle(const Font &other) const
 {
     if (this == &other)
         return 0;
     return order(style().compare(other.style(), Qt::CaseInsensitive));
-}
-
-int Font::fontCompare(const Font &other) const
-{
-    if (const int result = compareBroken(m_isBroken, other.m_isBroken))
-        return result;
-    if (const int result = order(_fullName.compare(other._fullName)))
-        return result;
-    return order(path().compare(other.path()));
 }
 
 int Font::valueForFormat(int format)

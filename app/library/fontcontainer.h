@@ -204,6 +204,8 @@ public:
     QString fileName() const { return _mainFilename; }
     QString winPostscript_pfmPath() const;
     QStringList paths() const;
+    // The main file and the files of the faces that are not broken: what "Show in File
+    // Manager" shows of the container.
     QStringList pathsForWorkingFonts() const;
     QStringList fileNames() const;
     QStringList fileNamesForWorkingFonts() const;
@@ -212,19 +214,12 @@ public:
     QStringList allFilePaths() const;
     QStringList fileNamesToRemove() const;
     static QString fileNameForPSName(const QString &psName);
-    QStringList fileNamesForPSNames(const QStringList &psNames) const;
-    QStringList fileNamesForBadFonts() const;
-    QStringList psNamesForBadFonts() const;
-    QSet<QString> nonBrokenPsNames() const;
     FontPtr fontWithFullName(const QString &fullName) const;
-    QString firstFontPsName() const;
-    bool isEqualToContainer(const FontContainer &other) const;
     bool hasEqualPsNamesAsContainer(const FontContainer &other) const;
     bool isBytewiseEqualToFontAtPath(const QString &otherPath) const;
     void updatePathTo(const QString &newPath);
     bool fixPathUsingAliasIfNeeded();
     bool isBroken();
-    bool isBrokenWithoutBrokenFonts();
     // --- User data (fontcontainer_files.cpp) ---
     quint64 truncatedImportDate() const { return (_importDate / 86400) * 86400; }
     void _refreshImportDate();
@@ -247,15 +242,12 @@ public:
     static QStringList formatNamesShort();
     QString formatNameExtremeShort() const;
     QString imageWithoutBrokenFonts(bool withoutBrokenFonts) const;
-    bool isItemExpandableWithoutBrokenFonts(bool withoutBrokenFonts) const;
     QString brokenDescription() const;
     QString embeddingRights() const;
     QString infoPath() const;
     QString fullInfo() const;
     int compareUsingPath(const FontContainer &other) const;
     int conflictsCompareUsingPath(const FontContainer &other) const;
-    bool containerOrFontContainsAllStrings(const QSet<QString> &strings,
-                                           const QString &selector) const;
     QString description() const;
     // The container's search metadata file ("<id>.tpxfont" in the engine's metadata folder).
     void _createSpotlightFile(const QString &metadataFolder = QString()) const;

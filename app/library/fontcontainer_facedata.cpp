@@ -168,11 +168,6 @@ QString FontContainer::imageWithoutBrokenFonts(bool withoutBrokenFonts) const
     return openType ? QStringLiteral("otfContainer") : QStringLiteral("container");
 }
 
-bool FontContainer::isItemExpandableWithoutBrokenFonts(bool withoutBrokenFonts) const
-{
-    return countWithoutBrokenFonts(withoutBrokenFonts) > 1;
-}
-
 QString FontContainer::brokenDescription() const
 {
     const QStringList lines = problemOfContainer(*this, fileExistsOnDisk).lines;
@@ -294,31 +289,6 @@ int FontContainer::conflictsCompareUsingPath(const FontContainer &other) const
     if (_isInSystemFolder != other._isInSystemFolder)
         return _isInSystemFolder ? -1 : 1;
     return compareUsingPath(other);
-}
-
-namespace {
-
-QString textForSelector(const FontContainer &container, const QString &selector)
-{
-    return container.sortableValueForColumnIdentifier(selector);
-}
-
-QString textForSelector(const Font &font, const QString &selector)
-{
-    return font.sortableValueForColumnIdentifier(selector);
-}
-
-} // namespace
-
-bool FontContainer::containerOrFontContainsAllStrings(const QSet<QString> &strings,
-                                                      const QString &selector) const
-{
-    if (containsAllStringsInSet(textForSelector(*this, selector), strings))
-        return true;
-    for (const FontPtr &font : _fonts)
-        if (containsAllStringsInSet(textForSelector(*font, selector), strings))
-            return true;
-    return false;
 }
 
 QString FontContainer::description() const

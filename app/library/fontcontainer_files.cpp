@@ -233,39 +233,6 @@ QStringList FontContainer::fileNamesToRemove() const
     return result;
 }
 
-QStringList FontContainer::fileNamesForPSNames(const QStringList &psNames) const
-{
-    QStringList result;
-    for (const QString &name : psNames)
-        result.append(fileNameForPSName(name));
-    return result;
-}
-
-QStringList FontContainer::psNamesForBadFonts() const
-{
-    QStringList result;
-    for (const FontPtr &font : _fonts) {
-        if (font->_isBroken() || !QFileInfo::exists(font->path()))
-            result.append(font->psName());
-    }
-    return result;
-}
-
-QStringList FontContainer::fileNamesForBadFonts() const
-{
-    return fileNamesForPSNames(psNamesForBadFonts());
-}
-
-QSet<QString> FontContainer::nonBrokenPsNames() const
-{
-    QSet<QString> result;
-    for (const FontPtr &font : _fonts) {
-        if (!font->_isBroken())
-            result.insert(font->psName());
-    }
-    return result;
-}
-
 FontPtr FontContainer::fontWithFullName(const QString &fullName) const
 {
     for (const FontPtr &font : _fonts) {
@@ -273,22 +240,6 @@ FontPtr FontContainer::fontWithFullName(const QString &fullName) const
             return font;
     }
     return nullptr;
-}
-
-QString FontContainer::firstFontPsName() const
-{
-    return _fonts.isEmpty() ? QString() : _fonts.constFirst()->psName();
-}
-
-bool FontContainer::isEqualToContainer(const FontContainer &other) const
-{
-    if (_fonts.size() != other._fonts.size())
-        return false;
-    for (qsizetype i = 0; i < _fonts.size(); ++i) {
-        if (_fonts[i]->psName() != other._fonts[i]->psName())
-            return false;
-    }
-    return true;
 }
 
 bool FontContainer::hasEqualPsNamesAsContainer(const FontContainer &other) const
@@ -378,24 +329,6 @@ bool FontContainer::isBroken()
     if (_isInSystemFolder)
         return !QFileInfo::exists(_path);
     return fixPathUsingAliasIfNeeded();
-}
-
-bool FontContainer::isBrokenWithoutBrokenFonts()
-{
-    FontList remaining;
-    for (const FontPtr &font : _fonts) {
-        if (!font->_isBroken())
-            remaining.append(font);
-    }
-    if (remaining.isEmpty())
-        return true;
-    if (!QFileInfo::exists(_path) && (_isInSystemFolder || fixPathUsingAliasIfNeeded()))
-        return true;
-    for (const FontPtr &font : remaining) {
-        if (!QFileInfo::exists(font->path()))
-            return true;
-    }
-    return false;
 }
 
 void FontContainer::_refreshImportDate()

@@ -1251,18 +1251,6 @@ void FontSet::addContainersFromFontDescriptors(const QList<FontDescriptor> &desc
     }
 }
 
-void FontSet::removeContainerWithFontDescriptor(const FontDescriptor &descriptor)
-{
-    std::lock_guard guard(m_containersLock);
-    for (qsizetype i = 0; i < m_containers.size(); ++i) {
-        if (m_containers.at(i)->psNames().contains(descriptor.name)) {
-            m_containerIndex.erase(m_containers.at(i).get());
-            m_containers.removeAt(i);
-            return;
-        }
-    }
-}
-
 // --- Servers ---
 
 void FontSet::_setServerItem(SpecialSet *serverItem, const ServerSourceRecord &record, int rights)

@@ -176,7 +176,6 @@ public:
     void setCollectionIsHidden(bool hidden) { m_collectionIsHidden = hidden; }
     void setContainersFromFontDescriptors(const QList<FontDescriptor> &descriptors);
     void addContainersFromFontDescriptors(const QList<FontDescriptor> &descriptors);
-    void removeContainerWithFontDescriptor(const FontDescriptor &descriptor);
 
     // --- Servers ---
     void _setServerItem(SpecialSet *serverItem, const ServerSourceRecord &record, int rights);

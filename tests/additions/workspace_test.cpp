@@ -3,6 +3,7 @@
 #include "additions/workspaceadditions.h"
 #include "platform/workspace.h"
 
+#include "fakefilemanager.h"
 #include "privatebus.h"
 #include "testenv.h"
 
@@ -141,17 +142,6 @@ TEST(Workspace, DesktopEntryReading)
     EXPECT_FALSE(Workspace::readDesktopEntry(path, QStringLiteral("x"), &entry));
 }
 
-// Plays the file manager on a private bus.
-class FakeFileManager : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-public slots:
-    void ShowItems(const QStringList &uris, const QString &) { shown = uris; }
-};
-
 class UrlRecorder : public QObject
 {
     Q_OBJECT
@@ -167,11 +157,8 @@ TEST(Workspace, RevealAsksTheFileManagerOnTheBus)
     PrivateBus bus;
     if (bus.address().isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
-    QDBusConnection service = QDBusConnection::connectToBus(bus.address(), QStringLiteral("fm"));
-    FakeFileManager manager;
-    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
-                                       QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    FakeFileManager manager(bus.address());
+    ASSERT_TRUE(manager.registered);
     QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("app"));
 
     UrlRecorder recorder;
@@ -183,7 +170,6 @@ TEST(Workspace, RevealAsksTheFileManagerOnTheBus)
                                           QStringLiteral("file:///tmp/c.ttf")}));
     EXPECT_TRUE(recorder.opened.isEmpty());
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("fm"));
     QDBusConnection::disconnectFromBus(QStringLiteral("app"));
 }
 

@@ -1,7 +1,9 @@
 // Menu commands as a new user tries them in the running application: each is enabled when it
 // can act, does what it says, and tells what it did or why it could not.
 #include "addresslimit.h"
+#include "../additions/fakefilemanager.h"
 #include "openedurls.h"
+#include "privatebus.h"
 #include "runningapp.h"
 #include "shellpaths.h"
 #include "testenv.h"
@@ -529,3 +531,29 @@ TEST(UserPathsShell, TheRunScriptBuildsTheProgramsTypariumStartsWhereItLooksForT
     EXPECT_TRUE(QFileInfo(VLFontFolderKeeper::programPath()).isExecutable());
 }
 
+// Show in File Manager on a Windows Type 1 font shows its outline file and its metrics file,
+// the two files the font is made of, and nothing else.
+TEST(UserPathsShell, ShowInFileManagerSelectsEveryFileOfTheSelectedFont)
+{
+    SKIP_WITHOUT_PROGRAM("dbus-daemon", "dbus-daemon");
+    PrivateBus bus;
+    FakeFileManager manager(bus.address());
+    ASSERT_TRUE(manager.registered);
+    const QString folder = QDir::homePath() + QStringLiteral("/Type 1");
+    const QString outlines = copyInto(folder, "TypariumSans-Bold.pfb");
+    const QString metrics = copyInto(folder, "TypariumSans-Bold.pfm");
+    runApplication({folder}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(selectInFontList(frame, QStringLiteral("Typarium Sans")));
+        ASSERT_TRUE(enabled(frame, "revealInFinder:"));
+        QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+Shift+R")));
+        ASSERT_TRUE(waitUntil([&] { return !manager.shown.isEmpty(); })) << "the file manager was asked nothing";
+        QStringList shown;
+        for (const QString &uri : std::as_const(manager.shown))
+            shown << QFileInfo(QUrl(uri).toLocalFile()).canonicalFilePath();
+        shown.sort();
+        const QStringList files{QFileInfo(outlines).canonicalFilePath(), QFileInfo(metrics).canonicalFilePath()};
+        EXPECT_EQ(shown.join(u'\n').toStdString(), files.join(u'\n').toStdString());
+    });
+}

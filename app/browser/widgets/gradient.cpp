@@ -10,11 +10,6 @@ VLGradient::VLGradient(const QColor &beginning, const QColor &ending)
 {
 }
 
-VLGradient VLGradient::gradientWithBlendedColor(const QColor &color)
-{
-    return {blendedColor(color, 0.1, Qt::black), blendedColor(color, 0.5, Qt::white)};
-}
-
 VLGradient VLGradient::gradientWithNegativeBlendedColor(const QColor &color)
 {
     return {blendedColor(color, 0.5, Qt::white), blendedColor(color, 0.1, Qt::black)};

@@ -12,9 +12,8 @@ class VLGradient
 {
 public:
     VLGradient(const QColor &beginning, const QColor &ending);
-    // Darker at the beginning (0.1 toward black), lighter at the end (0.5 toward white).
-    static VLGradient gradientWithBlendedColor(const QColor &color);
-    // The reverse; the lists draw label colours with it.
+    // Lighter at the beginning (0.5 toward white), darker at the end (0.1 toward black); the
+    // lists draw label colours with it.
     static VLGradient gradientWithNegativeBlendedColor(const QColor &color);
 
     QColor beginningColor() const { return m_beginning; }

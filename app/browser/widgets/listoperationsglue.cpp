@@ -2,6 +2,7 @@
 
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
+#include "library/filemanager.h"
 #include "library/prompt.h"
 #include "browser/dragexport.h"
 #include "browser/dropvalidation.h"
@@ -503,8 +504,10 @@ void ListOperationsGlue::performFontMenuCommand(const QString &action, int tag)
         m_fontOps.activateSelected();
     } else if (action == QLatin1String("deactivateSelectedFonts")) {
         m_fontOps.deactivateSelected();
-    } else if (action == QLatin1String("changeLabelColorForSelection") || action == QLatin1String("setRatingForSelection")
-               || action == QLatin1String("revealInFinder")) {
+    } else if (action == QLatin1String("revealInFinder")) {
+        if (const QStringList files = m_library.filesToReveal(); !files.isEmpty())
+            showInFileManager(files);
+    } else if (action == QLatin1String("changeLabelColorForSelection") || action == QLatin1String("setRatingForSelection")) {
         PreviewTableMenus::perform(action, tag, m_library.selectedFonts());
         if (m_fontView)
             m_fontView->viewport()->update();

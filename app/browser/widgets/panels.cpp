@@ -54,12 +54,6 @@ void ExtendedSplitView::setDividerThickness(double thickness)
     setHandleWidth(int(std::lround(thickness)));
 }
 
-void ExtendedSplitView::setDividerColor(const QColor &color)
-{
-    m_dividerColor = color;
-    update();
-}
-
 void ExtendedSplitView::setDrawOwnDivider(bool draw)
 {
     m_drawOwnDivider = draw;
@@ -104,27 +98,7 @@ void ExtendedSplitView::drawDividerInRect(QPainter &painter, const QRect &rect, 
         if (sideBySide)
             option.state |= QStyle::State_Horizontal;
         style()->drawControl(QStyle::CE_Splitter, &option, &painter, handle);
-    } else if (m_dividerColor.isValid()) {
-        // Hidden draggers leave a plain line of the divider colour.
-        painter.fillRect(rect, m_dividerColor);
     }
-}
-
-void ExtendedSplitView::prepareForHorizontalTabButtons()
-{
-    setDividerColor(QColor::fromRgbF(0.67, 0.67, 0.67));
-    setDividerThickness(1.0);
-    setHideDraggers(true);
-    const int n = count();
-    if (n == 0)
-        return;
-    const int width = int(std::floor(double(this->width()) / n - dividerThickness()));
-    QList<int> sizes(n, width);
-    setSizes(sizes);
-    for (int i = 0; i < n; ++i)
-        if (QWidget *pane = widget(i); pane && !pane->children().isEmpty())
-            if (auto *button = qobject_cast<QWidget *>(pane->children().first()))
-                button->setGeometry(0, 0, width, pane->height());
 }
 
 double ExtendedSplitView::currentLeftWidth() const

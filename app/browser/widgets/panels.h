@@ -17,14 +17,11 @@ public:
     // The set thickness, or the style's own while none is set.
     double dividerThickness() const;
     void setDividerThickness(double thickness);
-    void setDividerColor(const QColor &color);
     bool drawsOwnDivider() const { return m_drawOwnDivider; }
     void setDrawOwnDivider(bool draw);
     bool hidesDraggers() const { return m_hideDraggers; }
     void setHideDraggers(bool hide);
 
-    // Every pane holds one tab button: equal widths of floor(W / n) - thickness.
-    void prepareForHorizontalTabButtons();
     // Side by side with exactly two panes: the left (right) pane's width; 0 otherwise.
     double currentLeftWidth() const;
     double currentRightWidth() const;
@@ -37,7 +34,6 @@ protected:
 
 private:
     double m_thickness = -1; // not set
-    QColor m_dividerColor;
     bool m_drawOwnDivider = false;
     bool m_hideDraggers = false;
 };

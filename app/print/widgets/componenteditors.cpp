@@ -438,14 +438,6 @@ void InformationEditor::load(PageConfigModel::ComponentPtr component, bool comes
     fillTable();
 }
 
-void InformationEditor::setComesAfterHeader(bool comesAfterHeader)
-{
-    if (m_comesAfterHeader == comesAfterHeader)
-        return;
-    m_comesAfterHeader = comesAfterHeader;
-    fillTable();
-}
-
 void InformationEditor::fillTable()
 {
     m_filling = true;

@@ -93,7 +93,6 @@ class InformationEditor : public ComponentEditor
 public:
     explicit InformationEditor(QWidget *parent = nullptr);
     void load(PageConfigModel::ComponentPtr component, bool comesAfterHeader);
-    void setComesAfterHeader(bool comesAfterHeader);
     QTreeWidget *table() const { return m_table; }
     QStringList titleOrder() const { return m_titles; }
     // Moves a title before the one at `to`, as a drag in the table does, and saves.
