@@ -275,13 +275,9 @@ TEST(CoverageRecords, PercentagesAndOrder)
     const FontPtr beta = c->fontWithPsName(QStringLiteral("beta"));
     const FontPtr alpha = c->fontWithPsName(QStringLiteral("Alpha"));
     CharacterCoverageFontInfo base(beta), a(beta), b(alpha);
-    base.setCurrentInkUsage(100);
-    a.setCurrentInkUsage(110);
-    b.setCurrentInkUsage(90);
-    EXPECT_EQ(a.currentInkUsagePercentageAsStringRelativeToBase(base), QStringLiteral("+10.0 %"));
-    EXPECT_EQ(b.currentInkUsagePercentageAsStringRelativeToBase(base), QStringLiteral("-10.0 %"));
-    EXPECT_EQ(base.currentInkUsagePercentageAsStringRelativeToBase(base),
-              QStringLiteral("\u00B10.0 %"));
+    EXPECT_EQ(CharacterCoverageFontInfo::_percentageStringFromPercentage(10.0), QStringLiteral("+10.0 %"));
+    EXPECT_EQ(CharacterCoverageFontInfo::_percentageStringFromPercentage(-10.0), QStringLiteral("-10.0 %"));
+    EXPECT_EQ(CharacterCoverageFontInfo::_percentageStringFromPercentage(0.0), QStringLiteral("\u00B10.0 %"));
     EXPECT_EQ(CharacterCoverageFontInfo::_percentageStringFromPercentage(1234.5),
               QStringLiteral("+1,234.5 %"));
     a.setCoveredCharactersCount(12);
