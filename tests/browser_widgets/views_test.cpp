@@ -26,14 +26,6 @@ TEST(PanelsTest, SplitViewThicknessAndWidths)
     split.addWidget(new QWidget);
     split.addWidget(new QWidget);
     split.resize(300, 100);
-    split.setSizes({100, 200});
-    EXPECT_EQ(split.currentLeftWidth() + split.currentRightWidth(), 300.0);
-    split.addWidget(new QWidget);
-    EXPECT_EQ(split.currentLeftWidth(), 0.0);
-    ExtendedSplitView stacked(Qt::Vertical);
-    stacked.addWidget(new QWidget);
-    stacked.addWidget(new QWidget);
-    EXPECT_EQ(stacked.currentLeftWidth(), 0.0);
 
     // Hidden draggers without an own divider draw nothing.
     split.setHideDraggers(true);

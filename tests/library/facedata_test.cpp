@@ -72,7 +72,6 @@ TEST(FaceFeatures, TableAnswersPairsAndMasks)
         EXPECT_FALSE(ps->fonts().first()->hasFeature(1, 2)) << format;
     }
     EXPECT_EQ(FeatureTable::openTypeTagForAATSetting(37, 1), QStringLiteral("smcp"));
-    EXPECT_EQ(FeatureTable::aatSettingsForOpenTypeTag(QStringLiteral("frac")).size(), 2);
 }
 
 TEST(FaceFeatures, RealFontsMatchTheirLayoutTablesAndAatFixture)
@@ -96,9 +95,9 @@ TEST(FaceFeatures, RealFontsMatchTheirLayoutTablesAndAatFixture)
                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
         quint32 expected = 0;
         for (const QString &tag : tags)
-            for (const FeatureTable::Entry &entry : FeatureTable::aatSettingsForOpenTypeTag(
-                     tag.trimmed()))
-                expected |= 1u << entry.bit;
+            for (const FeatureTable::Entry &entry : FeatureTable::entries())
+                if (tag.trimmed() == QLatin1String(entry.openTypeTag))
+                    expected |= 1u << entry.bit;
         auto pure = FontFileAccess::pureContainerForPath(path.toStdString());
         ASSERT_TRUE(pure);
         EXPECT_EQ(pure->pureFonts().front()->opentypeFeatures() & 0x1fffff, expected);

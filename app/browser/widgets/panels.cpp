@@ -126,17 +126,3 @@ void ExtendedSplitView::prepareForHorizontalTabButtons()
             if (auto *button = qobject_cast<QWidget *>(pane->children().first()))
                 button->setGeometry(0, 0, width, pane->height());
 }
-
-double ExtendedSplitView::currentLeftWidth() const
-{
-    if (orientation() != Qt::Horizontal || count() != 2)
-        return 0.0;
-    return widget(0)->width();
-}
-
-double ExtendedSplitView::currentRightWidth() const
-{
-    if (orientation() != Qt::Horizontal || count() != 2)
-        return 0.0;
-    return widget(1)->width();
-}

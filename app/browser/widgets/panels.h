@@ -25,9 +25,6 @@ public:
 
     // Every pane holds one tab button: equal widths of floor(W / n) - thickness.
     void prepareForHorizontalTabButtons();
-    // Side by side with exactly two panes: the left (right) pane's width; 0 otherwise.
-    double currentLeftWidth() const;
-    double currentRightWidth() const;
 
     // Paints the divider into the rect (the handle calls it).
     void drawDividerInRect(QPainter &painter, const QRect &rect, QWidget *handle) const;
