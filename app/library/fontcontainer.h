@@ -219,7 +219,6 @@ public:
     FontPtr fontWithFullName(const QString &fullName) const;
     QString firstFontPsName() const;
     bool isEqualToContainer(const FontContainer &other) const;
-    bool hasEqualPsNamesAsContainer(const FontContainer &other) const;
     bool isBytewiseEqualToFontAtPath(const QString &otherPath) const;
     void updatePathTo(const QString &newPath);
     bool fixPathUsingAliasIfNeeded();

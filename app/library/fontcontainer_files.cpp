@@ -291,17 +291,6 @@ bool FontContainer::isEqualToContainer(const FontContainer &other) const
     return true;
 }
 
-bool FontContainer::hasEqualPsNamesAsContainer(const FontContainer &other) const
-{
-    if (quint64(other._fonts.size()) != _count || quint64(_fonts.size()) != _count)
-        return false;
-    for (qsizetype i = 0; i < _fonts.size(); ++i) {
-        if (!_fonts[i]->haveEqualPsNames(*other._fonts[i]))
-            return false;
-    }
-    return true;
-}
-
 bool FontContainer::isBytewiseEqualToFontAtPath(const QString &otherPath) const
 {
     const bool forked = _format == kFormatTrueTypeMac || _format == kFormatPostScriptMac;

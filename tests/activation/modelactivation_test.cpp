@@ -327,7 +327,7 @@ TEST(ModelActivation, FacesOfACollectionAreSwitchedOneByOne)
     EXPECT_EQ(fcPostScriptNames().size(), 2);
 }
 
-TEST(ModelActivation, StateAndSetsComeBackAfterLoading)
+TEST(ModelActivation, StateAndSetsComeBackAtTheNextStart)
 {
     createdSharedLibrary();
     FontManager &manager = FontManager::sharedManager();
@@ -339,13 +339,15 @@ TEST(ModelActivation, StateAndSetsComeBackAfterLoading)
     deactivateFace(pair->fontWithPsName(QStringLiteral("TypariumPair-Italic")));
     UserDefaults::standardUserDefaults().setInteger(1, QStringLiteral("activationStyle"));
     ASSERT_TRUE(activate({test}, false));
-    // The permanent link vanished while the application was not running.
+    // The permanent link vanished while the application was not running: other programs no
+    // longer have the font, and neither does the library.
     ASSERT_TRUE(activate({sans}, true));
     QFile::remove(QDir(manager.persistentFolder()).entryInfoList({"*Sans*"}, QDir::Files).value(0).filePath());
 
+    // What the start-up does: the library from the database, then what fontconfig lists.
     FontController reloaded;
     DBController::sharedController()._loadAllFontsFromDB(&reloaded);
-    reloaded._restoreActivationStateAfterLoading();
+    reloaded.__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded();
     const FontContainerPtr pairAgain = reloaded.containerForPath(pair->path());
     const FontContainerPtr testAgain = reloaded.containerForPath(test->path());
     const FontContainerPtr sansAgain = reloaded.containerForPath(sans->path());
@@ -358,10 +360,9 @@ TEST(ModelActivation, StateAndSetsComeBackAfterLoading)
     EXPECT_TRUE(testAgain->isActive());
     EXPECT_FALSE(testAgain->isActivePermanently());
     EXPECT_TRUE(inSet(reloaded.containersActivatedTillLogOut(), testAgain));
-    EXPECT_TRUE(sansAgain->isActivePermanently());
-    EXPECT_EQ(manager.scopeForFile(sans->path()), FontManagerScope::Persistent);
-    EXPECT_EQ(fcPostScriptNames(), (QStringList{"TypariumPair-Regular", "TypariumSans-Bold",
-                                                "TypariumTest-Regular"}));
+    EXPECT_FALSE(sansAgain->isActive());
+    EXPECT_EQ(manager.scopeForFile(sans->path()), FontManagerScope::None);
+    EXPECT_EQ(fcPostScriptNames(), (QStringList{"TypariumPair-Regular", "TypariumTest-Regular"}));
 }
 
 TEST(ModelActivation, StateRowsOfSessionAndPermanentActivations)

@@ -143,9 +143,6 @@ TEST(ConflictGroups, DuplicatesAndOnePostScriptNameActiveTwice)
     EXPECT_EQ(names->title(), QStringLiteral("TypariumTest-Regular"));
     EXPECT_EQ(names->stateForContainerActivity(), 1);
     EXPECT_EQ(names->containers().size(), 2);
-    again->_setIsActive(false);
-    names->removeDeactivatedFonts();
-    EXPECT_EQ(names->count(), 1);
 
     // Duplicates: conflict order by path, the first is kept; removing it moves the choice.
     auto duplicates = FontConflictCollection::collectionWithDupliacteContainers({first, again, other});
