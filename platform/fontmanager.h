@@ -125,6 +125,7 @@ public:
     // The folders, for reconciliation and the tests.
     QString persistentFolder() const;
     QString sessionFolder() const;
+    // The fontconfig and tmpfiles.d files the manager writes; tests read them here.
     QString configFilePath() const;
     QString convertedFolder() const;
     QString tmpfilesFilePath() const;
