@@ -80,4 +80,3 @@ TEST(DesktopNotices, WithoutANoticeServerNothingIsShownAndNothingFails)
     EXPECT_EQ(shown.count(), 1);
     EXPECT_EQ(server.notices[0].summary, "Import Finished");
 }
-
