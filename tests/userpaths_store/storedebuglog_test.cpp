@@ -7,25 +7,12 @@
 
 #include "additions/corecontroller.h"
 #include "shell/widgets/debugmenu.h"
-#include "store/widgets/storepreviewtile.h"
 #include "store/widgets/storewindow.h"
 
 #include <QMenuBar>
 #include <QPlainTextEdit>
 
-namespace {
-
 using namespace StorePaths;
-
-QAction *actionTitled(const QList<QAction *> &actions, const QString &title)
-{
-    for (QAction *action : actions)
-        if (action->text() == title)
-            return action;
-    return nullptr;
-}
-
-} // namespace
 
 TEST(StoreDebugLog, PicturesReachTheDebugWindowOnlyWhileImageLoggingIsOn)
 {
@@ -44,46 +31,30 @@ TEST(StoreDebugLog, PicturesReachTheDebugWindowOnlyWhileImageLoggingIsOn)
         ScriptedPrompt prompt;
         auto *debug = main.findChild<DebugWindow *>();
         ASSERT_TRUE(debug);
-        QAction *menu = actionTitled(main.menuBar()->actions(), QStringLiteral("Debug"));
-        ASSERT_TRUE(menu && menu->menu());
-        QAction *options = actionTitled(menu->menu()->actions(), QStringLiteral("Developer Options"));
+        QMenu *menu = nullptr;
+        for (QAction *top : main.menuBar()->actions())
+            if (top->text() == QStringLiteral("Debug"))
+                menu = top->menu();
+        ASSERT_TRUE(menu);
+        QAction *options = menuEntry(menu, QStringLiteral("Developer Options"));
         ASSERT_TRUE(options && options->menu());
-        QAction *imageLogging = actionTitled(options->menu()->actions(), QStringLiteral("Log Store Image Loading"));
+        QAction *imageLogging = menuEntry(options->menu(), QStringLiteral("Log Store Image Loading"));
         ASSERT_TRUE(imageLogging);
         EXPECT_FALSE(imageLogging->isChecked());
 
         StoreWindow *store = showStore(main);
         ASSERT_TRUE(store);
-        // A search, then its family's tiles with their pictures; what the window last logged.
-        const auto showFamily = [&](const QString &word) {
-            main.validateAll();
-            main.actionNamed(QStringLiteral("storeGoSearch:"))->trigger();
-            ASSERT_TRUE(waitFor([&] { return focused() == store->searchField(); }));
-            store->searchField()->selectAll();
-            type(word);
-            press(Qt::Key_Return);
-            QTreeView *results = store->resultList();
-            ASSERT_TRUE(waitFor([&] { return familiesShown(results).size() == 1; }));
-            results->setFocus();
-            press(Qt::Key_End);
-            press(Qt::Key_Home);
-            ASSERT_TRUE(waitFor([&] {
-                const auto tiles = store->tiles();
-                return !tiles.isEmpty()
-                       && std::none_of(tiles.begin(), tiles.end(), [](StorePreviewTile *t) { return t->loading(); });
-            }));
-        };
         const auto loggedPicture = [&] {
             return debug->requestView()->toPlainText().contains(QStringLiteral("/typarium/preview"));
         };
 
-        showFamily(QStringLiteral("aurelia"));
+        ASSERT_TRUE(showFamilyFound(main, store, QStringLiteral("aurelia")));
         ASSERT_FALSE(debug->requestView()->toPlainText().isEmpty()) << "the search itself is logged";
         EXPECT_FALSE(loggedPicture()) << debug->requestView()->toPlainText().toStdString();
 
         imageLogging->trigger();
         EXPECT_TRUE(imageLogging->isChecked());
-        showFamily(QStringLiteral("brixton"));
+        ASSERT_TRUE(showFamilyFound(main, store, QStringLiteral("brixton")));
         EXPECT_TRUE(waitFor(loggedPicture)) << debug->requestView()->toPlainText().toStdString();
         imageLogging->trigger();
         EXPECT_FALSE(CoreController::sharedController().shouldLogImageLoading());
