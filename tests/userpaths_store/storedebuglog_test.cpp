@@ -54,7 +54,12 @@ TEST(StoreDebugLog, PicturesReachTheDebugWindowOnlyWhileImageLoggingIsOn)
 
         imageLogging->trigger();
         EXPECT_TRUE(imageLogging->isChecked());
-        ASSERT_TRUE(showFamilyFound(main, store, QStringLiteral("brixton")));
+        // A new preview text: the tiles fetch their pictures again.
+        activate(&main);
+        store->previewTextField()->setFocus();
+        store->previewTextField()->selectAll();
+        type(QStringLiteral("Hamburgefonts"));
+        press(Qt::Key_Return);
         EXPECT_TRUE(waitFor(loggedPicture)) << debug->requestView()->toPlainText().toStdString();
         imageLogging->trigger();
         EXPECT_FALSE(CoreController::sharedController().shouldLogImageLoading());

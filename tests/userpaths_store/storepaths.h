@@ -182,11 +182,12 @@ inline bool showFamilyFound(MainWindowFrame &main, StoreWindow *store, const QSt
     results->setFocus();
     press(Qt::Key_End);
     press(Qt::Key_Home);
-    return waitFor([&] {
+    const bool ok = waitFor([&] {
         const auto shown = store->tiles();
         return !shown.isEmpty() && (tiles < 0 || shown.size() == tiles)
                && std::none_of(shown.begin(), shown.end(), [](StorePreviewTile *t) { return t->loading(); });
     });
+    return ok;
 }
 
 // What a test leaves of the store's lasting state (the customer, the downloads, the open

@@ -499,6 +499,7 @@ TEST(StoreRoads, PreviewTilesGoToTheCartAndTheFavouritesAndBecomePictures)
         ASSERT_TRUE(waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); }));
         ASSERT_TRUE(waitFor([] { return StoreSignInController::sharedController().signedIn(); }));
         ASSERT_TRUE(showFamilyFound(main, store, QStringLiteral("aurelia"), 4));
+        QTreeView *results = store->resultList();
         // The weight sold alone, not the member of the family pack of the same name.
         StorePreviewTile *tile = nullptr;
         for (StorePreviewTile *each : store->tiles())
