@@ -38,5 +38,18 @@ werror "$CLANG_BUILD_DIR"
 cmake --build "$CLANG_BUILD_DIR" -j "$JOBS"
 /usr/bin/python3 tests/fuzz/replay_kept.py "$CLANG_BUILD_DIR" "$JOBS"
 
+# The tests' private homes go on a memory file system when one with room is at hand: each
+# test writes its library with the syncs a user's library gets, and on a busy disk those
+# syncs were most of the tests' time.
+if [ -z "${TMPDIR:-}" ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] \
+  && [ "$(df -Pk /dev/shm | awk 'NR==2 {print $4}')" -gt 2000000 ] \
+  && ! findmnt -no OPTIONS --target /dev/shm | tr , '\n' | grep -qx noexec; then
+  TMPDIR=$(mktemp -d /dev/shm/typarium-tests.XXXXXX)
+  export TMPDIR
+  trap 'rm -rf "$TMPDIR"' EXIT
+fi
+
+# Twice as many tests as cores: most of them wait on their programs' windows, buses and
+# peers about a third of the time.
 cd "$BUILD_DIR"
-ctest --output-on-failure -j "$JOBS" --timeout 900
+ctest --output-on-failure -j "$((JOBS * 2))" --timeout 900

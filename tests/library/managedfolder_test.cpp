@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 using namespace FileManager;
 
@@ -229,11 +228,11 @@ TEST_F(ManagedFolder, InterruptedMoveLeavesEverythingInPlace)
 
 TEST_F(ManagedFolder, MoveAcrossFileSystems)
 {
-    QTemporaryDir shm("/dev/shm/typarium-test-XXXXXX");
-    struct stat a, b;
-    if (!shm.isValid() || stat("/dev/shm", &a) != 0
-        || stat(QFile::encodeName(work.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
-        GTEST_SKIP() << "no second file system (tmpfs at /dev/shm) to move across";
+    const std::string elsewhere = TestPaths::otherFileSystem(QFile::encodeName(work.path()).toStdString());
+    if (elsewhere.empty())
+        GTEST_SKIP() << "no second file system to move across";
+    QTemporaryDir shm(QString::fromStdString(elsewhere) + "/typarium-test-XXXXXX");
+    ASSERT_TRUE(shm.isValid());
     setMove(true);
     const QString pfb = shm.filePath("fonts/TypariumSans-Bold.pfb");
     copyFixture("TypariumSans-Bold.pfb", pfb);

@@ -20,7 +20,6 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -332,11 +331,10 @@ TEST(FontManager, ManyFilesAtOnceAreListedWhetherTheCacheHelperWorksOrNot)
 
 TEST(FontManager, LinksSymbolicallyAcrossFileSystems)
 {
-    struct stat shm, here;
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(home()).constData(), &here) != 0
-        || shm.st_dev == here.st_dev)
+    const std::string elsewhere = TestPaths::otherFileSystem(QFile::encodeName(home()).toStdString());
+    if (elsewhere.empty())
         GTEST_SKIP() << "no second file system";
-    QTemporaryDir other(QStringLiteral("/dev/shm/typarium-test-XXXXXX"));
+    QTemporaryDir other(QString::fromStdString(elsewhere) + QStringLiteral("/typarium-test-XXXXXX"));
     ASSERT_TRUE(other.isValid());
     const QString font = other.filePath(QStringLiteral("TypariumTest-Regular.ttf"));
     ASSERT_TRUE(QFile::copy(fixture("TypariumTest-Regular.ttf"), font));

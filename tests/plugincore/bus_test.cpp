@@ -154,5 +154,3 @@ TEST_F(CoreBus, AnApplicationThatDoesNotAnswerIsLeftWithinSeconds)
     EXPECT_EQ(application.calls, 0);
     m_app.unregisterObject(QString::fromLatin1(Bus::kPath));
 }
-
-#include "bus_test.moc"

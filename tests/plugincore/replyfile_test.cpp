@@ -23,7 +23,9 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <linux/magic.h>
 #include <sys/socket.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <functional>
@@ -253,6 +255,10 @@ TEST_F(ReplyFiles, FilesThePeerShouldNotHandOverGiveNoReply)
         return QVariant::fromValue(file);
     };
     const QString dir = QDir::homePath();
+    // A plain file on a memory file system takes seals too, though none is set on it.
+    struct statfs volume;
+    ASSERT_EQ(::statfs(QFile::encodeName(dir).constData(), &volume), 0);
+    const char *plainFileRefusal = volume.f_type == TMPFS_MAGIC ? "not sealed" : "not a memory file";
     struct Case
     {
         const char *name;
@@ -274,14 +280,14 @@ TEST_F(ReplyFiles, FilesThePeerShouldNotHandOverGiveNoReply)
         {"memory file beyond the largest reply",
          [&] { return fdAnswer(memoryFile(text, kAllSeals, off_t(ReplyFile::kMaximumBytes) + 1)); },
          "", "too large"},
-        {"file on disk",
+        {"plain file in the home folder",
          [&] {
              const QByteArray path = (dir + QStringLiteral("/reply.txt")).toUtf8();
              const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
              EXPECT_EQ(::write(fd, text.constData(), size_t(text.size())), text.size());
              return fdAnswer(fd);
          },
-         "", "not a memory file"},
+         "", plainFileRefusal},
         {"descriptor of a path only",
          [&] {
              const int file = memoryFile(text, kAllSeals);

@@ -79,7 +79,10 @@ INSERT INTO FontFaceSet VALUES (100, 1), (101, 2), (100, 2), (102, 1), (101, 5);
     const QVariantMap tree = MigrationTool::sharedController()
                                  .folderStructureWithFontPathsForFilesInMigratableFile(vault, &count);
     const QString b = vault + "/Fonts/b.ttf";
-    EXPECT_EQ(describe(tree), "Suitcase Fusion(Clients[/fonts/a.otf](Acme[/fonts/a.otf," + b
+    // A set's files come sorted by path, wherever the temporary home sorts beside "/fonts".
+    QStringList acme{"/fonts/a.otf", b};
+    acme.sort();
+    EXPECT_EQ(describe(tree), "Suitcase Fusion(Clients[/fonts/a.otf](Acme[" + acme.join(',')
                                   + "]) Empty Orphan[" + b + "] Unknown[/fonts/loose.ttf])");
     EXPECT_EQ(count, 3);
     // Read only: the other program's file is unchanged and nothing was made beside it.

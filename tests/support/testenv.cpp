@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -87,6 +88,19 @@ namespace TestPaths {
 
 std::string fixturesDir() { return TYPARIUM_FIXTURES_DIR; }
 std::string fixture(const std::string &name) { return fixturesDir() + "/" + name; }
+std::string otherFileSystem(const std::string &path)
+{
+    struct stat here;
+    if (::stat(path.c_str(), &here) != 0)
+        return {};
+    for (const std::string &candidate : {std::string("/dev/shm"), fixturesDir(), std::string("/var/tmp")}) {
+        struct stat there;
+        if (::stat(candidate.c_str(), &there) == 0 && S_ISDIR(there.st_mode) && there.st_dev != here.st_dev
+            && ::access(candidate.c_str(), W_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
 std::string sourceFixture(const std::string &name)
 {
     return std::string(TYPARIUM_SOURCE_FIXTURES_DIR) + "/" + name;

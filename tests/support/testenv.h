@@ -50,6 +50,9 @@ const std::vector<std::string> &corpusPackages();
 std::vector<std::string> corpusFolders();
 // Python with fontTools, for tests that compare with it.
 std::string python();
+// A writable folder on another file system than the one holding `path` (a memory file
+// system, the build's own disk or /var/tmp, whichever differs); empty when there is none.
+std::string otherFileSystem(const std::string &path);
 }
 
 // What a test needs from the system beyond the build's own dependencies.
