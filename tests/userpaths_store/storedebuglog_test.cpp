@@ -20,10 +20,15 @@ TEST(StoreDebugLog, PicturesReachTheDebugWindowOnlyWhileImageLoggingIsOn)
     StoreResources resources(service.url());
     StoreCatalogue::serve(service);
     UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("storeAutoloadPreview"));
-    // The developer's own preference turns the developer mode on.
-    UserDefaults::standardUserDefaults().setString(
-        Configuration::stringForKey(QStringLiteral("DeveloperModeValue")),
-        Configuration::stringForKey(QStringLiteral("DeveloperModeKey")));
+    // The developer's own preference turns the developer mode on; off again for the tests after.
+    const QString developerKey = Configuration::stringForKey(QStringLiteral("DeveloperModeKey"));
+    UserDefaults::standardUserDefaults().setString(Configuration::stringForKey(QStringLiteral("DeveloperModeValue")),
+                                                   developerKey);
+    CoreController::sharedController().reloadModes();
+    const auto developerModeOff = qScopeGuard([&] {
+        UserDefaults::standardUserDefaults().removeObjectForKey(developerKey);
+        CoreController::sharedController().reloadModes();
+    });
     ASSERT_TRUE(CoreController::sharedController().devMode());
 
     runTyparium([&](MainWindowFrame &main) {
