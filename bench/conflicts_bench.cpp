@@ -36,6 +36,16 @@ double millisecondsOf(const std::function<void()> &work)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+bool samePsNames(const FontContainer &a, const FontContainer &b)
+{
+    if (a.fonts().size() != b.fonts().size())
+        return false;
+    for (qsizetype i = 0; i < a.fonts().size(); ++i)
+        if (a.fonts()[i]->psName() != b.fonts()[i]->psName())
+            return false;
+    return true;
+}
+
 // The search as a pairwise walk does it: each container against every other one.
 qsizetype pairwiseDuplicates(const FontContainerList &all, const ConflictScan::DuplicateCriteria &c)
 {
@@ -51,7 +61,7 @@ qsizetype pairwiseDuplicates(const FontContainerList &all, const ConflictScan::D
             if (j == i || ((c.strict || c.sameFormat) && a.formatType() != b.formatType())
                 || ((c.strict || c.sameVendor) && a.vendorID() != b.vendorID())
                 || ((c.strict || c.sameVersion) && a.version() != b.version())
-                || !a.hasEqualPsNamesAsContainer(b)
+                || !samePsNames(a, b)
                 || (c.strict && !a.isBytewiseEqualToFontAtPath(b.path())))
                 continue;
             ++members;

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -213,7 +214,8 @@ void BM_CoverageScan(benchmark::State &state, std::vector<std::string> files, bo
         if (!warm)
             base += files.size();
         const CoverageScanResult result = runScan(scanner, scanFaces(files, base));
-        covering = result.fullCoveredFonts().size();
+        covering = size_t(std::count_if(result.validFonts.begin(), result.validFonts.end(),
+                                        [](const CoverageEntry &entry) { return entry.coversInput; }));
     }
     const double ours = std::chrono::duration<double, std::milli>(Clock::now() - start).count()
                         / double(state.iterations());

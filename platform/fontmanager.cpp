@@ -786,26 +786,6 @@ bool FontManager::isFontEnabled(const FontFileDescriptor &descriptor)
            || !it->contains(descriptor.postScriptName);
 }
 
-QList<FontFileDescriptor> FontManager::disabledFonts() const
-{
-    std::lock_guard lock(m_mutex);
-    QList<FontFileDescriptor> result;
-    for (const ActivationFolder *folder : {m_persistent.get(), m_session.get()})
-        for (const ActivationFolder::Entry &entry : folder->entries())
-            if (entry.disabled)
-                result.append({entry.origin, QString()});
-    for (const QString &file : m_rejectedFiles)
-        result.append({file, QString()});
-    for (auto it = m_rejectedFaces.cbegin(); it != m_rejectedFaces.cend(); ++it) {
-        QString origin = m_persistent->originForLinkPath(it.key());
-        if (origin.isEmpty())
-            origin = m_session->originForLinkPath(it.key());
-        for (const QString &name : it.value())
-            result.append({origin.isEmpty() ? it.key() : origin, name});
-    }
-    return result;
-}
-
 void FontManager::removeUntilQuitEntries()
 {
     bool any = false;

@@ -101,8 +101,6 @@ public:
     // Disables (rejects) or enables single faces for every program.
     bool enableFontDescriptors(const QList<FontFileDescriptor> &descriptors, bool enable);
     bool isFontEnabled(const FontFileDescriptor &descriptor);
-    // Every disabled face, by the file as registered; an empty PostScript name for a whole file.
-    QList<FontFileDescriptor> disabledFonts() const;
 
     // Removes the until-quit activations and lets go of the session; called at quit.
     void endSession();
@@ -125,6 +123,7 @@ public:
     // The folders, for reconciliation and the tests.
     QString persistentFolder() const;
     QString sessionFolder() const;
+    // The fontconfig and tmpfiles.d files the manager writes; tests read them here.
     QString configFilePath() const;
     QString convertedFolder() const;
     QString tmpfilesFilePath() const;

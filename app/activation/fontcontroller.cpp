@@ -351,16 +351,6 @@ FontContainerPtr FontController::containerForPath(const QString &path) const
     return _containers.value(path);
 }
 
-FontContainerList FontController::containersWithPaths(const QStringList &paths) const
-{
-    FontContainerList result;
-    std::lock_guard guard(_containersLock);
-    for (const QString &path : paths)
-        if (const FontContainerPtr container = _containers.value(path))
-            result.append(container);
-    return result;
-}
-
 FontContainerPtr FontController::containerWithContainerID(quint64 containerID) const
 {
     std::lock_guard guard(_containersForIDsLock);
@@ -680,12 +670,6 @@ bool FontController::pathsAreOnValidVolume(const QStringList &paths) const
         if (!pathIsOnValidVolume(path))
             return false;
     return true;
-}
-
-QSet<QString> FontController::validVolumes() const
-{
-    std::lock_guard guard(_validVolumesLock);
-    return _validVolumes;
 }
 
 QString FontController::_vendorNameForID(quint32 vendorID) const

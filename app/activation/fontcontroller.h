@@ -95,7 +95,6 @@ public:
 
     // --- Lookups ---
     FontContainerPtr containerForPath(const QString &path) const override;
-    FontContainerList containersWithPaths(const QStringList &paths) const;
     FontContainerPtr containerWithContainerID(quint64 containerID) const override;
     FontContainerList containersWithMainFilename(const QString &fileName) const;
     FontList fontsWithPsName(const QString &psName) const;
@@ -150,7 +149,6 @@ public:
     void refreshMountedVolumes();
     bool pathIsOnValidVolume(const QString &path) const override;
     bool pathsAreOnValidVolume(const QStringList &paths) const;
-    QSet<QString> validVolumes() const;
     QString _vendorNameForID(quint32 vendorID) const override;
 
     // --- Registration and activation sets (fontcontroller_activation.cpp) ---
@@ -185,9 +183,6 @@ public:
         const FontContainerSet &containers, const FontPtrSet &fonts);
     // The containers whose activation changed since the last call, for the smart sets.
     FontContainerList takeActivationChanges();
-    // After loading: the activation state of every container from its row and the scope its
-    // file is registered in, and the faces' disabled flags of the active ones.
-    void _restoreActivationStateAfterLoading();
     // --- Import, removal, reconciliation, store downloads and search metadata ---
     // What an import thread is handed.
     struct ImportArguments
@@ -254,6 +249,7 @@ public:
     };
     QSet<QString> _validFontPathsFromArrayReceivedByNotification(const QStringList &paths) const;
     bool hasFontsThatAreActivatedButNotImported() const;
+    // Tests read what a change notice left to import with this.
     QStringList pathsOfNonImportedActiveFonts() const;
     void _importFontsThatAreActivatedButNotImported();
     // Every library file outside the system folders that is gone from its path gets the path
@@ -303,7 +299,8 @@ public:
                             bool busyState, bool fromSystemRequest, bool fromApplicationSet,
                             int activationSetType);
     // What the last finished activation request left inactive of what it asked for: fonts
-    // whose PostScript name an active font has, files other programs cannot use.
+    // whose PostScript name an active font has, files other programs cannot use. The notice
+    // is posted from the same list; tests and the benchmark read it here.
     QList<NotActivated> lastActivationNotActivated() const;
     bool activateContainers(const ActivationObjectList &objects);
     bool activateContainers(const ActivationObjectList &objects, bool waitUntilDone);

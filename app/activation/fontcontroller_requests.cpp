@@ -213,12 +213,6 @@ private:
     std::atomic<std::thread::id> m_inlineRunner{};
 };
 
-FontController::~FontController()
-{
-    // Whatever is queued finishes while the tables are still there.
-    _activationQueue.reset();
-}
-
 void FontController::runActivationJob(std::function<void()> job)
 {
     ActivationQueue *queue;

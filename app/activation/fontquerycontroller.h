@@ -48,7 +48,7 @@ public:
     void handleFontRequest(const QString &fontName, const QString &familyName, qint64 pid,
                            std::function<void()> done = {});
     // Waits until the request threads are idle, keeping the caller's event loop turning; false
-    // when it is still busy after `milliseconds`.
+    // when it is still busy after `milliseconds`. Tests wait on this.
     bool waitForRequests(int milliseconds);
 
     // A request that waits for the font request window's answer ("request record").

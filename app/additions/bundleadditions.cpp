@@ -26,7 +26,8 @@ Bundle::Bundle(const QString &executableDirectory) : m_directory(executableDirec
 
 QString Bundle::pathForHelper(const QString &name, const QString &extension) const
 {
-    return withExtension(m_directory + QLatin1Char('/') + name, extension);
+    return withExtension(QDir::cleanPath(m_directory + QStringLiteral("/../libexec/typarium/") + name),
+                         extension);
 }
 
 QString Bundle::privateLibraryDirectory() const

@@ -45,6 +45,12 @@ CoreController &CoreController::sharedController()
 
 CoreController::CoreController() : CoreController(developerModeFromSettings(), testModeFromSettings()) {}
 
+void CoreController::reloadModes()
+{
+    m_developerMode = developerModeFromSettings();
+    m_testMode = testModeFromSettings();
+}
+
 CoreController::CoreController(bool developerMode, bool testMode)
     : m_version(appShortVersion()), m_developerMode(developerMode), m_testMode(testMode)
 {

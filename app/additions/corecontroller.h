@@ -53,6 +53,9 @@ public:
     QString previewTimeZone() const { return m_previewTimeZone; }
 
     bool devMode() const { return m_developerMode; }
+    // The modes read again from the preferences and the configuration; tests that turn the
+    // developer mode on and off call this, since the shared one reads them once.
+    void reloadModes();
     bool testMode() const { return m_testMode; }
     // Whether the debug menu exists.
     bool hasDebugMenu() const { return m_developerMode || m_testMode; }

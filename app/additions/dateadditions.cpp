@@ -183,52 +183,6 @@ int numberOfDaysInMonth(const QDateTime &date)
     return localDate(date).daysInMonth();
 }
 
-DateComponents DateComponents::dateComponentsWithHours(qint64 hours)
-{
-    DateComponents c;
-    c.hour = hours;
-    return c;
-}
-
-DateComponents DateComponents::dateComponentsWithDays(qint64 days)
-{
-    DateComponents c;
-    c.day = days;
-    return c;
-}
-
-DateComponents DateComponents::dateComponentsWithMonths(qint64 months)
-{
-    DateComponents c;
-    c.month = months;
-    return c;
-}
-
-DateComponents DateComponents::dateComponentsWithMonth(qint64 month, qint64 year)
-{
-    DateComponents c;
-    c.month = month;
-    c.year = year;
-    return c;
-}
-
-QDateTime dateByAddingComponents(const QDateTime &date, const DateComponents &offset)
-{
-    QDateTime local = date.toLocalTime();
-    const QTime time = local.time();
-    QDate day = local.date();
-    if (offset.year)
-        day = day.addYears(int(std::clamp<qint64>(*offset.year, -1000000, 1000000)));
-    if (offset.month)
-        day = day.addMonths(int(std::clamp<qint64>(*offset.month, -12000000, 12000000)));
-    if (offset.day)
-        day = day.addDays(*offset.day);
-    QDateTime result(day, time, Qt::LocalTime);
-    if (offset.hour)
-        result = result.addSecs(*offset.hour * 3600);
-    return result;
-}
-
 LeadingFormatter::LeadingFormatter(const QLocale &locale) : m_locale(locale)
 {
     // Grouping separators on, whatever options the default locale carried.

@@ -37,27 +37,6 @@ int monthOfYear(const QDateTime &date);
 int yearOfCommonEra(const QDateTime &date);
 int numberOfDaysInMonth(const QDateTime &date);
 
-// Calendar components with only the named fields set; used as offsets for calendar
-// arithmetic and as the month of a smart-set rule.
-struct DateComponents
-{
-    std::optional<qint64> year;
-    std::optional<qint64> month;
-    std::optional<qint64> day;
-    std::optional<qint64> hour;
-
-    static DateComponents dateComponentsWithHours(qint64 hours);
-    static DateComponents dateComponentsWithDays(qint64 days);
-    static DateComponents dateComponentsWithMonths(qint64 months);
-    static DateComponents dateComponentsWithMonth(qint64 month, qint64 year);
-
-    bool operator==(const DateComponents &) const = default;
-};
-
-// The date moved by the set components in local time, larger units first (a month added
-// to 31 January gives the last day of February).
-QDateTime dateByAddingComponents(const QDateTime &date, const DateComponents &offset);
-
 // Decimal numbers in the user's locale with grouping separators and no fixed number of
 // digits (up to three fraction digits, as the platform's decimal style).
 class LeadingFormatter

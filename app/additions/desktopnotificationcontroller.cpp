@@ -29,25 +29,6 @@ void DesktopNotificationController::resetShared()
 
 DesktopNotificationController::DesktopNotificationController() = default;
 
-QStringList DesktopNotificationController::allNotificationNames()
-{
-    return {localizedString("Import Finished"),  localizedString("Export Finished"),
-            localizedString("Font Activated"),   localizedString("Font Deactivated"),
-            localizedString("Fonts Activated"),  localizedString("Fonts Deactivated"),
-            localizedString("Fonts Removed"),    localizedString("Export Failed")};
-}
-
-QVariantMap DesktopNotificationController::registrationDictionary() const
-{
-    const QStringList names = allNotificationNames();
-    QVariantList defaults;
-    for (int i = 0; i < names.size(); ++i)
-        defaults << i;
-    return {{QStringLiteral("ApplicationName"), kApplicationName},
-            {QStringLiteral("AllNotifications"), names},
-            {QStringLiteral("DefaultNotifications"), defaults}};
-}
-
 void DesktopNotificationController::registerTpx()
 {
     if (m_registered)

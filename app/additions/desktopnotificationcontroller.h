@@ -20,13 +20,8 @@ public:
 
     // Starts listening for clicks on the service's notices.
     void registerTpx();
-    // What the service is told at registration: "ApplicationName" "Typarium",
-    // "AllNotifications" (the localized notice names) and "DefaultNotifications" (their
-    // positions, all enabled).
-    QVariantMap registrationDictionary() const;
-    static QStringList allNotificationNames();
 
-    // The title is one of the registered notice names and also names the notice.
+    // The title names the notice.
     void postNotificationWithTitle(const QString &title, const QString &message);
     void _postUserNotificationWithTitle(const QString &title, const QString &message);
 

@@ -83,11 +83,6 @@ bool isProtectedFolder(const QString &folder)
     return false;
 }
 
-bool setMode(const QString &path, mode_t mode)
-{
-    return chmod(QFile::encodeName(path).constData(), mode) == 0;
-}
-
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(strerror(error));
@@ -437,8 +432,6 @@ bool isDeletableItemAtPath(const QString &path)
 
 // --- Attributes ---
 
-bool chmod755File(const QString &path) { return setMode(path, 0755); }
-
 bool makeFileVisible(const QString &path)
 {
     return existsAtAll(path) && !QFileInfo(path).fileName().startsWith('.');
@@ -482,22 +475,6 @@ quint32 fileTypeForPath(const QString &path)
             return code("FFIL");
     }
     return 0;
-}
-
-bool _createEmptyFile(const QString &path, quint32 creator, quint32 type)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.commit())
-        return false;
-    char info[32] = {};
-    for (int i = 0; i < 4; ++i) {
-        info[i] = char(type >> (24 - 8 * i));
-        info[4 + i] = char(creator >> (24 - 8 * i));
-    }
-    // Not every file system keeps user attributes; the empty file is what matters.
-    setxattr(QFile::encodeName(path).constData(), "user.com.apple.FinderInfo", info,
-             sizeof info, 0);
-    return true;
 }
 
 // --- Names ---
@@ -548,7 +525,6 @@ QString advancedNetworkPath(const QString &path)
 
 // --- Applications ---
 
-bool QuarkXPressIsInstalled() { return false; }
 namespace {
 
 // The desktop-entry ids that mimeapps.list files add to the document types (true) or remove
@@ -677,15 +653,6 @@ QString validZipPathFromPath(const QString &path)
     const QString name = QFileInfo(path).fileName();
     return firstFree(path + ".zip", [&](qint64 n) {
         return QStringLiteral("%1/%2 %3.zip").arg(folder, name, QString::number(n));
-    });
-}
-
-QString validDmgPathFromPath(const QString &path)
-{
-    const QString folder = parentOf(path);
-    const QString name = QFileInfo(path).fileName();
-    return firstFree(path + ".dmg", [&](qint64 n) {
-        return QStringLiteral("%1/%2 %3.dmg").arg(folder, name, QString::number(n));
     });
 }
 

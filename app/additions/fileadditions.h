@@ -58,7 +58,6 @@ bool isDeletableItemAtPath(const QString &path);
 
 // --- Attributes ---
 
-bool chmod755File(const QString &path);
 // The hidden flag is the name's leading dot: these never rename; they answer whether the
 // item exists and has (makeFileInvisible) or lacks (makeFileVisible) that dot.
 bool makeFileVisible(const QString &path);
@@ -72,9 +71,6 @@ bool setIcon(const QString &imagePath, const QString &folder);
 // one, else from the extension and the file's first bytes ('sfnt', 'FFIL', 'LWFN'); 0 when
 // unknown.
 quint32 fileTypeForPath(const QString &path);
-// Writes an empty file and records the creator and type codes as Finder info (an extended
-// attribute) where the file system keeps one.
-bool _createEmptyFile(const QString &path, quint32 creator, quint32 type);
 
 // --- Names ---
 
@@ -89,7 +85,6 @@ QString advancedNetworkPath(const QString &path);
 
 // --- Applications (no classic creator registry on Linux: nothing is found) ---
 
-bool QuarkXPressIsInstalled();
 // The programs of the desktop entries whose program file or shown name contains `namePart`
 // (any case) and that open documents with the extension (any program without one).
 QStringList applicationsNamed(const QString &namePart, const QString &extension);
@@ -100,7 +95,6 @@ QString nonexistingPathForFolder(const QString &path); // "path 2"
 QString validPathForFile(const QString &path);         // "Sample2.ttf"
 QString validPathFromPath(const QString &path);        // "Sample.ttf 2"
 QString validZipPathFromPath(const QString &path);     // "name.zip", "name 2.zip"
-QString validDmgPathFromPath(const QString &path);     // "name.dmg", "name 2.dmg"
 
 // --- Copying and moving single items, with the files that carry their resource fork ---
 

@@ -25,7 +25,7 @@ public:
     Status remove(const QString &service, const QString &account) override;
 
     int itemCount() const;
-    // Makes every further call fail, as a locked or refusing keyring does.
+    // Makes every further call fail, as a locked or refusing keyring does (tests set this).
     void setFailing(bool failing);
 
 private:

@@ -103,18 +103,6 @@ FontList DocumentFontsController::selectedFonts(int fontsRow) const
     return face ? FontList{face} : FontList{};
 }
 
-bool DocumentFontsController::activateFirstFace(int fontsRow)
-{
-    const QString name = m_fonts.name(fontsRow);
-    const FontPtr face = name.isEmpty() ? nullptr
-                                        : FontController::sharedController().fontWithPsName(name);
-    if (!face)
-        return false;
-    FontController::sharedController().activateContainers({ActivationObject(face)}, true);
-    m_fonts.refresh();
-    return true;
-}
-
 DocumentFontsController::SetResult DocumentFontsController::createSet(const SourceItemPtr &parent)
 {
     SetResult result;

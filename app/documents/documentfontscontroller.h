@@ -31,8 +31,6 @@ public:
 
     // The chosen face of the fonts row, as a list (empty without one).
     FontList selectedFonts(int fontsRow) const;
-    // Activates the first library face of the row's name.
-    bool activateFirstFace(int fontsRow);
 
     struct SetResult
     {

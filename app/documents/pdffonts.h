@@ -11,7 +11,7 @@
 namespace DocumentFonts {
 
 // A document past one of the caps of documentfontinfo.h is refused whole, with what was too
-// large.
+// large. The program reads files (below); the fuzzer and the tests hand bytes in here.
 ParseResult fontsInPdf(QByteArrayView data);
 
 // The same for an open file of the given size, read in pieces rather than whole; takes over

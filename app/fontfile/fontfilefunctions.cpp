@@ -95,11 +95,6 @@ const FontFileFunctions &FontFileFunctions::sharedFunctions()
     return shared;
 }
 
-size_t FontFileFunctions::glyphNameCount()
-{
-    return std::size(kGlyphNameToUnicode);
-}
-
 std::optional<uint16_t> FontFileFunctions::unicodeForGlyphName(std::string_view name) const
 {
     const auto compare = [](const GlyphNameEntry &entry, std::string_view key) {

@@ -57,7 +57,6 @@ public:
     // Adobe Glyph List, else "uni" and four upper-case hexadecimal digits, else "u" and four
     // to six of them (no surrogates, nothing above U+10FFFF).
     std::optional<uint32_t> characterForGlyphName(std::string_view name) const;
-    static size_t glyphNameCount();
 
     // Glyph names of a Type 1 program and the ids the analysis gives them.
     using Type1GlyphIds = std::map<std::string, uint32_t, std::less<>>;

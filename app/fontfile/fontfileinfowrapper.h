@@ -42,7 +42,7 @@ public:
     {
         return CharactersAndGlyphsInfo::testBit(_validCharactersField, character);
     }
-    // The accepted characters in ascending order.
+    // The accepted characters in ascending order; tests compare them with other readers'.
     std::vector<uint32_t> validCharacters() const;
 
 private:

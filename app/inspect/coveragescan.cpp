@@ -185,16 +185,6 @@ QString CoverageEntry::advanceTextRelativeTo(const CoverageEntry &base) const
                         hasMetrics && base.hasMetrics && coversInput && base.coversInput);
 }
 
-std::vector<const CoverageEntry *> CoverageScanResult::fullCoveredFonts() const
-{
-    std::vector<const CoverageEntry *> covered;
-    for (const CoverageEntry &entry : validFonts) {
-        if (entry.coversInput)
-            covered.push_back(&entry);
-    }
-    return covered;
-}
-
 void CoverageTable::setResult(CoverageScanResult result)
 {
     m_result = std::move(result);

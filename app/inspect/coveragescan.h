@@ -71,7 +71,6 @@ struct CoverageScanResult
     QString input; // the text scanned
     uint64_t numberOfUniqueCharacters = 0;
     bool cancelled = false;
-    std::vector<const CoverageEntry *> fullCoveredFonts() const;
 };
 
 // The rows of one scan with the base entry of the ink and of the advance column. A base must

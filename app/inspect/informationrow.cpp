@@ -60,12 +60,6 @@ QString InformationRow::text() const
     return m_content.value(QStringLiteral("content")).toString();
 }
 
-QString InformationRow::sizingText() const
-{
-    const QString shown = text();
-    return shown.isEmpty() ? placeholderText() : shown;
-}
-
 int InformationRow::rating() const
 {
     return m_content.value(QStringLiteral("content")).toInt();

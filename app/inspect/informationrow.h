@@ -40,8 +40,6 @@ public:
 
     // What a text or comment row shows; empty for a missing value.
     QString text() const;
-    // The text whose height sizes the row: the placeholder when the value is empty.
-    QString sizingText() const;
     int rating() const;
     int labelColorID() const;
 

@@ -108,29 +108,6 @@ bool InfoRowCustomisation::toggleVisibility(int row)
     return true;
 }
 
-QList<int> InfoRowCustomisation::moveRows(QList<int> rows, int dropRow)
-{
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [this](int row) { return row < 0 || row >= count(); }),
-               rows.end());
-    dropRow = std::clamp(dropRow, 0, count());
-    QVariantList moved;
-    int insertAt = dropRow;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        moved.prepend(m_rows.takeAt(*it));
-        if (*it < dropRow)
-            --insertAt;
-    }
-    QList<int> selection;
-    for (int i = 0; i < moved.size(); ++i) {
-        m_rows.insert(insertAt + i, moved.at(i));
-        selection.append(insertAt + i);
-    }
-    return selection;
-}
-
 bool InfoRowCustomisation::applyOrder(const QList<int> &order)
 {
     QList<int> sorted = order;

@@ -31,9 +31,6 @@ public:
 
     // Inverts a row's visibility unless it is required or out of range.
     bool toggleVisibility(int row);
-    // Moves the rows, in their present order, directly before the row at dropRow (the end
-    // when dropRow is the count or beyond); the rows' new indexes, to be selected.
-    QList<int> moveRows(QList<int> rows, int dropRow);
     // Puts the rows into the order of their present indexes; anything but a permutation of
     // the rows is refused.
     bool applyOrder(const QList<int> &order);

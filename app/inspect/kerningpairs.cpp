@@ -173,13 +173,6 @@ uint16_t KerningPairList::unitsPerEm() const
     return m_analysis ? m_analysis->unitsPerEm() : 0;
 }
 
-QString KerningPairList::valuePerThousandText(int16_t value, uint16_t unitsPerEm)
-{
-    if (unitsPerEm == 0)
-        return QStringLiteral("\u2014");
-    return QString::number(double(value) * 1000.0 / unitsPerEm, 'f', 1);
-}
-
 std::optional<std::pair<int, int>>
 KerningMatrixNavigation::move(int rows, int columns, const std::function<bool(int, int)> &isEmpty,
                               int row, int column, Key key)

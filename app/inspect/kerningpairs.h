@@ -48,8 +48,6 @@ public:
     // The highest character mapped to the glyph, as "A (U+0041)"; "Not Available" when none.
     QString characterTextForGlyph(uint16_t glyph) const;
     uint16_t unitsPerEm() const;
-    // The value per 1000 units of the em, one decimal; "—" when units per em are 0.
-    static QString valuePerThousandText(int16_t value, uint16_t unitsPerEm);
 
     // What the tab shows of the pair at a cell; all empty for a cell without a pair.
     struct PairDetails

@@ -6,18 +6,6 @@
 
 #include <cmath>
 
-double CharacterCoverageFontInfo::currentInkUsageRelativeToBase(
-    const CharacterCoverageFontInfo &base) const
-{
-    return (_currentInkUsage / base._currentInkUsage - 1.0) * 100.0;
-}
-
-QString CharacterCoverageFontInfo::currentInkUsagePercentageAsStringRelativeToBase(
-    const CharacterCoverageFontInfo &base) const
-{
-    return _percentageStringFromPercentage(currentInkUsageRelativeToBase(base));
-}
-
 QString CharacterCoverageFontInfo::_percentageStringFromPercentage(double percentage)
 {
     // A base of 0 gives no meaningful ratio.

@@ -27,9 +27,6 @@ public:
     void setCurrentAdvance(double value) { _currentAdvance = value; }
     double currentAdvance() const { return _currentAdvance; }
 
-    double currentInkUsageRelativeToBase(const CharacterCoverageFontInfo &base) const;
-    QString currentInkUsagePercentageAsStringRelativeToBase(
-        const CharacterCoverageFontInfo &base) const;
     // "+12.3 %", "±0.0 %", "-5.1 %" in the user's locale; "–" for a base of 0.
     static QString _percentageStringFromPercentage(double percentage);
 

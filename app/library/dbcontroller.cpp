@@ -326,32 +326,6 @@ void DBController::reportFailure(const SqlError &error)
         delegate().diskIsFull();
 }
 
-int DBController::_executeSqlQuery(const QString &sql, bool returnLastRowID, int *error)
-{
-    if (error)
-        *error = 0;
-    std::lock_guard guard(m_databaseLock);
-    if (!m_db) {
-        if (error)
-            *error = -1;
-        return 0;
-    }
-    const qint64 changesBefore = sqlite3_total_changes64(m_db);
-    SqlError failure;
-    const bool ok = Sql::execute(m_db, sql, &failure);
-    if (!ok) {
-        if (error)
-            *error = failure.code;
-        reportFailure(failure);
-    }
-    if (!returnLastRowID)
-        return ok ? 0 : failure.code;
-    // The id of an earlier insert is no answer for a text that inserted nothing.
-    if (!ok || sqlite3_total_changes64(m_db) == changesBefore)
-        return 0;
-    return int(sqlite3_last_insert_rowid(m_db));
-}
-
 bool DBController::executeSqlQuery(const QString &sql, SqlError *error)
 {
     std::lock_guard guard(m_databaseLock);

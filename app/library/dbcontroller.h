@@ -109,7 +109,6 @@ public:
     sqlite3 *rawDB() const { return m_db; }
 
     // Running texts. A failing statement stops the rest of its text.
-    int _executeSqlQuery(const QString &sql, bool returnLastRowID, int *error);
     bool executeSqlQuery(const QString &sql, SqlError *error = nullptr);
     // The row id of the row this text inserted; 0 when it failed or inserted nothing.
     qint64 executeSqlQueryAndReturnLastRowID(const QString &sql, SqlError *error = nullptr);

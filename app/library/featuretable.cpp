@@ -34,15 +34,6 @@ QString openTypeTagForAATSetting(uint16_t type, uint16_t selector)
     return entry ? QString::fromLatin1(entry->openTypeTag) : QString();
 }
 
-QList<Entry> aatSettingsForOpenTypeTag(const QString &tag)
-{
-    QList<Entry> result;
-    for (const Entry &entry : entries())
-        if (tag == QLatin1String(entry.openTypeTag))
-            result.append(entry);
-    return result;
-}
-
 bool masksHaveFeature(uint32_t opentypeMask, uint32_t aatMask, uint16_t type, uint16_t selector)
 {
     const Entry *entry = entryForAATSetting(type, selector);

@@ -25,8 +25,6 @@ const QList<Entry> &entries();
 const Entry *entryForAATSetting(uint16_t type, uint16_t selector);
 // The OpenType tag of a pair; empty for unknown pairs.
 QString openTypeTagForAATSetting(uint16_t type, uint16_t selector);
-// Every pair that stands for the tag, in table order.
-QList<Entry> aatSettingsForOpenTypeTag(const QString &tag);
 
 // Whether masks with these bits have the feature of the pair.
 bool masksHaveFeature(uint32_t opentypeMask, uint32_t aatMask, uint16_t type, uint16_t selector);

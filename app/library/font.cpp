@@ -195,7 +195,6 @@ void Font::updateWithPureServerFont(const PureFont &pure)
     m_brokenReason = quint8(pure.brokenReason());
     m_ascender = pure.ascender();
     m_descender = pure.descender();
-    const QString oldPsName = _psName;
     __updateInstanceVar(_style, fromStd(pure.style()));
     __updateInstanceVar(_psName, fromStd(pure.psName()));
     __updateInstanceVar(_fileName, fromStd(pure.fileName()));
@@ -204,8 +203,6 @@ void Font::updateWithPureServerFont(const PureFont &pure)
     _uniqueName.replace(fromStd(pure.uniqueName()));
     if (_fullName.isEmpty())
         __updateInstanceVar(_fullName, _psName);
-    if (_psName != oldPsName)
-        m_psNameHash = 0;
     m_opentypeFeatures = pure.opentypeFeatures();
     m_aatFeatures = pure.aatFeatures();
     _refreshPath();
@@ -239,15 +236,6 @@ QString Font::SqlWhereQuery() const
     return QStringLiteral("(containerID = %1 AND psName = '%2')")
         .arg(containerID())
         .arg(sqlString(_psName));
-}
-
-quint64 Font::_psNameHash() const
-{
-    if (m_psNameHash == 0) {
-        const quint64 hash = quint64(qHash(_psName, 0));
-        m_psNameHash = hash ? hash : 1; // 0 means "not computed"
-    }
-    return m_psNameHash;
 }
 
 void Font::writeUserValue(const QString &batchStatement, const QString &immediateStatement,

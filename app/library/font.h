@@ -60,8 +60,6 @@ public:
     void _prepareForRemove() { _container.reset(); }
     // The row condition: by row id when known, else by container id and PostScript name.
     QString SqlWhereQuery() const;
-    quint64 _psNameHash() const;
-    bool haveEqualPsNames(const Font &other) const { return _psNameHash() == other._psNameHash(); }
 
     // The user's values. With a batch the statement is appended, else run at once.
     void setComment(const QString &comment, QString *appendToQuery = nullptr);
@@ -286,7 +284,6 @@ private:
     double m_descender = 0;
     quint64 _containerID = kUnknownContainerID;
     qint64 _rating = 0;
-    mutable quint64 m_psNameHash = 0;
     QString _psName;
     QString _fullName;
     QString _familyName;

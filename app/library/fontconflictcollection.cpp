@@ -116,11 +116,6 @@ void FontConflictCollection::removeContaines(const FontContainerList &containers
         _selectedContainer = _containers.isEmpty() ? FontContainerPtr() : _containers.first();
 }
 
-void FontConflictCollection::removeDeactivatedFonts()
-{
-    _fonts.removeIf([](const FontPtr &font) { return !font->isActive(); });
-}
-
 int FontConflictCollection::stateForContainerActivity() const
 {
     bool anyActive = false;

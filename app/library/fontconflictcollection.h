@@ -36,7 +36,6 @@ public:
     int compareNumerically(const FontConflictCollection &other) const;
 
     void removeContaines(const FontContainerList &containers);
-    void removeDeactivatedFonts();
     int stateForContainerActivity() const;
     void setLabelColorID(int labelColorID, QString *appendToQuery = nullptr);
     bool containsOnlySystemFonts() const;

@@ -215,7 +215,6 @@ public:
     QStringList fileNamesToRemove() const;
     static QString fileNameForPSName(const QString &psName);
     FontPtr fontWithFullName(const QString &fullName) const;
-    bool hasEqualPsNamesAsContainer(const FontContainer &other) const;
     bool isBytewiseEqualToFontAtPath(const QString &otherPath) const;
     void updatePathTo(const QString &newPath);
     bool fixPathUsingAliasIfNeeded();

@@ -242,17 +242,6 @@ FontPtr FontContainer::fontWithFullName(const QString &fullName) const
     return nullptr;
 }
 
-bool FontContainer::hasEqualPsNamesAsContainer(const FontContainer &other) const
-{
-    if (quint64(other._fonts.size()) != _count || quint64(_fonts.size()) != _count)
-        return false;
-    for (qsizetype i = 0; i < _fonts.size(); ++i) {
-        if (!_fonts[i]->haveEqualPsNames(*other._fonts[i]))
-            return false;
-    }
-    return true;
-}
-
 bool FontContainer::isBytewiseEqualToFontAtPath(const QString &otherPath) const
 {
     const bool forked = _format == kFormatTrueTypeMac || _format == kFormatPostScriptMac;

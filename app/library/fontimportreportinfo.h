@@ -35,7 +35,7 @@ public:
 
     // The report as text with its bold ranges (HTML, as the report view shows it).
     QString attributedTextReport();
-    // The same without formatting.
+    // The same without formatting; tests read the report's words with this.
     QString plainTextReport();
 
 private:

@@ -31,15 +31,6 @@ QString warningText()
                            "expected.");
 }
 
-int constrainSplitPosition(int requested, int total)
-{
-    if (requested < 100)
-        return 100;
-    if (total - requested < 100)
-        return std::max(100, total - 100);
-    return requested;
-}
-
 bool canDeactivateAll(const FontContainerList &others)
 {
     for (const FontContainerPtr &container : others)

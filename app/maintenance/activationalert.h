@@ -15,8 +15,6 @@ QString continueTitle(int choice);
 bool showsWarning(int choice);
 QString headline(const QString &fullName);
 QString warningText();
-// Each of the two panes keeps at least 100 points.
-int constrainSplitPosition(int requested, int total);
 // Whether every one of the already active containers can be deactivated: the system's own
 // fonts stay active, so "Activate" cannot do what it says for them.
 bool canDeactivateAll(const FontContainerList &others);

@@ -42,7 +42,7 @@ public:
     bool startScan();
     void cancelCalculating() { _threadShoulExit = true; }
     bool isScanning() const { return _scanning; }
-    // Waits for a running scan, keeping the event loop turning (tests, quit).
+    // Waits for a running scan, keeping the event loop turning; tests wait on this.
     void waitForScan();
     void shouldSelectContainer(const FontContainerPtr &container) { _containerToSelect = container; }
 
@@ -83,6 +83,7 @@ public:
     // when nothing was started.
     bool removeDuplicates(bool replaceInSets, bool moveToTrash);
     bool isRemoving() const { return _removing; }
+    // Waits for a running removal, keeping the event loop turning; tests wait on this.
     void waitForRemoval();
     // The files that go with each container, as the confirmation lists them.
     static QStringList filesToRemove(const FontContainer &container);

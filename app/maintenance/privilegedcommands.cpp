@@ -1,5 +1,6 @@
 #include "maintenance/privilegedcommands.h"
 
+#include "additions/bundleadditions.h"
 #include "additions/localization.h"
 #include "library/prompt.h"
 
@@ -72,8 +73,7 @@ QString AuthController::helperPath()
         if (test.active)
             return test.helper;
     }
-    return QDir::cleanPath(QCoreApplication::applicationDirPath()
-                           + QStringLiteral("/../libexec/typarium/typarium-privhelper"));
+    return Bundle::mainBundle().pathForHelper(QStringLiteral("typarium-privhelper"));
 }
 
 QString AuthController::adminFreeRulePath()

@@ -67,15 +67,6 @@ QStringList titlesInOrder(const QStringList &order, const QSet<QString> &chosen)
     return titles;
 }
 
-QStringList movedEntry(QStringList list, int from, int to)
-{
-    if (from < 0 || from >= list.size() || to < 0 || to > list.size())
-        return list;
-    list.insert(to, list.at(from));
-    list.removeAt(from >= to ? from + 1 : from);
-    return list;
-}
-
 const QList<UnicodeRange> &unicodeRanges()
 {
     static const QList<UnicodeRange> ranges = [] {

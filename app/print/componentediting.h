@@ -28,8 +28,6 @@ Qt::Alignment imageAlignment(int position, int verticalPosition, int pageNumber)
 
 // The titles of `order` that the set holds, in that order.
 QStringList titlesInOrder(const QStringList &order, const QSet<QString> &chosen);
-// The list with the entry at `from` moved before the entry at `to` (to may be the size).
-QStringList movedEntry(QStringList list, int from, int to);
 
 // --- Characters ---
 

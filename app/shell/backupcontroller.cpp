@@ -497,9 +497,7 @@ BackupController::Result BackupController::restoreBackupNow(const QString &backu
             result.error = localizedString("The destination is not a folder.");
             return result;
         }
-        const QStringList contents =
-            QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        if (!contents.isEmpty() && contents != QStringList{QStringLiteral(".DS_Store")})
+        if (!FileManager::folderIsEmpty(destination))
             destination = FileManager::nonexistingPathForFolder(destination + QStringLiteral("/Typarium Fonts"));
     }
     const QString parent = QFileInfo(destination).path();

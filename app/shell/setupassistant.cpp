@@ -41,17 +41,6 @@ QString withoutFinalSlash(QString path)
 
 UserDefaults &defaults() { return UserDefaults::standardUserDefaults(); }
 
-// A folder with nothing in it but Finder's leftovers counts as empty.
-bool folderHasContent(const QString &folder)
-{
-    const QStringList entries =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries)
-        if (entry != QLatin1String(".DS_Store"))
-            return true;
-    return false;
-}
-
 } // namespace
 
 // --- Base page ---
@@ -310,7 +299,7 @@ SetupAssistantImportPage::SetupAssistantImportPage(QObject *parent, QStringList 
     if (QFileInfo(adobeFontsFolder()).isDir())
         m_paths.append(adobeFontsFolder());
     const QString managed = Paths::expandTilde(defaults().stringForKey(QStringLiteral("fontFolderLocation")));
-    if (!managed.isEmpty() && QFileInfo(managed).isDir() && folderHasContent(managed))
+    if (!managed.isEmpty() && QFileInfo(managed).isDir() && !FileManager::folderIsEmpty(managed))
         m_paths.append(managed);
     m_paths = m_sysfontDirs + m_paths;
 }

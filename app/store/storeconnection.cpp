@@ -40,6 +40,13 @@ StoreConnection *StoreConnection::start(const QUrl &url, const std::optional<QBy
     return connection;
 }
 
+StoreConnection::Options StoreConnection::imageOptions()
+{
+    Options options;
+    options.logRequest = options.logReply = CoreController::sharedController().shouldLogImageLoading();
+    return options;
+}
+
 int StoreConnection::effectiveTimeout(int nominalMs)
 {
     const qint64 cap = UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("storeRequestTimeout"));

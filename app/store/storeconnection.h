@@ -54,6 +54,9 @@ public:
         bool logReply = true;
         QVariant userInfo;
     };
+    // For a picture: its address and bytes reach the logs only while the developer option to
+    // log image loading is on.
+    static Options imageOptions();
 
     // A reply kept in memory larger than this is no service answer (nor would the property-list
     // reader take it); it fails.

@@ -369,7 +369,8 @@ void StoreFontInfoWindowController::selectCharacterMap(const StoreInfoCharacterM
         return;
     }
     setBusy(true);
-    StoreConnection *connection = StoreConnection::start(url, std::nullopt, url.toString(), this, {});
+    StoreConnection *connection =
+        StoreConnection::start(url, std::nullopt, url.toString(), this, StoreConnection::imageOptions());
     m_imageLoader = connection;
     connect(connection, &StoreConnection::finished, this,
             [this, connection](const StoreConnection::Result &result) {

@@ -275,9 +275,7 @@ void StorePreviewImageLoader::load(const QString &key, const QString &url)
     auto running = std::make_unique<Running>();
     running->key = key;
     const auto cancelled = running->cancelled;
-    StoreConnection::Options options;
-    options.logReply = false;
-    running->connection = StoreConnection::start(QUrl(url), std::nullopt, url, this, options);
+    running->connection = StoreConnection::start(QUrl(url), std::nullopt, url, this, StoreConnection::imageOptions());
     StoreConnection *connection = running->connection;
     Running *raw = running.get();
     m_running.push_back(std::move(running));

@@ -89,9 +89,10 @@ TEST(ActivationIntegrity, FacesDisabledBeforeAMoveToThePermanentSetStayDisabledA
     EXPECT_EQ(FontManager::sharedManager().scopeForFile(pair->path()), FontManagerScope::Persistent);
     EXPECT_EQ(listedFaces(QStringLiteral("Typarium Pair")), QStringList{kRegular});
 
+    // What the start-up does: the library from the database, then what fontconfig lists.
     FontController reloaded;
     DBController::sharedController()._loadAllFontsFromDB(&reloaded);
-    reloaded._restoreActivationStateAfterLoading();
+    reloaded.__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded();
     const FontContainerPtr again = reloaded.containerForPath(pair->path());
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->isActivePermanently());

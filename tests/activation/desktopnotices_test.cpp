@@ -80,14 +80,3 @@ TEST(DesktopNotices, WithoutANoticeServerNothingIsShownAndNothingFails)
     EXPECT_EQ(shown.count(), 1);
     EXPECT_EQ(server.notices[0].summary, "Import Finished");
 }
-
-TEST(DesktopNotices, RegistrationNamesEveryNoticeEnabled)
-{
-    const QVariantMap reg = DesktopNotificationController::sharedController().registrationDictionary();
-    EXPECT_EQ(reg.value("ApplicationName").toString(), "Typarium");
-    const QStringList names = reg.value("AllNotifications").toStringList();
-    EXPECT_EQ(names, (QStringList{"Import Finished", "Export Finished", "Font Activated",
-                                  "Font Deactivated", "Fonts Activated", "Fonts Deactivated",
-                                  "Fonts Removed", "Export Failed"}));
-    EXPECT_EQ(reg.value("DefaultNotifications").toList().size(), names.size());
-}

@@ -63,8 +63,6 @@ TEST(FontController, LookupsByPathIdFileNameAndPostScriptName)
     EXPECT_EQ(engine.containerForPath(a), first);
     EXPECT_FALSE(engine.containerForPath(a.toUpper()));
     EXPECT_EQ(engine.containerWithContainerID(second->containerID()), second);
-    EXPECT_EQ(engine.containersWithPaths({b, QStringLiteral("/nowhere"), a}),
-              (FontContainerList{second, first}));
     EXPECT_EQ(engine.containersWithMainFilename(QStringLiteral("Same.ttf")),
               (FontContainerList{first, second}));
     const QString psName = first->fonts().first()->psName();
@@ -214,8 +212,6 @@ TEST(FontController, FoldersVolumesAndVendors)
     EXPECT_TRUE(engine.pathIsOnValidVolume(QStringLiteral("/home/someone/a.ttf")));
     EXPECT_FALSE(engine.pathIsOnValidVolume(QStringLiteral("/media/usbstick/a.ttf")));
     EXPECT_TRUE(engine.pathsAreOnValidVolume({}));
-    for (const QString &volume : engine.validVolumes())
-        EXPECT_TRUE(volume.endsWith(QLatin1Char('/')));
 
     EXPECT_EQ(engine._vendorNameForID(0x41444245), QStringLiteral("Adobe")); // 'ADBE'
     EXPECT_EQ(engine._vendorNameForID(0x7a7a7a7a), localizedString("Unknown"));

@@ -327,7 +327,7 @@ TEST(ModelActivation, FacesOfACollectionAreSwitchedOneByOne)
     EXPECT_EQ(fcPostScriptNames().size(), 2);
 }
 
-TEST(ModelActivation, StateAndSetsComeBackAfterLoading)
+TEST(ModelActivation, StateAndSetsComeBackAtTheNextStart)
 {
     createdSharedLibrary();
     FontManager &manager = FontManager::sharedManager();
@@ -343,9 +343,10 @@ TEST(ModelActivation, StateAndSetsComeBackAfterLoading)
     ASSERT_TRUE(activate({sans}, true));
     QFile::remove(QDir(manager.persistentFolder()).entryInfoList({"*Sans*"}, QDir::Files).value(0).filePath());
 
+    // What the start-up does: the library from the database, then what fontconfig lists.
     FontController reloaded;
     DBController::sharedController()._loadAllFontsFromDB(&reloaded);
-    reloaded._restoreActivationStateAfterLoading();
+    reloaded.__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded();
     const FontContainerPtr pairAgain = reloaded.containerForPath(pair->path());
     const FontContainerPtr testAgain = reloaded.containerForPath(test->path());
     const FontContainerPtr sansAgain = reloaded.containerForPath(sans->path());

@@ -148,23 +148,6 @@ TEST_F(DateAdditionsTest, CalendarFieldsInLocalTime)
     EXPECT_EQ(monthOfYear(newYear), 1);
 }
 
-TEST_F(DateAdditionsTest, ComponentsAsCalendarOffsets)
-{
-    EXPECT_EQ(DateComponents::dateComponentsWithMonth(3, 2012),
-              (DateComponents{2012, 3, std::nullopt, std::nullopt}));
-    EXPECT_FALSE(DateComponents::dateComponentsWithDays(2).hour.has_value());
-
-    const QDateTime jan31(QDate(2012, 1, 31), QTime(10, 0), Qt::LocalTime);
-    EXPECT_EQ(dateByAddingComponents(jan31, DateComponents::dateComponentsWithMonths(1)).date(),
-              QDate(2012, 2, 29));
-    EXPECT_EQ(dateByAddingComponents(jan31, DateComponents::dateComponentsWithDays(-31)).date(),
-              QDate(2011, 12, 31));
-    const QDateTime shifted =
-        dateByAddingComponents(jan31, DateComponents::dateComponentsWithHours(15));
-    EXPECT_EQ(shifted.date(), QDate(2012, 2, 1));
-    EXPECT_EQ(shifted.time(), QTime(1, 0));
-}
-
 TEST(LeadingFormatter, DecimalWithGroupingAndNoFixedDigits)
 {
     const LeadingFormatter us(QLocale(QLocale::English, QLocale::UnitedStates));

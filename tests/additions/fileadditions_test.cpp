@@ -151,8 +151,6 @@ TEST(FileAdditions, FolderIsEmptyAndDeletable)
     EXPECT_FALSE(folderIsEmpty(dir.filePath("missing")));
     EXPECT_TRUE(isDeletableItemAtPath(dir.filePath("b")));
     EXPECT_FALSE(isDeletableItemAtPath(dir.filePath("missing")));
-    EXPECT_TRUE(chmod755File(dir.filePath("file")));
-    EXPECT_EQ(QFileInfo(dir.filePath("file")).permissions() & QFile::ExeOwner, QFile::ExeOwner);
 }
 
 TEST(FileAdditions, UniquePaths)
@@ -169,7 +167,6 @@ TEST(FileAdditions, UniquePaths)
     EXPECT_EQ(validZipPathFromPath(untitled), untitled + ".zip");
     writeFile(untitled + ".zip", "x");
     EXPECT_EQ(validZipPathFromPath(untitled), untitled + " 2.zip");
-    EXPECT_EQ(validDmgPathFromPath(untitled), untitled + ".dmg");
 }
 
 TEST(FileAdditions, DisplayNamesAndTitles)
@@ -184,7 +181,6 @@ TEST(FileAdditions, DisplayNamesAndTitles)
     EXPECT_EQ(collectionTitleForFiles({"/a", "/b"}), "Untitled Collection");
     EXPECT_EQ(advancedNetworkPath("/home/user/Fonts"), "/home/user/Fonts");
     EXPECT_EQ(advancedNetworkPath("/Network/Servers/none/x"), "/Network/Servers/none/x");
-    EXPECT_FALSE(QuarkXPressIsInstalled());
     EXPECT_TRUE(applicationsNamed("XPress", "").isEmpty());
 }
 
@@ -198,10 +194,11 @@ TEST(FileAdditions, FileTypesFromFinderInfoExtensionAndBytes)
     EXPECT_EQ(fileTypeForPath(dir.filePath("noextension")), 0x73666E74u); // sfnt
     writeFile(dir.filePath("text"), "hello");
     EXPECT_EQ(fileTypeForPath(dir.filePath("text")), 0u);
-    // Finder info written with the empty file, where the file system keeps it.
-    ASSERT_TRUE(_createEmptyFile(dir.filePath("probe"), 0x58505233, 0x58505250));
-    if (getxattr(QFile::encodeName(dir.filePath("probe")).constData(),
-                 "user.com.apple.FinderInfo", nullptr, 0) == 32) {
+    // Finder info kept as an extended attribute, where the file system keeps one.
+    writeFile(dir.filePath("probe"), "");
+    const char info[32] = {'X', 'P', 'R', 'P', 'X', 'P', 'R', '3'};
+    if (setxattr(QFile::encodeName(dir.filePath("probe")).constData(), "user.com.apple.FinderInfo",
+                 info, sizeof info, 0) == 0) {
         EXPECT_EQ(fileTypeForPath(dir.filePath("probe")), 0x58505250u);
     }
 }

@@ -22,13 +22,11 @@ TEST(UniquePaths, NamesHoldingPercentSignsAreNumberedVerbatim)
         {"%1.%2", validPathForFile, "%12.%2"},
         {"100% %1.otf", validPathFromPath, "100% %1.otf 2"},
         {"%1 %2", validZipPathFromPath, "%1 %2 2.zip"},
-        {"50%", validDmgPathFromPath, "50% 2.dmg"},
     };
     for (const auto &c : cases) {
         // Taken: the name itself and, for archives, its first candidate.
         QDir().mkpath(dir.filePath(c.name));
         QDir().mkpath(dir.filePath(c.name + ".zip"));
-        QDir().mkpath(dir.filePath(c.name + ".dmg"));
         EXPECT_EQ(c.unique(dir.filePath(c.name)), dir.filePath(c.expected)) << c.name.toStdString();
     }
 }

@@ -237,15 +237,15 @@ TEST(Workspace, RevealFallsBackToOpeningTheFolderAndSaysWhenNothingCan)
     QDBusConnection::disconnectFromBus(QStringLiteral("app"));
 }
 
-TEST(Bundle, HelpersBesideTheExecutable)
+TEST(Bundle, HelpersInThePrivateProgramFolder)
 {
     const Bundle bundle(QStringLiteral("/opt/typarium/bin/"));
-    EXPECT_EQ(bundle.pathForHelper(QStringLiteral("fontforgetool")),
-              QStringLiteral("/opt/typarium/bin/fontforgetool"));
+    EXPECT_EQ(bundle.pathForHelper(QStringLiteral("typarium-vaultkeep")),
+              QStringLiteral("/opt/typarium/libexec/typarium/typarium-vaultkeep"));
     EXPECT_EQ(bundle.pathForHelper(QStringLiteral("updater"), QString()),
-              QStringLiteral("/opt/typarium/bin/updater"));
+              QStringLiteral("/opt/typarium/libexec/typarium/updater"));
     EXPECT_EQ(bundle.pathForHelper(QStringLiteral("privhelper"), QStringLiteral("sh")),
-              QStringLiteral("/opt/typarium/bin/privhelper.sh"));
+              QStringLiteral("/opt/typarium/libexec/typarium/privhelper.sh"));
     EXPECT_EQ(Bundle::mainBundle().executableDirectory(), QCoreApplication::applicationDirPath());
 }
 

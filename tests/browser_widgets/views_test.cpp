@@ -26,25 +26,12 @@ TEST(PanelsTest, SplitViewThicknessAndWidths)
     split.addWidget(new QWidget);
     split.addWidget(new QWidget);
     split.resize(300, 100);
-    split.setSizes({100, 200});
-    EXPECT_EQ(split.currentLeftWidth() + split.currentRightWidth(), 300.0);
-    split.addWidget(new QWidget);
-    EXPECT_EQ(split.currentLeftWidth(), 0.0);
-    ExtendedSplitView stacked(Qt::Vertical);
-    stacked.addWidget(new QWidget);
-    stacked.addWidget(new QWidget);
-    EXPECT_EQ(stacked.currentLeftWidth(), 0.0);
 
-    // Hidden draggers without an own divider draw nothing.
-    split.setHideDraggers(true);
+    // The own divider draws its edge lines.
     QImage image(10, 40, QImage::Format_ARGB32);
     image.fill(Qt::white);
-    QPainter painter(&image);
-    split.drawDividerInRect(painter, QRect(0, 0, 10, 40), &split);
-    painter.end();
-    EXPECT_TRUE(isWhite(probe(image, 5, 20)));
     split.setDrawOwnDivider(true);
-    painter.begin(&image);
+    QPainter painter(&image);
     split.drawDividerInRect(painter, QRect(0, 0, 10, 40), &split);
     painter.end();
     EXPECT_EQ(probe(image, 0, 5).red(), 128); // the edge line

@@ -188,9 +188,6 @@ TEST(DocumentFontsWindowLogic, ActivatesFoundFontsAndCollectsThemIntoASet)
     EXPECT_TRUE(fcFaces().contains("TypariumTest-Regular"));
     ASSERT_TRUE(fonts.setData(status, Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_FALSE(fcFaces().contains("TypariumTest-Regular"));
-    EXPECT_TRUE(controller.activateFirstFace(1));
-    EXPECT_TRUE(fcFaces().contains("TypariumTest-Regular"));
-    EXPECT_FALSE(controller.activateFirstFace(0));
 
     // One document names the set after itself; several make an "Untitled Set".
     const auto one = controller.createSet(library.sets);

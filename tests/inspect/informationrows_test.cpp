@@ -39,9 +39,8 @@ TEST(InformationRow, KindFollowsTheTitleAndTheCopyLineFollowsTheKind)
         EXPECT_EQ(row.kind(), c.kind) << c.title.toStdString();
         EXPECT_EQ(row.keyAndValue(), c.line) << c.line.toStdString();
     }
-    // An empty text row is sized by the placeholder; a new value keeps the kind.
+    // A new value keeps the kind.
     InformationRow comment(InformationRow::content("Comment"));
-    EXPECT_EQ(comment.sizingText(), InformationRow::placeholderText());
     comment.setString("later");
     EXPECT_TRUE(comment.isComment());
     EXPECT_EQ(comment.text(), "later");
@@ -84,20 +83,30 @@ TEST(InfoRowCustomisation, OpensWithoutTheIdRowAndWithTheOptionalRowsSwitchedOff
     EXPECT_FALSE(d.prefs.hasUserValueForKey(InfoRowCustomisation::preferenceKey()));
 }
 
-TEST(InfoRowCustomisation, DropsMoveRowsInOrderAndOkStoresOnDisk)
+TEST(InfoRowCustomisation, ADraggedOrderIsTakenAndOkStoresOnDisk)
 {
     Defaults d;
     InfoRowCustomisation sheet(d.prefs);
     sheet.begin();
     const QStringList before = selectors(sheet);
-    EXPECT_EQ(sheet.moveRows({3, 1}, 0), (QList<int>{0, 1}));
-    QStringList expected = before;
-    expected.move(1, 0);
-    expected.move(3, 1);
+    // The list's order after a drag: rows 1 and 3 first, row 0 last.
+    QList<int> order{1, 3};
+    for (int row = 2; row < sheet.count(); ++row)
+        if (row != 3)
+            order.append(row);
+    order.append(0);
+    // Anything but a permutation of the rows leaves them as they are.
+    EXPECT_FALSE(sheet.applyOrder(order.mid(1)));
+    QList<int> twice = order;
+    twice[0] = 0;
+    EXPECT_FALSE(sheet.applyOrder(twice));
+    EXPECT_EQ(selectors(sheet), before);
+    ASSERT_TRUE(sheet.applyOrder(order));
+    QStringList expected;
+    for (int row : std::as_const(order))
+        expected.append(before.at(row));
     EXPECT_EQ(selectors(sheet), expected);
-    // Below the last row: to the end.
-    EXPECT_EQ(sheet.moveRows({0}, sheet.count() + 5), (QList<int>{sheet.count() - 1}));
-    EXPECT_EQ(selectors(sheet).last(), expected.first());
+    EXPECT_EQ(selectors(sheet).last(), before.first());
     const QStringList stored = selectors(sheet);
     EXPECT_TRUE(sheet.toggleVisibility(sheet.count() - 2));
     sheet.accept();

@@ -56,13 +56,6 @@ TEST(KerningPairs, FiltersOnDejaVu)
     EXPECT_EQ(list.rowCount(), 0);
 }
 
-TEST(KerningPairs, ValuePerThousand)
-{
-    EXPECT_EQ(KerningPairList::valuePerThousandText(-74, 2048), "-36.1");
-    EXPECT_EQ(KerningPairList::valuePerThousandText(-50, 1000), "-50.0");
-    EXPECT_EQ(KerningPairList::valuePerThousandText(-50, 0), "\u2014");
-}
-
 // The details of a pair: its characters as typed (lower case stays lower case), its value in
 // font units and per 1000 units of the em, truncated toward zero.
 TEST(KerningPairs, PairDetailsOnDejaVu)

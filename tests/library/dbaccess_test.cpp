@@ -27,7 +27,6 @@ TEST(LibraryDatabaseAccess, FailedInsertHandsOutNoRowId)
     EXPECT_EQ(error.code, SQLITE_CONSTRAINT_UNIQUE);
     EXPECT_EQ(lib.db.executeSqlQueryAndReturnLastRowID("INSERT OR IGNORE INTO t (v) VALUES ('a');"), 0);
     EXPECT_EQ(lib.db.executeSqlQueryAndReturnLastRowID("INSERT INTO t (v) VALUES (?);", {QStringLiteral("b")}), 2);
-    EXPECT_EQ(lib.db._executeSqlQuery("INSERT INTO t (v) VALUES ('b');", true, nullptr), 0);
     // Large ids survive as 64 bits.
     EXPECT_EQ(lib.db.executeSqlQueryAndReturnLastRowID("INSERT INTO t (id, v) VALUES (5000000000, 'c');"),
               5000000000LL);
@@ -118,12 +117,11 @@ TEST(LibraryDatabaseAccess, QueriesAnswerRowsAndFirstStrings)
     EXPECT_FALSE(lib.db.columnExists("t", "w"));
 
     lib.db._closeDatabase();
-    EXPECT_FALSE(lib.db.executeSqlQuery("SELECT 1;"));
+    SqlError closed;
+    EXPECT_FALSE(lib.db.executeSqlQuery("SELECT 1;", &closed));
+    EXPECT_EQ(closed.code, -1);
     EXPECT_EQ(lib.db.numberOfRowsForQuery("SELECT * FROM t;"), 0);
     EXPECT_TRUE(lib.db.firstStringForQuery("SELECT 1;").isNull());
-    int error = 0;
-    lib.db._executeSqlQuery("SELECT 1;", false, &error);
-    EXPECT_EQ(error, -1);
 }
 
 namespace {

@@ -88,14 +88,6 @@ TEST(ActivationAlertDialog, ButtonTitleAndWarningFollowTheChoice)
     dialog.revealInFileManager();
 }
 
-TEST(ActivationAlertDialog, SplitRuleAndTitles)
-{
-    const struct { int requested, total, expected; } cases[] = {
-        {50, 400, 100}, {150, 400, 150}, {350, 400, 300}, {399, 400, 300}};
-    for (const auto &c : cases)
-        EXPECT_EQ(ActivationAlert::constrainSplitPosition(c.requested, c.total), c.expected);
-}
-
 TEST(ActivationAlertDialog, TheEngineAsksFromItsWorkerAndEachAnswerActs)
 {
     ActivationAlertPrompt prompt;

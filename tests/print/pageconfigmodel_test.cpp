@@ -191,8 +191,6 @@ TEST(ComponentEditing, CorrectionsAndOrders)
 
     EXPECT_EQ(sortedRanges({"{880, 143}", "{128, 127}", "", "{0, 127}"}),
               (QStringList{"", "{0, 127}", "{128, 127}", "{880, 143}"}));
-    EXPECT_EQ(movedEntry({"a", "b", "c", "d"}, 0, 3), (QStringList{"b", "c", "a", "d"}));
-    EXPECT_EQ(movedEntry({"a", "b", "c", "d"}, 3, 1), (QStringList{"a", "d", "b", "c"}));
     EXPECT_EQ(titlesInOrder({"a", "b", "c"}, {"c", "a", "x"}), (QStringList{"a", "c"}));
 
     Component component{{QStringLiteral("maxLines"), qint64(3)}};

@@ -286,12 +286,14 @@ TEST(PrintEditors, InformationEditorKeepsFollowingPagesOutsideTheFirstRow)
     EXPECT_EQ(stringList(*editor->component(), QStringLiteral("infos")), QStringList{QStringLiteral("Name")});
     EXPECT_EQ(stringList(*editor->component(), QStringLiteral("followingInfos")), QStringList{QStringLiteral("Name")});
 
-    // Moving "Style" before "Name" saves the component in the new order at once.
+    // Dragging "Style" before "Name" saves the component in the new order once the row lands.
     editor->table()->topLevelItem(3)->setCheckState(0, Qt::Checked);
     const int style = int(editor->titleOrder().indexOf(QStringLiteral("Style")));
-    editor->moveTitle(style, 0);
-    EXPECT_EQ(stringList(*editor->component(), QStringLiteral("infos")),
-              (QStringList{QStringLiteral("Style"), QStringLiteral("Name")}));
+    QTreeWidget *table = editor->table();
+    table->insertTopLevelItem(0, table->takeTopLevelItem(style));
+    QTRY_COMPARE(stringList(*editor->component(), QStringLiteral("infos")),
+                 (QStringList{QStringLiteral("Style"), QStringLiteral("Name")}));
+    EXPECT_EQ(editor->titleOrder().first(), QStringLiteral("Style"));
 }
 
 TEST(PrintEditors, TemplateActions)

@@ -716,3 +716,65 @@ TEST(UserPathsServerDownloads, TheCharacterToolboxAsksBeforeAnalysingFontsThatAr
         Prompt::setCurrent(nullptr);
     });
 }
+
+// A server font active at the quit is active again at the next start, offline from the cache,
+// when the Server preferences ask for it; without that it starts off.
+TEST(UserPathsServerDownloads, FontsActiveAtTheQuitAreActiveAgainAtTheNextStartWhenThePreferenceSaysSo)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-again";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601}, {}}};
+    sets.containers = {serverFont(601, "TypariumSans-Bold.otf", "TypariumSans-Bold", "Typarium Sans", "Bold")};
+    accounts.others = sets.script(accounts);
+    auto peer = std::make_unique<FontServerPeer>(accounts.script());
+    peer->setConcurrent(true);
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("reactivateActivatedServerFontsOnLaunch"));
+    UserDefaults::standardUserDefaults().synchronize();
+    const auto isListed = [] { return fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); };
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        ASSERT_TRUE(sources && list);
+        ASSERT_TRUE(connectAndLogIn(frame, peer->port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        frame->activateWindow();
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 1; }));
+        const QModelIndex box = faceRow(list, QStringLiteral("Typarium Sans"), QStringLiteral("status"));
+        ASSERT_TRUE(box.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(box).center());
+        ASSERT_TRUE(waitUntil(isListed));
+        Prompt::setCurrent(nullptr);
+    });
+    // The server is gone from the network: the next starts are offline.
+    peer.reset();
+
+    const auto startAndLook = [&](bool expected) {
+        runApplication([&](ApplicationDelegate &delegate) {
+            QTreeView *sources = delegate.mainWindow()->findChild<QTreeView *>(QStringLiteral("sourceList"));
+            ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+            VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-again"));
+            ASSERT_TRUE(session && session->controller());
+            ASSERT_TRUE(serverFontIsHere(session, 601));
+            if (expected) {
+                EXPECT_TRUE(waitUntil(isListed)) << "the font active at the quit is active again";
+                EXPECT_TRUE(session->controller()->containerController().containerWithID(601)->isActive());
+            } else {
+                waitForEngine();
+                EXPECT_FALSE(isListed());
+                EXPECT_FALSE(session->controller()->containerController().containerWithID(601)->isActive());
+            }
+        });
+    };
+    startAndLook(true);
+    UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("reactivateActivatedServerFontsOnLaunch"));
+    UserDefaults::standardUserDefaults().synchronize();
+    startAndLook(false);
+}

@@ -18,6 +18,7 @@
 #include "store/widgets/storecartwindow.h"
 #include "store/widgets/storecommands.h"
 #include "store/widgets/storefontinfowindow.h"
+#include "store/widgets/storepreviewtile.h"
 #include "store/widgets/storesigninsheet.h"
 #include "store/widgets/storewindow.h"
 
@@ -33,6 +34,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <functional>
 
 namespace StorePaths {
@@ -161,6 +163,31 @@ inline StoreWindow *showStore(MainWindowFrame &main)
     StoreWindow *store = nullptr;
     waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); });
     return store && store->isVisible() ? store : nullptr;
+}
+
+// Store > Search Store with the word, then the one family found chosen with the keyboard:
+// true once its tiles (that many, unless -1) have their pictures.
+inline bool showFamilyFound(MainWindowFrame &main, StoreWindow *store, const QString &word, qsizetype tiles = -1)
+{
+    main.validateAll();
+    main.actionNamed(QStringLiteral("storeGoSearch:"))->trigger();
+    if (!waitFor([&] { return focused() == store->searchField(); }))
+        return false;
+    store->searchField()->selectAll();
+    type(word);
+    press(Qt::Key_Return);
+    QTreeView *results = store->resultList();
+    if (!waitFor([&] { return familiesShown(results).size() == 1; }))
+        return false;
+    results->setFocus();
+    press(Qt::Key_End);
+    press(Qt::Key_Home);
+    const bool ok = waitFor([&] {
+        const auto shown = store->tiles();
+        return !shown.isEmpty() && (tiles < 0 || shown.size() == tiles)
+               && std::none_of(shown.begin(), shown.end(), [](StorePreviewTile *t) { return t->loading(); });
+    });
+    return ok;
 }
 
 // What a test leaves of the store's lasting state (the customer, the downloads, the open

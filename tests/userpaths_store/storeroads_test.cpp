@@ -498,21 +498,8 @@ TEST(StoreRoads, PreviewTilesGoToTheCartAndTheFavouritesAndBecomePictures)
         StoreWindow *store = nullptr;
         ASSERT_TRUE(waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); }));
         ASSERT_TRUE(waitFor([] { return StoreSignInController::sharedController().signedIn(); }));
-        main.validateAll();
-        main.actionNamed(QStringLiteral("storeGoSearch:"))->trigger();
-        ASSERT_TRUE(waitFor([&] { return focused() == store->searchField(); }));
-        type(QStringLiteral("aurelia"));
-        press(Qt::Key_Return);
+        ASSERT_TRUE(showFamilyFound(main, store, QStringLiteral("aurelia"), 4));
         QTreeView *results = store->resultList();
-        ASSERT_TRUE(waitFor([&] { return familiesShown(results).size() == 1; }));
-        results->setFocus();
-        press(Qt::Key_End);
-        press(Qt::Key_Home);
-        ASSERT_TRUE(waitFor([&] {
-            const auto tiles = store->tiles();
-            return tiles.size() == 4
-                   && std::none_of(tiles.begin(), tiles.end(), [](StorePreviewTile *t) { return t->loading(); });
-        }));
         // The weight sold alone, not the member of the family pack of the same name.
         StorePreviewTile *tile = nullptr;
         for (StorePreviewTile *each : store->tiles())

@@ -42,7 +42,8 @@ public:
     // while the face is not loaded or when it lacks characters of the name.
     bool drawName(QPainter &painter, const FontPtr &face, const QRectF &rect, const QString &text,
                   const QColor &color, int pixelSize);
-    // Forgets the shaped names and glyph runs (the faces stay in the engine's cache).
+    // Forgets the shaped names and glyph runs (the faces stay in the engine's cache); the
+    // benchmarks start their cold runs with it.
     void clearRuns();
     int pendingCount() const { return int(m_pending.size()); }
 
@@ -80,7 +81,8 @@ public:
     static ExtendedCell *cellWithLimitations(QObject *parent = nullptr) { return new ExtendedCell(true, parent); }
 
     // The row's state as drawn now; computed at once when missing, its files checked on this
-    // thread (never from the cell's paint: a view may ask before it paints).
+    // thread (never from the cell's paint: a view may ask before it paints). Tests read what a
+    // row shows with this.
     RowState stateForIndex(const QModelIndex &index);
     static RowState setObjectValue(const std::shared_ptr<LibraryObject> &object);
     // The rows about to be drawn: their files go to the checker's thread, and the answers that

@@ -60,12 +60,6 @@ void ExtendedSplitView::setDrawOwnDivider(bool draw)
     update();
 }
 
-void ExtendedSplitView::setHideDraggers(bool hide)
-{
-    m_hideDraggers = hide;
-    update();
-}
-
 void ExtendedSplitView::drawDividerInRect(QPainter &painter, const QRect &rect, QWidget *handle) const
 {
     const bool sideBySide = orientation() == Qt::Horizontal;
@@ -91,7 +85,7 @@ void ExtendedSplitView::drawDividerInRect(QPainter &painter, const QRect &rect, 
             painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), edge);
             painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), edge);
         }
-    } else if (!m_hideDraggers) {
+    } else {
         QStyleOption option;
         option.initFrom(handle);
         option.rect = rect;
@@ -99,18 +93,4 @@ void ExtendedSplitView::drawDividerInRect(QPainter &painter, const QRect &rect, 
             option.state |= QStyle::State_Horizontal;
         style()->drawControl(QStyle::CE_Splitter, &option, &painter, handle);
     }
-}
-
-double ExtendedSplitView::currentLeftWidth() const
-{
-    if (orientation() != Qt::Horizontal || count() != 2)
-        return 0.0;
-    return widget(0)->width();
-}
-
-double ExtendedSplitView::currentRightWidth() const
-{
-    if (orientation() != Qt::Horizontal || count() != 2)
-        return 0.0;
-    return widget(1)->width();
 }

@@ -19,12 +19,6 @@ public:
     void setDividerThickness(double thickness);
     bool drawsOwnDivider() const { return m_drawOwnDivider; }
     void setDrawOwnDivider(bool draw);
-    bool hidesDraggers() const { return m_hideDraggers; }
-    void setHideDraggers(bool hide);
-
-    // Side by side with exactly two panes: the left (right) pane's width; 0 otherwise.
-    double currentLeftWidth() const;
-    double currentRightWidth() const;
 
     // Paints the divider into the rect (the handle calls it).
     void drawDividerInRect(QPainter &painter, const QRect &rect, QWidget *handle) const;
@@ -35,5 +29,4 @@ protected:
 private:
     double m_thickness = -1; // not set
     bool m_drawOwnDivider = false;
-    bool m_hideDraggers = false;
 };

@@ -73,7 +73,8 @@ public:
     QWidget *statusPanel() const { return m_statusPanel; }
     QComboBox *applicationSelector() const { return m_appSelector; }
 
-    // The programs offered for documents (default: the desktop's entries, read on first use).
+    // The programs offered for documents (default: the desktop's entries, read on first use);
+    // tests put their own here.
     void setDesktopEntries(const QList<Workspace::DesktopEntry> &entries);
     // Starts a program with a document (default: a detached process).
     void setLauncher(DocumentApplications::Launcher launcher) { m_launcher = std::move(launcher); }

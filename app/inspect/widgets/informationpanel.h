@@ -38,6 +38,7 @@ public:
     void routeEditsTo(std::function<FontPtr()> currentFont);
     const QList<InformationRow> &rows() const { return m_rows; }
     QString copyText() const;
+    // The widget showing the row's value; tests find it by the row's title.
     QWidget *valueWidget(const QString &title) const;
 
 signals:

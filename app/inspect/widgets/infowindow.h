@@ -94,7 +94,8 @@ public:
     KerningPairView *kerningView() const { return built(kKerningTab, m_kerningView); }
     QLineEdit *kerningFilter() const { return built(kKerningTab, m_kerningFilter); }
     QComboBox *kerningSizeField() const { return built(kKerningTab, m_kerningSize); }
-    // The pair details: characters, value in font units and per 1000, units per em.
+    // The pair details: characters, value in font units and per 1000, units per em (tests
+    // read what the tab shows with this).
     QStringList kerningDetails() const;
     QLabel *characterHtmlField() const { return built(kCharactersTab, m_characterHtml); }
     QLabel *characterNameField() const { return built(kCharactersTab, m_characterName); }
@@ -135,6 +136,7 @@ public:
     void showTextCustomization();
     QListWidget *waterfallSizesList() const { return built(kPreviewTab, m_waterfallList); }
     QPushButton *textButton() const { return built(kPreviewTab, m_textButton); }
+    // Tests reach the preview's kerning box and feature choices through these.
     QCheckBox *kerningCheckbox() const;
     const QList<OpenTypeFeatureView *> &featureViews() const;
     QComboBox *previewModeSelector() const { return built(kPreviewTab, m_previewMode); }

@@ -480,15 +480,6 @@ void InformationEditor::save()
         emit changed();
 }
 
-void InformationEditor::moveTitle(int from, int to)
-{
-    if (from == to || from + 1 == to)
-        return;
-    m_titles = movedEntry(m_titles, from, to);
-    fillTable();
-    save();
-}
-
 void InformationEditor::selectAll()
 {
     m_first = QSet<QString>(m_titles.begin(), m_titles.end());

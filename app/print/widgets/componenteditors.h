@@ -95,8 +95,6 @@ public:
     void load(PageConfigModel::ComponentPtr component, bool comesAfterHeader);
     QTreeWidget *table() const { return m_table; }
     QStringList titleOrder() const { return m_titles; }
-    // Moves a title before the one at `to`, as a drag in the table does, and saves.
-    void moveTitle(int from, int to);
     void selectAll();
     void deselectAll();
     void invertSelection();

@@ -1,5 +1,6 @@
 #include "server/connection/vlfontfolderkeeper.h"
 
+#include "additions/bundleadditions.h"
 #include "platform/paths.h"
 #include "server/connection/vlfontfolderprotection.h"
 
@@ -58,8 +59,7 @@ QString unitPath()
 
 QString programPath()
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath()
-                           + QStringLiteral("/../libexec/typarium/typarium-vaultkeep"));
+    return Bundle::mainBundle().pathForHelper(QStringLiteral("typarium-vaultkeep"));
 }
 
 QString unitText(const QString &program, const QString &folder, const QString &asideFolder,

@@ -1059,6 +1059,8 @@ VLServerSourceController::Result VLServerSession::reloadSources(const ReloadOpti
     const VLServerSourceController::Result result = m_sourceController->_reloadSources(m_isLoggedIn, m_hasSourceWritePermissionsOnMaster);
     if (const auto &changed = VLServerSessions::shared().hooks().serverSetsChanged)
         changed(this);
+    if (options.reactivateFonts)
+        reactivateRecordedFonts();
     if (options.selectSourceID > 0)
         if (const auto &select = VLServerSessions::shared().hooks().selectServerSource)
             if (const FontSet::Ptr item = m_sourceController->itemForSourceId(options.selectSourceID))
@@ -1086,14 +1088,49 @@ VLServerSourceController::Result VLServerSession::reloadSources(const ReloadOpti
     return result;
 }
 
+void VLServerSession::reactivateRecordedFonts()
+{
+    VLServerController *server = controller();
+    QHash<qint64, QStringList> recorded;
+    if (!server || !m_serverItem
+        || !DBController::sharedController().containersToActivateForServerDatabase(m_databaseIdentifier, &recorded))
+        return;
+    const FontContainerList shown = m_serverItem->containers();
+    ActivationObjectList objects;
+    for (auto it = recorded.cbegin(); it != recorded.cend(); ++it) {
+        const FontContainerPtr container = server->containerController().containerWithID(quint64(it.key()));
+        if (!container || !shown.contains(container) || container->isNotDownloadedFromServer()
+            || container->isActive())
+            continue;
+        FontList faces;
+        for (const FontPtr &face : container->fonts())
+            if (face && !face->_isBroken())
+                faces.append(face);
+        // A face switched off stays off, unless it is the container's only one.
+        if (faces.size() < 2 || it.value().isEmpty()) {
+            objects.append(ActivationObject(container));
+            continue;
+        }
+        for (const FontPtr &face : std::as_const(faces))
+            if (!it.value().contains(face->psName()))
+                objects.append(ActivationObject(face));
+    }
+    if (!objects.isEmpty())
+        FontController::sharedController().activateContainers(objects, false, QVariantMap(), false, false, true,
+                                                              false, false, ActivationSetTillQuit);
+}
+
 void VLServerSession::reloadSourcesAndDownloadFonts(bool downloadFiles)
 {
     if (!m_isLoggedIn) {
-        reloadSources();
+        ReloadOptions options;
+        options.reactivateFonts = true;
+        reloadSources(options);
         return;
     }
     VLDownloadRun run;
     run.downloadFiles = downloadFiles;
+    run.reactivateFonts = true;
     downloadContainers(run);
 }
 
@@ -1135,6 +1172,7 @@ VLDownloadOutcome VLServerSession::downloadContainers(const VLDownloadRun &run)
         ReloadOptions options;
         options.ignoreAutodownloadFonts = run.ignoreAutodownloadFonts;
         options.selectSourceID = run.selectSourceID;
+        options.reactivateFonts = run.reactivateFonts;
         reloadSources(options);
     }
     if (!outcome.downloaded.isEmpty())

@@ -164,13 +164,15 @@ public:
     {
         bool ignoreAutodownloadFonts = false; // no forced downloads or activations start
         qint64 selectSourceID = 0;            // the set or folder the list selects afterwards
+        bool reactivateFonts = false;         // the fonts the cache records as active come on again
     };
     // From the server while logged in, else from the cache; the source list shows them again.
     // Logged in, the fonts of the sets the server makes its users download are fetched then.
     VLServerSourceController::Result reloadSources(const ReloadOptions &options);
     VLServerSourceController::Result reloadSources() { return reloadSources(ReloadOptions()); }
-    // What Reload Sets does: the server's list of fonts (the files too when asked), then its
-    // sets; offline the sets from the cache.
+    // What Reload Sets and the start do: the server's list of fonts (the files too when asked),
+    // then its sets; offline the sets from the cache. The fonts active when the cache was
+    // last written are activated again.
     void reloadSourcesAndDownloadFonts(bool downloadFiles);
 
     // --- Fonts of the server brought here ---
@@ -239,6 +241,8 @@ signals:
     void licenseOptionsChanged();
 
 private:
+    // The containers the cache records as active, with their faces recorded as switched off.
+    void reactivateRecordedFonts();
     void setTitle(const QString &title);
     void resetSummary();
     void applyControllerState();

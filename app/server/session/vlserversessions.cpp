@@ -193,8 +193,8 @@ int VLServerSessions::loadKnownServers()
             continue;
         if (m_hooks.showServerItem)
             m_hooks.showServerItem(session->serverItem(), false);
-        // Its sets as last seen, until a login loads them anew.
-        session->reloadSources();
+        // Its sets as last seen, until a login loads them anew, with the fonts that were active.
+        session->reloadSourcesAndDownloadFonts(false);
         ++shown;
         // A server added by address is asked again where it was; one found on the network
         // comes back through discovery.

@@ -44,7 +44,7 @@ public:
     // Carries out the chosen tab's export to a destination chosen already (a folder, or a
     // file for an archive, one image or the information); answers false when it stops.
     bool exportTo(const QString &destination);
-    // Waits for the file or image export to end; its result or failure.
+    // Waits for the file or image export to end; its result or failure. Tests wait on this.
     void waitForExport();
     QString lastResult() const { return m_lastResult; }
     QString lastFailure() const { return m_lastFailure; }
