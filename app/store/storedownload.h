@@ -131,7 +131,8 @@ public:
     void removeItemAtIndex(int index);
     void removeAllItems();
 
-    // The top of the row at the index: the heights of the rows above it.
+    // The top of the row at the index: the heights of the rows above it (the window lays its
+    // rows out itself; tests read the places through this).
     int originForViewAtIndex(int index) const;
 
 signals:
