@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QToolButton>
 #include <QComboBox>
 #include <QLabel>
@@ -251,6 +252,96 @@ TEST(UserPathsServer, AnAdministratorImportsADirectoryGroupOpenedLevelByLevel)
         ASSERT_TRUE(waitUntil([&] { return !server.admin.importRequests.empty(); }));
         EXPECT_NE(server.admin.importRequests.front().find("<ldapUserId>u-fay</ldapUserId>"), std::string::npos);
         EXPECT_EQ(prompt.asked.back(), QStringLiteral("Warning: New group will be created.\n1 user will be imported"));
+        console->close();
+    });
+    Prompt::setCurrent(nullptr);
+}
+
+// Each new member gets a level of its own from a pop-up in the member list, by keyboard; the
+// import sends it. A member already on the server keeps the level given there. The dividers of
+// both directory pages stop where the list and the form beside it still work.
+TEST(UserPathsServer, ADirectoryMemberIsImportedWithTheLevelChosenForThem)
+{
+    TestKeyring keyring;
+    StudioServer server;
+    server.admin.domains = {{{"domain", "studio.example"}, {"baseSearchDN", "dc=studio"},
+                             {"ldapConnectionStatus", "0"}}};
+    server.admin.directoryChildren[""] = {
+        {{"title", "Print Team"}, {"ldapGroupType", "4"}, {"baseSearchDN", "cn=print"}, {"ldapGroupId", "g-print"}}};
+    server.admin.directoryMembersXml["g-print"]
+        = "<users><user><ldapUserId>u-fay</ldapUserId><shortName>fay</shortName><realName>Fay</realName>"
+          "<isLDAPGroupMember>0</isLDAPGroupMember><securityLevelId>2</securityLevelId></user>"
+          "<user><ldapUserId>u-gus</ldapUserId><shortName>gus</shortName><realName>Gus</realName>"
+          "<isImportedLDAPItem>1</isImportedLDAPItem><isLDAPGroupMember>1</isLDAPGroupMember>"
+          "<securityLevelId>2</securityLevelId></user></users>";
+    AnsweringPrompt prompt;
+    Prompt::setCurrent(&prompt);
+    runApplication([&](ApplicationDelegate &delegate) {
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
+        ASSERT_TRUE(console);
+        console->resize(1100, 700);
+        QTest::keyClick(console->tabs(), Qt::Key_D, Qt::AltModifier);
+        ASSERT_EQ(console->tabs()->currentIndex(), int(AdminConsoleWindow::DirectoryTab));
+
+        const auto dragDivider = [](QSplitter *split, int x) {
+            QSplitterHandle *handle = split->handle(1);
+            QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 20));
+            QTest::mouseMove(handle, QPoint(x - handle->x(), 20));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(x - handle->x(), 20));
+        };
+        for (const char *name : {"tab_configSplitView", "tab_importSplitView"}) {
+            console->directoryTabs()->setCurrentIndex(QLatin1String(name) == QLatin1String("tab_configSplitView") ? 0 : 1);
+            auto *split = console->findChild<QSplitter *>(QLatin1String(name));
+            ASSERT_TRUE(split && split->isVisible()) << name;
+            dragDivider(split, 30);
+            EXPECT_EQ(split->sizes()[0], 120) << name;
+            dragDivider(split, split->width());
+            EXPECT_EQ(split->sizes()[1], 570) << name;
+        }
+
+        QComboBox *connection = console->importConnectionMenu();
+        connection->setFocus();
+        QTest::keyClick(connection, Qt::Key_Down);
+        QTest::keyClick(connection, Qt::Key_Down);
+        ASSERT_TRUE(waitUntil([&] { return console->importTree()->topLevelItemCount() == 1; }));
+        QTreeWidgetItem *print = console->importTree()->topLevelItem(0)->child(0);
+        ASSERT_TRUE(print);
+        console->importTree()->setCurrentItem(print);
+        QTreeWidget *members = console->importMembers();
+        ASSERT_TRUE(waitUntil([&] { return members->topLevelItemCount() == 2; }));
+        const auto levelOf = [members](int row) {
+            return qobject_cast<QComboBox *>(members->itemWidget(members->topLevelItem(row), 3));
+        };
+        QComboBox *fay = levelOf(0), *gus = levelOf(1);
+        ASSERT_TRUE(fay && gus);
+        EXPECT_EQ(fay->accessibleName(), QStringLiteral("Security level of fay"));
+        EXPECT_EQ(fay->currentText(), QStringLiteral("User"));
+        EXPECT_TRUE(fay->isEnabled());
+        EXPECT_EQ(gus->currentText(), QStringLiteral("User"));
+        EXPECT_FALSE(gus->isEnabled());
+
+        members->setFocus();
+        QTest::keyClick(members, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), fay);
+        const int admin = fay->findText(QStringLiteral("Studio Admin"));
+        ASSERT_GE(admin, 0);
+        QTest::keyClick(fay, admin > fay->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(fay->currentText(), QStringLiteral("Studio Admin"));
+        QPushButton *save = console->findChild<QPushButton *>(QStringLiteral("import_saveChangesButton"));
+        ASSERT_TRUE(save && save->isEnabled());
+        members->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QTest::keyClick(save, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return !server.admin.importRequests.empty(); }));
+        const std::string &sent = server.admin.importRequests.front();
+        const auto userOf = [&sent](const std::string &id) {
+            const size_t at = sent.find("<ldapUserId>" + id + "</ldapUserId>");
+            if (at == std::string::npos)
+                return std::string();
+            const size_t from = sent.rfind("<user>", at), to = sent.find("</user>", at);
+            return sent.substr(from, to - from);
+        };
+        EXPECT_NE(userOf("u-fay").find("<securityLevelId>4</securityLevelId>"), std::string::npos) << sent;
+        EXPECT_NE(userOf("u-gus").find("<securityLevelId>2</securityLevelId>"), std::string::npos) << sent;
         console->close();
     });
     Prompt::setCurrent(nullptr);

@@ -24,6 +24,18 @@ using namespace AdminConsoleParts;
 
 // --- Directory ---
 
+namespace {
+// The divider stops where the list and the form beside it still work.
+void keepPanesUsable(QSplitter *split)
+{
+    split->widget(0)->setMinimumWidth(VLServerAccountController::kMinimumListWidth);
+    split->widget(1)->setMinimumWidth(VLServerAccountController::kMinimumDetailWidth);
+    split->setChildrenCollapsible(false);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+}
+} // namespace
+
 QWidget *AdminConsoleWindow::buildDirectoryTab()
 {
     auto *tab = new QWidget;
@@ -91,9 +103,10 @@ QWidget *AdminConsoleWindow::buildDirectoryTab()
     form->addRow(localizedString("Login &name:"), m_domainUser);
     form->addRow(localizedString("Pass&word:"), m_domainPassword);
     form->addRow(QString(), m_saveDomain);
+    split->setObjectName(QStringLiteral("tab_configSplitView"));
     split->addWidget(listPane);
     split->addWidget(pane);
-    split->setStretchFactor(1, 1);
+    keepPanesUsable(split);
     split->setSizes({260, 700});
     m_directoryTabs = new QTabWidget(tab);
     m_directoryTabs->setObjectName(QStringLiteral("directoryTabs"));
@@ -363,9 +376,10 @@ QWidget *AdminConsoleWindow::buildImportPage()
     rightLayout->addWidget(m_importMembers, 1);
     rightLayout->addLayout(levelRow);
     rightLayout->addLayout(buttons);
+    split->setObjectName(QStringLiteral("tab_importSplitView"));
     split->addWidget(m_importTree);
     split->addWidget(right);
-    split->setStretchFactor(1, 1);
+    keepPanesUsable(split);
     split->setSizes({300, 660});
     layout->addWidget(split, 1);
 
@@ -392,7 +406,8 @@ QWidget *AdminConsoleWindow::buildImportPage()
             group->setIsChecked(checked);
         updateImportButtons();
     });
-    connect(m_importDefaultLevel, &QComboBox::activated, this, &AdminConsoleWindow::updateImportButtons);
+    // Users without a level of their own show the default.
+    connect(m_importDefaultLevel, &QComboBox::activated, this, &AdminConsoleWindow::showImportMembers);
     connect(m_importMonitor, &QCheckBox::toggled, this, &AdminConsoleWindow::updateImportButtons);
     connect(m_importSelectAll, &QPushButton::clicked, this, [this] {
         if (m_import->members())
@@ -536,6 +551,7 @@ void AdminConsoleWindow::showImportMembers()
     m_showing = true;
     m_importMembers->clear();
     const bool monitor = m_importMonitor->isChecked();
+    std::vector<std::pair<QTreeWidgetItem *, VLLDAPUserItem *>> levelRows;
     std::function<void(const VLLDAPGroupItem &, QTreeWidgetItem *)> add;
     add = [&](const VLLDAPGroupItem &group, QTreeWidgetItem *parent) {
         for (const auto &user : group.users()) {
@@ -543,12 +559,10 @@ void AdminConsoleWindow::showImportMembers()
             row->setText(0, user->title());
             row->setText(1, recordText(*user->user(), "realName"));
             row->setText(2, user->isImported() ? localizedString("Imported") : localizedString("Not imported"));
-            const auto level = m_controller->securityLevelsMap().find(std::to_string(user->chosenSecurityLevel()));
-            row->setText(3, level != m_controller->securityLevelsMap().end() ? recordText(*level->second, "title")
-                                                                             : m_importDefaultLevel->currentText());
             row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
             row->setCheckState(0, user->isChecked() ? Qt::Checked : Qt::Unchecked);
             row->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(user.get())));
+            levelRows.emplace_back(row, user.get());
         }
         for (const auto &child : group.groups()) {
             auto *row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_importMembers);
@@ -566,6 +580,28 @@ void AdminConsoleWindow::showImportMembers()
     };
     if (const VLLDAPGroupItem *members = m_import->members())
         add(*members, nullptr);
+    // Each user's level as a pop-up of the levels; a user already on the server keeps the
+    // level given there. Tab goes from the list through the pop-ups in row order.
+    QWidget *previous = m_importMembers;
+    for (const auto &[row, user] : levelRows) {
+        auto *levels = new QComboBox;
+        for (int i = 0; i < m_importDefaultLevel->count(); ++i)
+            levels->addItem(m_importDefaultLevel->itemText(i), m_importDefaultLevel->itemData(i));
+        const int own = levels->findData(user->chosenSecurityLevel());
+        levels->setCurrentIndex(own >= 0 ? own : m_importDefaultLevel->currentIndex());
+        levels->setEnabled(!user->isImported());
+        levels->setAccessibleName(localizedString("Security level of %1").arg(user->title()));
+        VLLDAPUserItem *chosen = user;
+        connect(levels, &QComboBox::activated, this, [this, levels, chosen](int index) {
+            chosen->setChosenSecurityLevel(levels->itemData(index).toInt());
+            updateImportButtons();
+        });
+        m_importMembers->setItemWidget(row, 3, levels);
+        QWidget::setTabOrder(previous, levels);
+        previous = levels;
+    }
+    if (previous != m_importMembers)
+        QWidget::setTabOrder(previous, m_importDefaultLevel);
     m_importMembers->expandAll();
     m_importMembers->resizeColumnToContents(0);
     m_showing = false;
