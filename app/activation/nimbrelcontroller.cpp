@@ -116,8 +116,63 @@ void NimbrelController::showInformation()
                                           : QStringLiteral("https://www.velmora.com/nimbrel")));
 }
 
+namespace {
+
+bool isInteger(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isText(const QVariant &value)
+{
+    return !value.isValid() || value.metaType().id() == QMetaType::QString;
+}
+
+} // namespace
+
+bool NimbrelController::isWellFormedNotification(const QVariantMap &userInfo)
+{
+    if (!isInteger(userInfo.value(QLatin1String(kNotificationTypeKey))))
+        return false;
+    const QVariant logout = userInfo.value(QLatin1String(kLogoutSuccessKey));
+    if (logout.isValid() && !isInteger(logout))
+        return false;
+    for (const char *key : {kAddedFontsKey, kRemovedFontsKey}) {
+        const QVariant list = userInfo.value(QLatin1String(key));
+        if (!list.isValid())
+            continue;
+        if (list.metaType().id() != QMetaType::QVariantList)
+            return false;
+        for (const QVariant &item : list.toList()) {
+            if (item.metaType().id() != QMetaType::QVariantMap)
+                return false;
+            const QVariantMap entry = item.toMap();
+            if (!isText(entry.value(QLatin1String(kContentIdKey)))
+                || !isText(entry.value(QLatin1String(kFontNameKey))))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool NimbrelController::nimbrelExtensionNotification(const QVariantMap &userInfo)
 {
+    if (!isWellFormedNotification(userInfo)) {
+        qWarning("Ignored an announcement of the streaming application of an unknown shape");
+        return false;
+    }
     if (!foldersExist())
         return false;
     bool changed = false;

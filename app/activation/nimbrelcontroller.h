@@ -50,8 +50,10 @@ public:
     void showInformation();
     // One announcement of the streaming application. Ignored while none of its folders
     // exists: without them it cannot have installed anything. Returns whether the views
-    // need redrawing.
+    // need redrawing. One of another shape (no integer type, lists of something other than
+    // dictionaries of texts) is ignored with a log line.
     bool nimbrelExtensionNotification(const QVariantMap &userInfo);
+    static bool isWellFormedNotification(const QVariantMap &userInfo);
 
 private:
     static NimbrelController *s_shared;

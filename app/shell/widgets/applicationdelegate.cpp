@@ -28,6 +28,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include "platform/launchwatcher.h"
+#include "platform/streamingannouncements.h"
 #include "library/fontcontainer.h"
 #include "library/fontconversion.h"
 #include "library/fontlanguagecontroller.h"
@@ -561,6 +562,7 @@ void ApplicationDelegate::loadControllers()
     });
     wireConflicts();
     wirePrinting();
+    wireStreaming();
     m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
         const auto chosen = ImportPanel::run(m_sources->lastSelectedType(), m_mainWindow.get());
         if (chosen)
@@ -860,6 +862,22 @@ void ApplicationDelegate::wirePrinting()
         ensurePrintWindow();
         m_printWindow->printFonts(fonts, *m_printServers);
     });
+}
+
+void ApplicationDelegate::wireStreaming()
+{
+    m_streaming = std::make_unique<StreamingAnnouncements>();
+    connect(m_streaming.get(), &StreamingAnnouncements::announced, this, [this](const QVariantMap &userInfo) {
+        if (!NimbrelController::sharedController().nimbrelExtensionNotification(userInfo) || !m_mainWindow)
+            return;
+        // Its item's badge, the activation of its fonts in the library list and their previews.
+        for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_mainWindow->sourceView()),
+                                        static_cast<QAbstractItemView *>(m_mainWindow->fontView()),
+                                        static_cast<QAbstractItemView *>(m_mainWindow->previewTable())})
+            if (view)
+                view->viewport()->update();
+    });
+    m_streaming->start();
 }
 
 void ApplicationDelegate::wireConflicts()

@@ -32,6 +32,7 @@ class SetupAssistantWindow;
 class ShellDatabaseDelegate;
 class SourcesController;
 class SplashWindow;
+class StreamingAnnouncements;
 class TPXApplication;
 class WidgetPrompt;
 
@@ -101,6 +102,7 @@ private:
     void loadControllers();
     void wireConflicts();
     void wirePrinting();
+    void wireStreaming();
     void ensurePrintWindow();
     void watchOtherFontManagers();
     void applyLastWindowMode();
@@ -134,6 +136,8 @@ private:
     // Outlives the main window, which holds its view.
     std::unique_ptr<ConflictController> m_conflicts;
     std::unique_ptr<MainWindowFrame> m_mainWindow;
+    // Ends before the main window it redraws.
+    std::unique_ptr<StreamingAnnouncements> m_streaming;
     WebPreviewAttach m_attachWebPreview;
     std::unique_ptr<ServerFontSeam> m_printServers;
     std::unique_ptr<PrintWindow> m_printWindow; // made on first use, closed before the main window
