@@ -121,9 +121,14 @@ FontList EventFont::matchingFonts() const
 {
     FontList candidates;
     // No font server hides the local library here: the library is always searched.
-    if (!m_psName.isEmpty())
-        candidates = FontController::sharedController().fontsWithPsName(m_psName);
-    else if (!m_familyName.isEmpty())
+    if (!m_psName.isEmpty()) {
+        const FontController &engine = FontController::sharedController();
+        candidates = engine.fontsWithPsName(m_psName);
+        // Then the faces of that name on the font servers, once their files are here.
+        for (const FontPtr &font : engine.serverFonts())
+            if (font->psName() == m_psName && !font->isNotDownloadedFromServer())
+                candidates.append(font);
+    } else if (!m_familyName.isEmpty())
         candidates = DBController::sharedController().fontsWithFamilyName(m_familyName);
 
     FontList typeMatching;

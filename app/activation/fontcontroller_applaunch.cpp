@@ -109,11 +109,15 @@ void FontController::applicationDidTerminate(const QString &path, const QString 
             objects += set.autodeactivateContainers;
     }
     const UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    // Server fonts activated for requests are not kept here: no server is connected.
     if (defaults.boolForKey(QStringLiteral("fontRequestsDeactivateOnAppQuit")))
         objects += recordedRequestContainers(path, false);
+    // The server fonts of the program's requests are taken out of its entry as they leave.
+    if (defaults.boolForKey(QStringLiteral("fontRequestsDeactivateServerFontsOnAppQuit")))
+        objects += takeRecordedServerContainers(path, false);
     if (defaults.boolForKey(QStringLiteral("plugInsDeactivateOnAppQuit")))
         objects += recordedRequestContainers(path, true);
+    if (defaults.boolForKey(QStringLiteral("plugInsDeactivateServerFontsOnAppQuit")))
+        objects += takeRecordedServerContainers(path, true);
     // Most programs that end hold no fonts: the permanent list is not copied for them.
     if (objects.isEmpty())
         return;

@@ -15,6 +15,8 @@ namespace {
 
 std::mutex fixedItemsLock;
 std::function<SpecialSet::Ptr(int)> fixedItems;
+// Called under fixedItemsLock, so that the tables' owner cannot go away during a call.
+ServerRequestTables serverTables;
 
 // A fixed item of the source list by kind: from the source list itself, which keeps its items
 // while the user hides them, else a child of the root or of one of its groups.
@@ -56,6 +58,18 @@ void setFixedItemProvider(std::function<SpecialSet::Ptr(int type)> provider)
     fixedItems = std::move(provider);
 }
 
+void setServerRequestTables(ServerRequestTables tables)
+{
+    std::lock_guard guard(fixedItemsLock);
+    serverTables = std::move(tables);
+}
+
+FontContainerList takeRecordedServerContainers(const QString &path, bool fromPlugin)
+{
+    std::lock_guard guard(fixedItemsLock);
+    return serverTables.take ? serverTables.take(path, fromPlugin) : FontContainerList();
+}
+
 FontContainerPtr containerOf(const ActivationObject &object)
 {
     if (object.container)
@@ -73,16 +87,20 @@ void addFontRequestForPath(const QString &path, const ActivationObjectList &obje
 {
     if (path.isEmpty())
         return;
-    FontContainerList local;
+    FontContainerList local, server;
     for (const ActivationObject &object : objects) {
         const FontContainerPtr container = containerOf(object);
-        if (!container || container->isSystemFont() || container->isInSystemFolder()
-            || local.contains(container))
+        if (!container || container->isSystemFont() || container->isInSystemFolder())
             continue;
-        // No font server is connected in this library, so every recorded container is local.
-        if (container->isOnServer())
-            continue;
-        local.append(container);
+        FontContainerList &list = container->isOnServer() ? server : local;
+        if (!list.contains(container))
+            list.append(container);
+    }
+    // Server fonts have no request set: their table entry is read when the program quits.
+    if (!server.isEmpty()) {
+        std::lock_guard guard(fixedItemsLock);
+        if (serverTables.record)
+            serverTables.record(path, server, fromPlugin);
     }
     if (local.isEmpty())
         return;

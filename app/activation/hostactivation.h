@@ -23,15 +23,28 @@ namespace HostActivation {
 // below the engine's source-list root.
 void setFixedItemProvider(std::function<std::shared_ptr<SpecialSet>(int type)> provider);
 
+// Where the server containers activated for programs are kept while the application runs
+// (the source list's tables): `record` adds to a program's entry, `take` empties it and
+// answers what it held. Both may be called from any thread; unset, nothing is kept.
+struct ServerRequestTables
+{
+    std::function<void(const QString &path, const FontContainerList &containers, bool fromPlugin)> record;
+    std::function<FontContainerList(const QString &path, bool fromPlugin)> take;
+};
+void setServerRequestTables(ServerRequestTables tables);
+
 // Records that the program at the path had the objects activated for it: their local
 // containers join its request set under "Plug-In Requests" (fromPlugin) or "Global Requests",
-// which is made when missing. System fonts and fonts in system folders are never recorded.
+// which is made when missing; server containers go to the program's entry of the server
+// tables. System fonts and fonts in system folders are never recorded.
 void addFontRequestForPath(const QString &path, const ActivationObjectList &objects,
                            bool fromPlugin);
 // The request sets of one kind, in their order (empty without a source list).
 QList<std::shared_ptr<FontSet>> requestSets(bool fromPlugin);
 // The containers recorded for the program at the path.
 FontContainerList recordedRequestContainers(const QString &path, bool fromPlugin);
+// The server containers recorded for the program at the path, its entry emptied.
+FontContainerList takeRecordedServerContainers(const QString &path, bool fromPlugin);
 
 FontContainerPtr containerOf(const ActivationObject &object);
 

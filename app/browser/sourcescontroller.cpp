@@ -951,11 +951,11 @@ void SourcesController::addFontRequestForPath(const QString &path, const FontCon
         refreshLibraryOutline();
 }
 
-FontContainerList SourcesController::serverContainersForApplication(const QString &path, bool fromPlugin) const
+FontContainerList SourcesController::takeServerContainersForApplication(const QString &path, bool fromPlugin)
 {
-    const ServerTable &table = fromPlugin ? m_pluginServerContainers : m_requestServerContainers;
+    ServerTable &table = fromPlugin ? m_pluginServerContainers : m_requestServerContainers;
     std::lock_guard guard(table.lock);
-    return table.containers.value(path);
+    return table.containers.take(path);
 }
 
 // --- Membership ---

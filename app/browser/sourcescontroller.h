@@ -158,7 +158,9 @@ public:
     // request set (made when missing), server ones in the table of that kind of request.
     void addFontRequestForPath(const QString &path, const FontContainerList &containers,
                                bool fromPlugin);
-    FontContainerList serverContainersForApplication(const QString &path, bool fromPlugin) const;
+    // The server containers recorded for the application, taken out of its table: the engine
+    // deactivates them when the application quits. Safe from any thread.
+    FontContainerList takeServerContainersForApplication(const QString &path, bool fromPlugin);
 
     // --- Membership ---
     // How many of the user's sets hold each container; counted once per operation so that

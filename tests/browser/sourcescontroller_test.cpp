@@ -229,7 +229,7 @@ TEST(SourcesControllerTest, RequestSetsAndHoldingCounts)
     EXPECT_EQ(sources.selectedSet(), sources.fontsSet()); // the selection stays
     sources.addFontRequestForPath(app, {test}, false);
     EXPECT_EQ(sources.globalFontRequestsSet()->subSets().size(), 1);
-    EXPECT_TRUE(sources.serverContainersForApplication(app, true).isEmpty());
+    EXPECT_TRUE(sources.takeServerContainersForApplication(app, true).isEmpty());
 
     const QHash<const FontContainer *, int> counts = sources.holdingSetCounts();
     EXPECT_EQ(counts.value(pair.get()), 2); // Plain and Inner; request sets are not the user's

@@ -6,7 +6,10 @@
 
 #include "../peers/fontserver/fontserverpeer.h"
 
+#include "activation/appleeventscontroller.h"
 #include "activation/fontcontroller.h"
+#include "activation/hostactivation.h"
+#include "additions/userdefaults.h"
 #include "browser/previewtablemodel.h"
 #include "print/textengine.h"
 #include "browser/serverfontaccess.h"
@@ -37,6 +40,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -584,6 +588,95 @@ TEST(UserPathsServerSets, ActivatingAFontNotDownloadedYetFetchesItFirst)
         EXPECT_EQ(model->rowHeight(0), PreviewCellConfig::sharedConfig().previewCellHeight(
                                            shown->lineHeightForPointSize(1), PreviewCellConfig::systemLineHeightPerPoint(),
                                            false, false));
+    });
+}
+
+// Server fonts a host's plug-in had activated leave use for every program when that host
+// quits, as its local fonts do; a second quit of a program at the same path finds nothing left.
+TEST(UserPathsServerSets, ServerFontsActivatedForAHostLeaveWhenItQuits)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("plugInsActivateAutomatically"));
+    defaults.setBool(true, QStringLiteral("plugInsDeactivateOnAppQuit"));
+    defaults.setBool(true, QStringLiteral("plugInsDeactivateServerFontsOnAppQuit"));
+    TestKeyring keyring;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-hostquit";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    accounts.accounts[0].restrictionsXml
+        = "<offlineUsage>-1</offlineUsage><enableFontDownloadOnLogin>-1</enableFontDownloadOnLogin>";
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {901}, {}}};
+    sets.containers = {{901, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")}};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-hostquit"));
+        ASSERT_TRUE(session && session->controller());
+        ASSERT_TRUE(waitUntil([&] { return serverFontIsHere(session, 901); }));
+        waitForEngine();
+        ASSERT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
+
+        // A host program of this test alone, seen running before it asks.
+        const QString program = QDir::homePath() + QStringLiteral("/layout-host");
+        QFile::remove(program);
+        ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), program));
+        QProcess host;
+        host.start(program, {QStringLiteral("60")});
+        ASSERT_TRUE(host.waitForStarted());
+        const auto hostRuns = [&] {
+            for (const auto &[path, id] : HostActivation::runningPrograms())
+                if (path == program)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(waitUntil(hostRuns, 10000)) << "the launch watcher to see the host";
+
+        const QString reply = AppleEventsController::sharedController().handleAppleEvent(
+            QStringLiteral("VTPX"), QStringLiteral("****"),
+            QStringLiteral("<cmd>fontRequest</cmd>\n<targetApp>8BIM</targetApp>\n<targetClass>TPS9</targetClass>\n"
+                           "<targetPid>%1</targetPid>\n<font>\n<psName>TypariumSans-Bold</psName>\n</font>\n")
+                .arg(host.processId()));
+        EXPECT_TRUE(reply.contains(QStringLiteral("<count>1</count>"))) << reply.toStdString();
+        waitForEngine();
+        ASSERT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }))
+            << "the requested server face to be listed";
+        // Server fonts get no request set of their own.
+        EXPECT_TRUE(HostActivation::requestSets(true).isEmpty());
+
+        host.kill();
+        host.waitForFinished();
+        EXPECT_TRUE(waitUntil([] { return !fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }, 10000))
+            << "the server face to leave with its host";
+        EXPECT_FALSE(session->controller()->containerController().containerWithID(901)->isActive());
+
+        // The host's entry was emptied: the user's own activation outlives the next run of it.
+        const QModelIndex display = rowTitled(sources, QStringLiteral("Display"));
+        frame->activateWindow();
+        click(sources, display);
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        const auto box = [&] { return fontRow(list, QStringLiteral("Typarium Sans"), QStringLiteral("status")); };
+        ASSERT_TRUE(waitUntil([&] { return box().isValid(); }));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(box()).center());
+        waitForEngine();
+        ASSERT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));
+        QProcess again;
+        again.start(program, {QStringLiteral("60")});
+        ASSERT_TRUE(again.waitForStarted());
+        ASSERT_TRUE(waitUntil(hostRuns, 10000)) << "the launch watcher to see the host again";
+        again.kill();
+        again.waitForFinished();
+        ASSERT_TRUE(waitUntil([&] { return !hostRuns(); }, 10000)) << "the launch watcher to see the host end";
+        waitForEngine();
+        EXPECT_TRUE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
+        QFile::remove(program);
     });
 }
 

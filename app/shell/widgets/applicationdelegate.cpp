@@ -106,6 +106,7 @@ ApplicationDelegate::~ApplicationDelegate()
     if (m_claimed)
         FontController::sharedController().setSourceListRoot(nullptr);
     HostActivation::setFixedItemProvider({});
+    HostActivation::setServerRequestTables({});
     if (m_loader)
         m_loader->join();
     m_activationAlert.reset();
@@ -441,6 +442,14 @@ void ApplicationDelegate::loadControllers()
         default: return nullptr;
         }
     });
+    // With server containers only, the request is kept in the tables and the tree is left alone.
+    HostActivation::setServerRequestTables(
+        {[sources = m_sources.get()](const QString &path, const FontContainerList &containers, bool fromPlugin) {
+             sources->addFontRequestForPath(path, containers, fromPlugin);
+         },
+         [sources = m_sources.get()](const QString &path, bool fromPlugin) {
+             return sources->takeServerContainersForApplication(path, fromPlugin);
+         }});
     m_mainWindow = std::make_unique<MainWindowFrame>(m_sources.get(), m_library.get());
     m_busyIcon = std::make_unique<BusyStatusIcon>(AppController::sharedController());
     m_mainWindow->restoreSourceSelection();
