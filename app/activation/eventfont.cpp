@@ -125,9 +125,7 @@ FontList EventFont::matchingFonts() const
         const FontController &engine = FontController::sharedController();
         candidates = engine.fontsWithPsName(m_psName);
         // Then the faces of that name on the font servers, once their files are here.
-        for (const FontPtr &font : engine.serverFonts())
-            if (font->psName() == m_psName && !font->isNotDownloadedFromServer())
-                candidates.append(font);
+        candidates += engine.downloadedServerFontsWithPsName(m_psName);
     } else if (!m_familyName.isEmpty())
         candidates = DBController::sharedController().fontsWithFamilyName(m_familyName);
 

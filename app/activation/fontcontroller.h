@@ -125,6 +125,8 @@ public:
     qsizetype numberOfFonts() const;
     qsizetype numberOfContainers() const override;
     FontList serverFonts() const;
+    // The downloaded server faces of this PostScript name, found without copying the set.
+    FontList downloadedServerFontsWithPsName(const QString &psName) const;
     FontContainerList systemFonts() const override;
     FontContainerList lastImportedFonts() const override;
     FontContainerList nimbrelContainers() const override;
