@@ -4,6 +4,7 @@
 #include "additions/deferredrelease.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
+#include "additions/parallelparts.h"
 #include "library/dbcontroller.h"
 #include "sets/smartgroupcontroller.h"
 #include "additions/userdefaults.h"
@@ -23,6 +24,8 @@ const QString kHideBroken = QStringLiteral("hideBrokenFontsInLibraryOutlineView"
 constexpr quint8 kRowFlagsKnown = 1;
 constexpr quint8 kRowSwitchable = 2;
 constexpr quint8 kRowWithoutChildren = 4;
+// Rows from which the first layout's flags are worked out side by side.
+constexpr qsizetype kRowFlagsInParts = 20000;
 
 } // namespace
 
@@ -416,14 +419,20 @@ quint8 LibraryController::rowFlagBits(int top) const
     if (known & kRowFlagsKnown)
         return known;
     const FontBaseContainer &row = *m_rows.at(top);
+    const quint8 bits = workOutRowFlags(row);
+    // A server's row answers by its connection's state, which may change any time.
+    if (!row.isOnServer())
+        known = bits;
+    return bits;
+}
+
+quint8 LibraryController::workOutRowFlags(const FontBaseContainer &row) const
+{
     quint8 bits = kRowFlagsKnown;
     if (row.canActivateOrDeactivateContainedFonts(false))
         bits |= kRowSwitchable;
     if (!rowShowsChildren(row) || row.countWithoutBrokenFonts(hideBroken()) == 0)
         bits |= kRowWithoutChildren;
-    // A server's row answers by its connection's state, which may change any time.
-    if (!row.isOnServer())
-        known = bits;
     return bits;
 }
 
@@ -448,6 +457,21 @@ void LibraryController::makeRowFlags() const
     m_rowFlags.resetStamp = m_resetStamp;
     m_rowFlags.epoch = m_rowFlagEpoch;
     m_rowFlags.hideBroken = hideBroken();
+    // The first layout of a long list asks every row, whose objects lie all over the heap: the
+    // files on this computer are answered side by side first, each part its own rows (the
+    // main thread waits meanwhile, the only one that asks without the files). A server's row
+    // and a grouping row are left to be asked.
+    if (m_rows.size() < kRowFlagsInParts)
+        return;
+    const size_t parts = partsForCores(8);
+    const size_t rows = size_t(m_rows.size());
+    runInParts(parts, [&](size_t part) {
+        for (size_t r = rows * part / parts, end = rows * (part + 1) / parts; r < end; ++r) {
+            const FontBaseContainer *row = m_rows.at(qsizetype(r)).get();
+            if (row && row->type() == FontObjectTypeContainer && !row->isOnServer())
+                m_rowFlags.bytes[r] = workOutRowFlags(*row);
+        }
+    });
 }
 
 bool LibraryController::setData(const QModelIndex &index, const QVariant &value, int role)

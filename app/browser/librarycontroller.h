@@ -525,6 +525,8 @@ private:
     bool tallyIsCurrent() const;
     // The tally of the rows shown, made when first asked after a reset.
     const SelectionTally &rowsTally() const;
+    // The rows' selection holds no row and no face (the gathered lists aside).
+    bool selectionIsEmpty() const;
     // The selection as the tally reads it: each selected top-level row, and each selected face
     // whose row is not selected, in the selection's order; false when a visit stopped it.
     bool walkSelectionInTally(const std::function<bool(int)> &row, const std::function<bool(int, int)> &face) const;
@@ -587,6 +589,7 @@ private:
     bool rowFlagsHold(const RowFlagBytes &flags, quint64 resetStamp) const;
     // The kept flag bits of a top-level row, made when first asked.
     quint8 rowFlagBits(int top) const;
+    quint8 workOutRowFlags(const FontBaseContainer &row) const;
     void makeRowFlags() const;
     BuiltCounts m_familyRowsCounts; // of the family rows of every face
     // The flag bytes of m_familyRowsKept, when made for them.

@@ -1024,6 +1024,10 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
     const bool knownCanActivate = answered && m_wholeListFiles->canActivate;
     if (!answered)
         m_wholeListFiles.reset();
+    // Nothing selected (as at the start): no file to look at, and no tally of a whole library
+    // to make for it before the window shows.
+    if (!m_selectionCollected && selectionIsEmpty())
+        return {};
     // The carried answer, or the whole list's answer kept for the rows that follow.
     const auto settle = [&](SelectedFilesState &state) {
         if (answered) {
@@ -1227,6 +1231,11 @@ bool LibraryController::wholeListIsTheSource() const
 {
     // As search() keeps a whole selection: every file of the source, no search or rules.
     return !m_rowsFiltered && m_sourceType != SourceItemTypeSmartSet && selectionIsTheWholeList();
+}
+
+bool LibraryController::selectionIsEmpty() const
+{
+    return m_selectionInRuns ? m_topRuns.empty() && m_faceRuns.empty() : m_selection.isEmpty();
 }
 
 bool LibraryController::selectionIsTheWholeList() const
