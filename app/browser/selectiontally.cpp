@@ -8,6 +8,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <limits>
 
@@ -94,9 +95,19 @@ void SelectionTally::clear()
         kept = Kept{};
 }
 
+namespace {
+std::atomic<quint64> tablesMade{0};
+}
+
+quint64 SelectionTally::madeCount()
+{
+    return tablesMade.load(std::memory_order_relaxed);
+}
+
 void SelectionTally::make(const QList<FontBaseContainerPtr> &rows,
                           const std::function<const FontList &(const FontBaseContainer &)> &faces)
 {
+    tablesMade.fetch_add(1, std::memory_order_relaxed);
     clear();
     qsizetype total = 0;
     for (const FontBaseContainerPtr &row : rows)

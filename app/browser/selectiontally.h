@@ -29,6 +29,8 @@ public:
               const std::function<const FontList &(const FontBaseContainer &)> &faces);
     void clear();
     bool isMade() const { return m_made; }
+    // How many tables this process has made: each is a walk of every row and face.
+    static quint64 madeCount();
 
     // A selection as the faces of the table it stands for: runs [first, end) in the table's
     // order, apart. A selected top-level row stands for its faces; a selected face counts
