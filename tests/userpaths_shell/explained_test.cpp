@@ -5,6 +5,7 @@
 #include "shellpaths.h"
 #include "testenv.h"
 
+#include "browser/selectiontally.h"
 #include "browser/widgets/toolbar.h"
 #include "inspect/informationrow.h"
 #include "inspect/quickpreview.h"
@@ -231,6 +232,38 @@ TEST(UserPathsShell, TheCommandsAndTheStatusLineFollowWhatTheWindowShows)
         ASSERT_TRUE(waitUntil([&] { return !libraryShows(frame, QStringLiteral("Typarium Sans")); }));
         EXPECT_TRUE(waitUntil([&] { return !toolbar->itemAction(QStringLiteral("information"))->isEnabled(); }));
         EXPECT_FALSE(frame->actionWithTag(103)->isEnabled()) << "Font > Information";
+    });
+}
+
+// A start into a library with nothing selected in its list: the commands on the selected
+// files are off, and no table of the rows was made to learn it (a walk of every row and face
+// before the window shows); a click on a row turns them on.
+TEST(UserPathsShell, AStartWithNothingSelectedHasTheFileCommandsOff)
+{
+    const QString fonts = QDir::homePath() + QStringLiteral("/Fonts");
+    copyInto(fonts, "TypariumSans-Bold.otf");
+    copyInto(fonts, "TypariumTest-Regular.ttf");
+    runApplication({fonts}, [&](ApplicationDelegate &) { waitForImports(); });
+    const quint64 tablesBefore = SelectionTally::madeCount();
+    runApplication({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(SelectionTally::madeCount(), tablesBefore);
+        ASSERT_NO_FATAL_FAILURE(showFonts(frame, QStringLiteral("Typarium Sans")));
+        QTreeView *list = frame->fontView();
+        ASSERT_TRUE(list->selectionModel()->selectedRows().isEmpty());
+        MainToolbar *toolbar = frame->mainToolbar();
+        const QStringList items{QStringLiteral("activate"), QStringLiteral("revealInFinder")};
+        const auto enabledItems = [&] {
+            QStringList enabled;
+            for (const QString &item : items)
+                if (QAction *action = toolbar->itemAction(item); action && action->isEnabled())
+                    enabled.append(item);
+            return enabled;
+        };
+        EXPECT_TRUE(enabledItems().isEmpty()) << enabledItems().join(u' ').toStdString();
+        click(list, cellOf(list, QStringLiteral("Typarium Sans"), "main"));
+        EXPECT_TRUE(waitUntil([&] { return enabledItems() == items; })) << enabledItems().join(u' ').toStdString();
     });
 }
 
