@@ -12,7 +12,9 @@
 #include "library/dbcontroller.h"
 #include "shell/documentopener.h"
 #include "platform/paths.h"
+#include "sets/smartsetrefreshhold.h"
 #include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/tpxapplication.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QFileDialog>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -257,5 +260,33 @@ TEST(UserPathsStart, AbsentFontFoldersTakeTheirDefaultsAtStart)
     runApplication([&](ApplicationDelegate &) {
         EXPECT_EQ(defaults.stringForKey(QStringLiteral("fontFolderLocation")).toStdString(), chosen.toStdString());
         EXPECT_TRUE(QFileInfo(chosen).isDir());
+    });
+}
+
+// The start draws its window before it evaluates the smart sets it does not show: while the
+// main window has not painted they stay held, however long that takes, and once it has they
+// are let go.
+TEST(UserPathsStart, SmartSetsNotShownWaitForTheFirstFrame)
+{
+    runApplication([](ApplicationDelegate &) {}); // a library to start into
+    // Keeps the main window from painting until told.
+    struct PaintGate : QObject {
+        bool closed = true;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            return closed && event->type() == QEvent::Paint && watched->inherits("MainWindowFrame");
+        }
+    } gate;
+    qApp->installEventFilter(&gate);
+    const auto remove = qScopeGuard([&] { qApp->removeEventFilter(&gate); });
+    runApplication([&](ApplicationDelegate &delegate) {
+        ASSERT_TRUE(delegate.mainWindow());
+        ASSERT_TRUE(delegate.mainWindow()->isVisible());
+        // Zero timers and posted events have run meanwhile.
+        QTest::qWait(100);
+        EXPECT_TRUE(SmartSetRefreshHold::isHeld());
+        gate.closed = false;
+        delegate.mainWindow()->update();
+        EXPECT_TRUE(waitUntil([] { return !SmartSetRefreshHold::isHeld(); })) << "the smart sets let go";
     });
 }

@@ -656,7 +656,6 @@ void ApplicationDelegate::finishStartup()
     m_mainWindow->validateAll();
     marker(QStringLiteral("ready"));
     marker(QStringLiteral("list %1 faces").arg(m_mainWindow->libraryController()->numberOfFonts()));
-    QTimer::singleShot(0, this, [] { SmartSetRefreshHold::release(); });
     if (m_attachWebPreview) {
         const std::function<void(const QString &)> showPage =
             m_attachWebPreview(*m_mainWindow, m_sources.get());
@@ -689,9 +688,11 @@ void ApplicationDelegate::finishStartup()
         if (m_mainWindow && !m_quitting)
             m_mainWindow->bringForward();
     });
-    // Other font managers are looked for, and a new library's character names written, once
-    // the window is on the screen: a zero timer would run before its first frame.
+    // Other font managers are looked for, a new library's character names written and the
+    // smart sets other than the one shown evaluated, once the window is on the screen: a zero
+    // timer would run before its first frame.
     new FirstFrameWatch(m_mainWindow.get(), [self = QPointer<ApplicationDelegate>(this)] {
+        SmartSetRefreshHold::release();
         if (!self)
             return;
         self->watchOtherFontManagers();
