@@ -80,6 +80,16 @@ QString tooltipOver(QTreeView *list, const QModelIndex &cell)
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
+// Those of the toolbar's items that are on.
+QStringList enabledToolbarItems(MainToolbar *toolbar, const QStringList &items)
+{
+    QStringList enabled;
+    for (const QString &item : items)
+        if (QAction *action = toolbar->itemAction(item); action && action->isEnabled())
+            enabled.append(item);
+    return enabled;
+}
+
 // The library's Fonts item shown in the front window, once it lists the font.
 void showFonts(MainWindowFrame *frame, const QString &font)
 {
@@ -202,13 +212,7 @@ TEST(UserPathsShell, TheCommandsAndTheStatusLineFollowWhatTheWindowShows)
         MainToolbar *toolbar = frame->mainToolbar();
         const QStringList items{QStringLiteral("activate"), QStringLiteral("information"), QStringLiteral("slideshow"),
                                 QStringLiteral("revealInFinder")};
-        const auto enabledItems = [&] {
-            QStringList enabled;
-            for (const QString &item : items)
-                if (QAction *action = toolbar->itemAction(item); action && action->isEnabled())
-                    enabled.append(item);
-            return enabled;
-        };
+        const auto enabledItems = [&] { return enabledToolbarItems(toolbar, items); };
         auto *status = frame->statusBar()->findChild<StatusLine *>(QStringLiteral("statusText"));
         ASSERT_TRUE(status);
         ASSERT_TRUE(waitUntil([&] { return enabledItems() == items; })) << enabledItems().join(u' ').toStdString();
@@ -254,13 +258,7 @@ TEST(UserPathsShell, AStartWithNothingSelectedHasTheFileCommandsOff)
         ASSERT_TRUE(list->selectionModel()->selectedRows().isEmpty());
         MainToolbar *toolbar = frame->mainToolbar();
         const QStringList items{QStringLiteral("activate"), QStringLiteral("revealInFinder")};
-        const auto enabledItems = [&] {
-            QStringList enabled;
-            for (const QString &item : items)
-                if (QAction *action = toolbar->itemAction(item); action && action->isEnabled())
-                    enabled.append(item);
-            return enabled;
-        };
+        const auto enabledItems = [&] { return enabledToolbarItems(toolbar, items); };
         EXPECT_TRUE(enabledItems().isEmpty()) << enabledItems().join(u' ').toStdString();
         click(list, cellOf(list, QStringLiteral("Typarium Sans"), "main"));
         EXPECT_TRUE(waitUntil([&] { return enabledItems() == items; })) << enabledItems().join(u' ').toStdString();
