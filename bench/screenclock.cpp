@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPaintEvent>
 #include <QGuiApplication>
 #include <QThread>
 #include <QWidget>
@@ -194,11 +195,21 @@ bool FrameClock::eventFilter(QObject *watched, QEvent *event)
         // An unnamed label or button by the start of its text.
         if (name.isEmpty() && watched->isWidgetType())
             name = watched->property("text").toString().left(24).simplified();
-        m_wakers += QStringLiteral("%1 %2%3%4 %5\n")
+        // A paint says how much it draws: the region's bounds and rectangles.
+        QString painted;
+        if (event->type() == QEvent::Paint) {
+            const QRegion &region = static_cast<QPaintEvent *>(event)->region();
+            const QRect bounds = region.boundingRect();
+            painted = QStringLiteral(" %1x%2+%3+%4 in %5")
+                          .arg(bounds.width()).arg(bounds.height()).arg(bounds.x()).arg(bounds.y())
+                          .arg(region.rectCount());
+        }
+        m_wakers += QStringLiteral("%1 %2%3%4 %5%6\n")
                         .arg((now() - m_start) * 1e3, 7, 'f', 2)
                         .arg(QString::fromLatin1(watched->metaObject()->className()))
                         .arg(name.isEmpty() ? QString() : QStringLiteral("/"), name)
-                        .arg(int(event->type()));
+                        .arg(int(event->type()))
+                        .arg(painted);
     }
     if (m_timing && !m_painted && event->type() == QEvent::Paint && watched->isWidgetType() && m_shows
         && m_shows(static_cast<QWidget *>(watched)))

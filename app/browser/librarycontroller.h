@@ -195,6 +195,9 @@ public:
     // and asks for more as it comes to them: each call gives up to `most` faces after those
     // given before, and none once the selection has changed.
     std::function<FontList(qsizetype most)> selectedFacesInParts() const;
+    // Whether the selection holds more than `most` faces, as forEachSelectedFace counts them;
+    // a selection in runs over the rows' tally, when counted already, without visiting a face.
+    bool moreFacesSelectedThan(qsizetype most) const;
     // Every row is selected and no damaged face is left out of the rows: the selection's
     // faces, files and families are the list's own counts.
     bool selectionIsTheWholeList() const;

@@ -35,6 +35,20 @@ SelectionTally::Counts LibraryController::selectionCounts(bool withoutBroken) co
     return count.result();
 }
 
+bool LibraryController::moreFacesSelectedThan(qsizetype most) const
+{
+    // The spans stand for the faces the walk visits, each once: a run of rows is its faces.
+    if (!m_selectionCollected && m_selectionInRuns && tallyIsCurrent()) {
+        qsizetype faces = 0;
+        for (const SelectionTally::Span &span : selectionSpans(m_tally->tally))
+            faces += qsizetype(span.end - span.first);
+        return faces > most;
+    }
+    qsizetype faces = 0;
+    forEachSelectedFace([&faces, most](const Font &) { return ++faces <= most; });
+    return faces > most;
+}
+
 bool LibraryController::tallyIsCurrent() const
 {
     return m_tally && m_tally->resetStamp == m_resetStamp && m_tally->hideBroken == hideBroken();

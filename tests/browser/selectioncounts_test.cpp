@@ -49,6 +49,11 @@ void expectCountsAsTheWalk(const LibraryController &list, bool paneHides)
     ASSERT_TRUE(counted) << counts.fonts << " fonts, " << counts.files << " files, " << counts.families
                          << " families";
     EXPECT_EQ(texts(*counted), texts(walked));
+    // The preview's question, whether there are more than so many, as the walk answers it.
+    qsizetype faces = 0;
+    list.forEachSelectedFace([&faces](const Font &) { return ++faces, true; });
+    for (const qsizetype most : {qsizetype(0), faces - 1, faces, faces + 1})
+        EXPECT_EQ(list.moreFacesSelectedThan(most), faces > most) << most << " of " << faces << " faces";
 }
 
 // 40 copies of the imported rows: copied faces take one of 30 families or their file's (every

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QSignalSpy>
 #include <QTest>
@@ -694,4 +695,105 @@ TEST(SourceListViewTest, RenameSurvivesARebuild)
     EXPECT_EQ(editor->text(), QStringLiteral("Betamax"));
     EXPECT_EQ(editor->cursorPosition(), 4);
     EXPECT_EQ(view.currentIndex().data().toString(), QStringLiteral("Beta"));
+}
+
+namespace {
+
+// The places the view answers while its current row changes, as Qt's tree view asks them.
+class PlacesAskedList : public SpecialOutlineView
+{
+public:
+    QRect visualRect(const QModelIndex &index) const override
+    {
+        const QRect rect = SpecialOutlineView::visualRect(index);
+        asked.append({index, rect});
+        return rect;
+    }
+    mutable QList<std::pair<QPersistentModelIndex, QRect>> asked;
+};
+
+// 400 rows, every seventh with three faces.
+void fillRowsWithFaces(QStandardItemModel &model)
+{
+    model.setColumnCount(2);
+    for (int row = 0; row < 400; ++row) {
+        QList<QStandardItem *> items{new QStandardItem(QStringLiteral("Row %1").arg(row)), new QStandardItem(QStringLiteral("x"))};
+        if (row % 7 == 0)
+            for (int face = 0; face < 3; ++face)
+                items.first()->appendRow({new QStandardItem(QStringLiteral("Face %1").arg(face)), new QStandardItem()});
+        model.appendRow(items);
+    }
+}
+
+} // namespace
+
+TEST(LibraryListPlacesTest, ARowIsShownAsItsPlaceSaysAndAFarCurrentRowIsNotLookedUp)
+{
+    QStandardItemModel model;
+    fillRowsWithFaces(model);
+    PlacesAskedList view;
+    view.setModel(&model);
+    view.resize(300, 260);
+    view.show();
+    for (int row = 0; row < 400; row += 21)
+        view.expand(model.index(row, 0));
+    QCoreApplication::processEvents();
+    const auto expectEveryRowAsItsPlace = [&](const char *where) {
+        QCoreApplication::processEvents();
+        const QRect area = view.viewport()->rect();
+        int shown = 0;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex top = model.index(row, 1);
+            QModelIndexList rows{top};
+            for (int face = 0; face < model.rowCount(top.siblingAtColumn(0)); ++face)
+                rows.append(model.index(face, 0, top.siblingAtColumn(0)));
+            for (const QModelIndex &index : rows) {
+                // The row's lines, whichever column the cell is in.
+                const QRect rect = view.QTreeView::visualRect(index);
+                const bool placed = rect.isValid() && rect.bottom() >= area.top() && rect.top() <= area.bottom();
+                shown += placed;
+                EXPECT_EQ(view.rowIsShown(index), std::optional<bool>(placed))
+                    << where << ": row " << row << (index.parent().isValid() ? " face " : " ") << index.row();
+            }
+        }
+        EXPECT_GT(shown, 5) << where;
+    };
+    expectEveryRowAsItsPlace("the top");
+    view.scrollTo(model.index(200, 0), QAbstractItemView::PositionAtCenter);
+    expectEveryRowAsItsPlace("the middle");
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 7);
+    expectEveryRowAsItsPlace("the middle, a row partly shown");
+    view.header()->resizeSection(0, 600);
+    view.horizontalScrollBar()->setValue(150);
+    expectEveryRowAsItsPlace("scrolled sideways");
+    view.scrollToBottom();
+    expectEveryRowAsItsPlace("the bottom");
+    view.setUniformRowHeights(false);
+    EXPECT_EQ(view.rowIsShown(model.index(399, 0)), std::nullopt) << "rows of their own heights";
+    view.setUniformRowHeights(true);
+
+    // From the first row to one shown far below: the first row is off the screen, its place
+    // is not looked up; the new current row's is Qt's.
+    view.setCurrentIndex(model.index(0, 0));
+    view.scrollTo(model.index(300, 0), QAbstractItemView::PositionAtCenter);
+    QCoreApplication::processEvents();
+    view.asked.clear();
+    // As a Ctrl+click moves it, the selection left to the click.
+    view.selectionModel()->setCurrentIndex(model.index(300, 0), QItemSelectionModel::NoUpdate);
+    const QRect area = view.viewport()->rect();
+    bool askedOld = false, askedNew = false;
+    for (const auto &[index, rect] : std::as_const(view.asked)) {
+        if (index.row() == 0 && !index.parent().isValid()) {
+            askedOld = true;
+            EXPECT_TRUE(rect.isNull()) << "the old current row's place was looked up";
+        } else if (index == model.index(300, 0)) {
+            askedNew = true;
+            EXPECT_EQ(rect, view.QTreeView::visualRect(index));
+            EXPECT_TRUE(area.intersects(rect));
+        }
+    }
+    EXPECT_TRUE(askedOld && askedNew);
+    // Outside the change every place is Qt's.
+    EXPECT_EQ(view.visualRect(model.index(0, 0)), view.QTreeView::visualRect(model.index(0, 0)));
 }

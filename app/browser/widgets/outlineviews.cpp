@@ -186,9 +186,39 @@ QRect SpecialOutlineView::visualRect(const QModelIndex &index) const
     for (const KnownPlace &place : m_currentPlaces)
         if (place.index == index)
             return place.rect;
-    const QRect rect = QTreeView::visualRect(index);
+    // The old current row far off the screen (Ctrl+A kept it at the top) is asked only for
+    // its repaint, which misses the viewport: no place, no search for it.
+    const QRect rect = rowIsShown(index).value_or(true) ? QTreeView::visualRect(index) : QRect();
     m_currentPlaces.push_back({index, rect});
     return rect;
+}
+
+std::optional<bool> SpecialOutlineView::rowIsShown(const QModelIndex &index) const
+{
+    // Rows as tall as the first are found at a line by arithmetic; the first two changes of
+    // row down the viewport give the rows' height, then one line a row is looked at.
+    if (!uniformRowHeights() || !index.isValid() || index.model() != model() || header()->logicalIndexAt(0) < 0)
+        return std::nullopt;
+    const QModelIndex row = index.siblingAtColumn(0);
+    const int height = viewport()->height();
+    QModelIndex above;
+    int secondStart = -1;
+    int step = 1;
+    for (int y = 0; y < height; y += step) {
+        const QModelIndex at = indexAt(QPoint(0, y)).siblingAtColumn(0);
+        if (!at.isValid())
+            return false; // below the last row
+        if (at == row)
+            return true;
+        if (at == above)
+            continue;
+        if (above.isValid() && secondStart < 0)
+            secondStart = y;
+        else if (secondStart >= 0 && step == 1)
+            step = y - secondStart;
+        above = at;
+    }
+    return false;
 }
 
 void SpecialOutlineView::currentChanged(const QModelIndex &current, const QModelIndex &previous)

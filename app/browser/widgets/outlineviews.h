@@ -107,6 +107,9 @@ public:
     ExtendedCell *mainCell() const { return m_mainCell; }
 
     QRect visualRect(const QModelIndex &index) const override;
+    // Whether the viewport shows `index`'s row, found from the rows at its lines without
+    // looking up any row's place; none where rows may differ in height.
+    std::optional<bool> rowIsShown(const QModelIndex &index) const;
 
 protected:
     void updateGeometries() override;
@@ -154,7 +157,8 @@ private:
     PrefetchedPages m_prefetched;
     // While the current row changes, the places of the old and the new current index: a
     // tree view looks each up again for the row-wide focus, a search of the rows from the
-    // last one found, which between two rows far apart is a walk of every row between.
+    // last one found, which between two rows far apart is a walk of every row between. A
+    // row the viewport does not show has no place to repaint and is not looked up.
     struct KnownPlace {
         QModelIndex index;
         QRect rect;

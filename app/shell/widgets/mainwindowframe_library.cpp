@@ -230,9 +230,7 @@ void MainWindowFrame::refreshPreviewFonts()
     // A few faces are compared with those shown (an unchanged list keeps its place); many
     // are taken a part at a time as the table comes to them.
     constexpr int kFacesComparedWhole = 1000;
-    int faces = 0;
-    m_library->forEachSelectedFace([&faces](const Font &) { return ++faces <= kFacesComparedWhole; });
-    if (faces <= kFacesComparedWhole)
+    if (!m_library->moreFacesSelectedThan(kFacesComparedWhole))
         m_previewModel->setupDataForFonts(m_library->selectedFonts());
     else
         m_previewModel->setupDataForFaceParts(m_library->selectedFacesInParts());
