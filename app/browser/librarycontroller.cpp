@@ -654,7 +654,9 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
         dropParkedRows();
     }
     invalidateIndex();
+    m_rowsFollow = true;
     endResetModel();
+    m_rowsFollow = false;
 
     search();
     // The texts of the first keystroke, folded beside once this change is on the screen.

@@ -88,6 +88,8 @@ public:
     // Changes with every change of the rows but a new search text, and with activations:
     // what the source's files and their states are, as far as the list knows.
     quint64 contentsGeneration() const { return m_contentsGeneration; }
+    // A new source's reset, whose rows come with the search's reset that follows at once.
+    bool rowsFollowInNextReset() const { return m_rowsFollow; }
     int sourceType() const { return m_sourceType; }
     FontBaseContainerPtr rowAt(const QModelIndex &index) const;
     FontPtr faceAt(const QModelIndex &index) const;
@@ -372,6 +374,7 @@ private:
     bool m_narrowSearch = false;
     // A new search text's reset leaves the source's contents as they were.
     bool m_searchingText = false;
+    bool m_rowsFollow = false;
     quint64 m_contentsGeneration = 1;
     // What the files of the whole unfiltered list allow, as the walk of them just before a
     // regrouping found: the same files in the new rows allow the same, told to the checks of

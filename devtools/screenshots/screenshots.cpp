@@ -284,6 +284,15 @@ void saveInspectionWindows(MainWindowFrame *frame, const QString &output)
         pane.showInfoForItems(fonts);
         save(&pane, output, QStringLiteral("informationpane-multiple"));
     }
+    {
+        // Several faces, then one fewer: the counts in the titles and the names change in place.
+        const FontList all = FontController::sharedController().allFonts();
+        if (all.size() > 3) {
+            pane.showInfoForItems(all.mid(0, 4));
+            pane.showInfoForItems(all.mid(0, 3));
+            save(&pane, output, QStringLiteral("informationpane-fewer"));
+        }
+    }
     // A damaged face says why; a face whose file is gone also offers to look for it (its file
     // answered missing as the list would answer it).
     for (const FontPtr &font : FontController::sharedController().allFonts())

@@ -3,6 +3,7 @@
 #include "infoheadersight.h"
 #include "printpreviewsight.h"
 #include "userpaths.h"
+#include "waituntil.h"
 
 #include "additions/coloradditions.h"
 #include "additions/widgets/menuadditions.h"
@@ -10,6 +11,8 @@
 #include "inspect/infoheader.h"
 #include "inspect/widgets/informationpane.h"
 #include "inspect/widgets/informationpanel.h"
+#include "additions/widgets/labelcolorpicker.h"
+#include "additions/userdefaults.h"
 #include "inspect/widgets/smallinfotopview.h"
 #include "print/widgets/pageselector.h"
 #include "print/widgets/printwindow.h"
@@ -26,8 +29,10 @@
 #include <QFontMetricsF>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QScrollArea>
@@ -480,6 +485,133 @@ TEST(Panes, ANewFacesValuesAreDrawnOnce)
         }
     }
     EXPECT_GT(changed, 0) << "no value changed between the faces";
+    if (!paneWasShown)
+        QTest::mouseClick(infoButton, Qt::LeftButton);
+}
+
+namespace {
+
+// The pane's shown page as a user reads it: the header, then each row's title and value from
+// the top; the message instead when no rows show.
+QStringList paneLines(InformationPane &pane)
+{
+    QStringList lines{pane.header()->text()};
+    if (!pane.messageField()->isHidden())
+        return lines << pane.messageField()->text();
+    QWidget *page = nullptr;
+    for (QWidget *child : pane.panel()->widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!child->isHidden())
+            page = page ? nullptr : child; // exactly one page shows
+    if (!page || !page->layout())
+        return lines << QStringLiteral("(no single page shown)");
+    QLayout *grid = page->layout();
+    for (int i = 0; i + 1 < grid->count(); i += 2) {
+        const auto *title = qobject_cast<QLabel *>(grid->itemAt(i)->widget());
+        QWidget *value = grid->itemAt(i + 1)->widget();
+        QString text = QStringLiteral("(other)");
+        if (const auto *label = qobject_cast<QLabel *>(value))
+            text = label->text();
+        else if (const auto *edit = qobject_cast<QPlainTextEdit *>(value))
+            text = QStringLiteral("comment ") + edit->toPlainText();
+        else if (const auto *picker = qobject_cast<LabelColorSelectionView *>(value))
+            text = QStringLiteral("label %1").arg(picker->selectedLabelColorID());
+        else if (const auto *stars = qobject_cast<RatingStarsControl *>(value))
+            text = QStringLiteral("rating %1").arg(stars->rating());
+        lines << (title ? title->text() : QStringLiteral("(no title)")) + QStringLiteral(": ") + text;
+    }
+    return lines;
+}
+
+} // namespace
+
+// Set, selection of several faces, one face, the library and the system's folder, and back: each
+// time the pane shows exactly what a pane made afresh for it shows, and where the rows stay
+// of the same kinds (a count in the titles changing, another source of the same rows) their
+// controls take the new texts in place instead of being made and laid out again.
+TEST(Panes, ThePaneTellsEachSourceAndSelectionAsAFreshPaneWould)
+{
+    showMainWindow();
+    auto *infoButton = find<QToolButton>(QStringLiteral("toggleInformationButton"));
+    ASSERT_TRUE(infoButton);
+    const bool paneWasShown = infoButton->isChecked();
+    if (!paneWasShown)
+        QTest::mouseClick(infoButton, Qt::LeftButton);
+    InformationPane &pane = *frame().informationPane();
+    auto *library = qobject_cast<LibraryController *>(fontList()->model());
+    ASSERT_TRUE(library && pane.isVisible());
+
+    const auto valueWidgets = [&pane] {
+        QList<QWidget *> values;
+        for (const InformationRow &row : pane.panel()->rows())
+            values << pane.panel()->valueWidget(row.title());
+        return values;
+    };
+    // The oracle: a pane of its own told the same as the window tells its pane.
+    const auto expectAsFresh = [&](const std::string &step) {
+        QTest::qWait(50);
+        InformationPane fresh(UserDefaults::standardUserDefaults());
+        int faces = 0;
+        library->forEachSelectedFace([&faces](const Font &) { return ++faces < 2; });
+        if (faces >= 2)
+            fresh.showInfoForSelection([library](const std::function<bool(const Font &)> &visit) {
+                return library->forEachSelectedFace(visit);
+            });
+        else if (const FontList selected = library->selectedFonts(); !selected.isEmpty())
+            fresh.showInfoForItems(selected);
+        else
+            fresh.showInfoForSourceItem(sources().selectedSet());
+        EXPECT_EQ(paneLines(pane).join(QLatin1Char('\n')).toStdString(),
+                  paneLines(fresh).join(QLatin1Char('\n')).toStdString())
+            << step;
+    };
+    const auto showSourceWithNothingSelected = [&](const QString &title) {
+        clickSource(title);
+        ASSERT_TRUE(waitUntil([&] { return sources().selectedSet() && sources().selectedSet()->title() == title; }, 10000))
+            << title.toStdString();
+        QTest::qWait(200); // the list settles on the source's remembered selection first
+        fontList()->clearSelection();
+        ASSERT_TRUE(waitUntil([&] { return pane.header()->text() == title; }, 10000))
+            << "the header reads " << pane.header()->text().toStdString() << ", not " << title.toStdString();
+    };
+
+    showSourceWithNothingSelected(QStringLiteral("Test Fonts"));
+    expectAsFresh("the set, nothing selected");
+    selectEveryFontOfTheTestSet();
+    QAbstractItemModel *fonts = fontList()->model();
+    ASSERT_GE(fonts->rowCount(), 3);
+    expectAsFresh("every font of the set");
+    const QStringList everyFont = paneLines(pane);
+    const QList<QWidget *> selectionControls = valueWidgets();
+
+    const int names = columnOf(fontList(), QStringLiteral("main"));
+    const QPoint firstRow = centreOf(fontList(), fonts->index(0, names));
+    QTest::qWait(400); // no double click
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, Qt::ControlModifier, firstRow);
+    expectAsFresh("the first row taken out by Ctrl+click");
+    EXPECT_NE(paneLines(pane).join(QLatin1Char('\n')).toStdString(), everyFont.join(QLatin1Char('\n')).toStdString())
+        << "the counts did not change";
+    EXPECT_EQ(valueWidgets(), selectionControls) << "the counts' rows were made again";
+    QTest::qWait(400);
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, Qt::ControlModifier, firstRow);
+    expectAsFresh("the first row back by Ctrl+click");
+    EXPECT_EQ(paneLines(pane).join(QLatin1Char('\n')).toStdString(), everyFont.join(QLatin1Char('\n')).toStdString());
+
+    QTest::qWait(400);
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(1, names)));
+    expectAsFresh("one row clicked");
+    QTest::keyClick(fontList(), Qt::Key_A, Qt::ControlModifier);
+    expectAsFresh("Select All after one row");
+    EXPECT_EQ(paneLines(pane).join(QLatin1Char('\n')).toStdString(), everyFont.join(QLatin1Char('\n')).toStdString());
+
+    showSourceWithNothingSelected(QStringLiteral("Fonts"));
+    expectAsFresh("the library, nothing selected");
+    const QList<QWidget *> sourceControls = valueWidgets();
+    showSourceWithNothingSelected(QStringLiteral("System"));
+    expectAsFresh("the system's fonts, nothing selected");
+    EXPECT_EQ(valueWidgets(), sourceControls) << "the same kinds of rows were made again";
+    showSourceWithNothingSelected(QStringLiteral("Test Fonts"));
+    expectAsFresh("the set again, nothing selected");
+
     if (!paneWasShown)
         QTest::mouseClick(infoButton, Qt::LeftButton);
 }

@@ -1,10 +1,14 @@
 // How the library list draws its rows as the arrow keys move through them.
 #include "userpaths.h"
+#include "waituntil.h"
 
 #include "browser/librarycontroller.h"
+#include "sets/sourceitem.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 #include <QStyle>
 
 #include <cstdlib>
@@ -100,5 +104,57 @@ TEST(LibraryWindow, TheCurrentRowsFocusFrameIsTheStylesOwn)
         QTest::keyClick(fontList(), Qt::Key_Down, Qt::ControlModifier);
         QTest::keyClick(fontList(), Qt::Key_Up, c.modifiers);
         QCoreApplication::processEvents();
+    }
+}
+
+namespace {
+
+// The name column's resizes and the scroll bar's hiding while it watches.
+class ColumnWatch : public QObject
+{
+public:
+    QStringList changes;
+    ColumnWatch()
+    {
+        QHeaderView *header = fontList()->header();
+        connect(header, &QHeaderView::sectionResized, this, [this](int section, int from, int to) {
+            changes << QStringLiteral("column %1 from %2 to %3").arg(section).arg(from).arg(to);
+        });
+        fontList()->verticalScrollBar()->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            changes << QStringLiteral("scroll bar hidden");
+        return false;
+    }
+};
+
+} // namespace
+
+// Between two sources of more rows than the list shows, the list keeps its scroll bar and its
+// columns' widths: its new rows are drawn once, without the columns moving for a moment.
+TEST(LibraryWindow, ASwitchBetweenLongSourcesKeepsTheScrollBarAndTheColumns)
+{
+    frame().show();
+    frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    ASSERT_TRUE(model);
+    const auto show = [&](const QString &title) {
+        QTest::qWait(400); // no double click
+        clickSource(title);
+        ASSERT_TRUE(waitUntil([&] { return model->sourceItem() && model->sourceItem()->title() == title; }, 10000))
+            << title.toStdString();
+        QTest::qWait(200);
+        ASSERT_TRUE(fontList()->verticalScrollBar()->isVisible())
+            << title.toStdString() << " shows " << model->rowCount() << " rows, not more than the list's height";
+    };
+    // From whatever the list showed, maybe a short source: a scroll bar and widths anew.
+    show(QStringLiteral("Fonts"));
+    for (const QString &title : {QStringLiteral("System"), QStringLiteral("Fonts")}) {
+        ColumnWatch watch;
+        show(title);
+        EXPECT_EQ(watch.changes.join(QStringLiteral("; ")).toStdString(), "") << title.toStdString();
     }
 }

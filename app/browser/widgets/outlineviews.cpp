@@ -700,8 +700,11 @@ void SpecialOutlineView::setModel(QAbstractItemModel *model)
                 m_mainCell->invalidateRows();
             m_cellContents = contents;
             // The new rows are laid out before the paint that shows them: laid out inside it,
-            // the tree view asks for a second paint of the whole list at once.
-            if (isVisible()) {
+            // the tree view asks for a second paint of the whole list at once. A new source's
+            // rows come with the next reset: no rows laid out before it, which would hide the
+            // scroll bar and widen the name column for a moment, and paint the list again
+            // after its frame.
+            if (isVisible() && !(controller && controller->rowsFollowInNextReset())) {
                 executeDelayedItemsLayout();
                 // The files of the rows to be shown are checked while the rest of the reset
                 // runs; the paint waits for them only for what is left.

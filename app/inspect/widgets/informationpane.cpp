@@ -177,7 +177,7 @@ void InformationPane::refresh(bool countsKnown)
         if (m_shownSourceHeader && sameHeader(*m_shownSourceHeader, header) && !m_panel->isHidden()
             && sameRows(m_panel->rows(), rows))
             return;
-        m_panel->removeAllItems();
+        // Another item's rows of the same kinds take its values in place, as a face's do.
         showRows(header, rows);
         m_shownSourceHeader = header;
         return;

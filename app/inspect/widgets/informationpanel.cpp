@@ -201,12 +201,14 @@ bool InformationPanel::hasFocusedControl() const
 
 namespace {
 
+// The same controls show both: titles (a count in "Fonts (12)", "Files" or "Suitcases") are
+// set in place with the values.
 bool sameKinds(const QList<InformationRow> &a, const QList<InformationRow> &b)
 {
     if (a.size() != b.size() || a.isEmpty())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i].kind() != b[i].kind() || a[i].title() != b[i].title())
+        if (a[i].kind() != b[i].kind())
             return false;
     return true;
 }
@@ -251,6 +253,8 @@ bool InformationPanel::reuseControlsFor(const QList<InformationRow> &rows)
     m_updating = true;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const InformationRow &row = rows[i];
+        if (row.title() != m_rows[i].title())
+            static_cast<QLabel *>(m_grid->itemAt(int(2 * i))->widget())->setText(row.title());
         QWidget *value = m_values[i];
         // As a new control starts: enabled and editable until the face's values say otherwise.
         value->setEnabled(true);

@@ -52,8 +52,8 @@ protected:
 
 private:
     QWidget *makeValueWidget(const InformationRow &row);
-    // Gives the rows' values to the controls shown when the rows are the same kinds under
-    // the same titles; false: nothing was changed.
+    // Gives the rows' titles and values to the controls shown when the rows are the same
+    // kinds; false: nothing was changed.
     bool reuseControlsFor(const QList<InformationRow> &rows);
     static QString labelText(const InformationRow &row);
 
