@@ -276,6 +276,34 @@ bool ServerListener::showLibrary() const
     return true;
 }
 
+std::shared_ptr<VLServerController> ServerListener::validServerWithDatabaseIdentifier(const QString &identifier) const
+{
+    for (const auto &server : servers())
+        if (server->databaseIdentifier() == identifier && server->isConnected())
+            return server;
+    return nullptr;
+}
+
+FontList ServerListener::fontsWithPsName(const QString &psName, bool includeNondownloadedIfLoggedIn) const
+{
+    FontList named;
+    for (const auto &server : servers()) {
+        const VLServerController::State state = server->state();
+        if (!state.isConnected)
+            continue;
+        const bool withNondownloaded = includeNondownloadedIfLoggedIn && state.isLoggedIn;
+        for (const FontContainerPtr &container : server->containerController().containers()) {
+            const bool here = !container->isNotDownloadedFromServer();
+            if (!here && (!withNondownloaded || container->isNotDownloadedFromServerAndCanNotDownload()))
+                continue;
+            for (const FontPtr &font : container->fonts())
+                if (font && font->psName() == psName && (!here || !font->_isBroken()))
+                    named.append(font);
+        }
+    }
+    return named;
+}
+
 bool ServerListener::_showFontStore() const
 {
     for (const auto &server : servers()) {
