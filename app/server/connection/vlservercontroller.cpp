@@ -12,6 +12,7 @@
 #include "server/shared/vlxmlcreator.h"
 
 #include <cstdio>
+#include <optional>
 
 FontContainerList VLServerContainerController::containers() const
 {
@@ -293,12 +294,17 @@ FontList ServerListener::fontsWithPsName(const QString &psName, bool includeNond
             continue;
         const bool withNondownloaded = includeNondownloadedIfLoggedIn && state.isLoggedIn;
         for (const FontContainerPtr &container : server->containerController().containers()) {
-            const bool here = !container->isNotDownloadedFromServer();
-            if (!here && (!withNondownloaded || container->isNotDownloadedFromServerAndCanNotDownload()))
-                continue;
-            for (const FontPtr &font : container->fonts())
-                if (font && font->psName() == psName && (!here || !font->_isBroken()))
+            // Whether the files are here is asked of the disk: only for containers of the name.
+            std::optional<bool> here;
+            for (const FontPtr &font : container->fonts()) {
+                if (!font || font->psName() != psName)
+                    continue;
+                if (!here)
+                    here = !container->isNotDownloadedFromServer();
+                if (*here ? !font->_isBroken()
+                          : withNondownloaded && !container->isNotDownloadedFromServerAndCanNotDownload())
                     named.append(font);
+            }
         }
     }
     return named;
