@@ -225,4 +225,25 @@ TEST(UserPathsServerHostRequests, ASilentOrLoggedOutServerGivesTheHostNoFontAndN
     });
 }
 
+// A server that hides the local library hides it from the hosts too: its faces are no longer
+// offered, the server's still are.
+TEST(UserPathsServerHostRequests, AServerThatHidesTheLibraryLeavesOnlyItsOwnFontsForTheHosts)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    TestKeyring keyring;
+    ServerWithTwoFonts server;
+    server.accounts.accounts[0].restrictionsXml = "<offlineUsage>-1</offlineUsage><hideLocal>-1</hideLocal>";
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        const QString before = askAsHost(bus, fontRequest("DejaVuSans-Bold"));
+        EXPECT_FALSE(before.contains(QStringLiteral("\t\t<count>0</count>\n"))) << before.toStdString();
+        ASSERT_TRUE(server.logIn(delegate)) << "logged in with both fonts still on the server";
+        const QString hidden = askAsHost(bus, fontRequest("DejaVuSans-Bold"));
+        EXPECT_TRUE(hidden.contains(QStringLiteral("\t\t<count>0</count>\n"))) << hidden.toStdString();
+        const QString own = askAsHost(bus, fontRequest("TypariumTest-Regular"));
+        EXPECT_TRUE(own.contains(QStringLiteral("<containerID>902 DB-hostfetch</containerID>"))) << own.toStdString();
+    });
+}
+
 } // namespace
