@@ -6,6 +6,7 @@
 // file, or a symbolic link across file systems), so the library finds, reads and activates it.
 #include "fontfile/purefontcontroller.h"
 #include "library/dbcontroller.h"
+#include "library/fontlanguagecontroller.h"
 #include "library/dbschema.h"
 #include "library/fontcontainer.h"
 #include "corpus.h"
@@ -37,9 +38,13 @@ inline SqlRows realContainers; // rows of the corpus import, in column order
 inline SqlRows realFonts;
 inline std::map<int, QString> libraries; // container count -> database file
 
-// The corpus through the real import, once, into the shared library database.
-inline void importCorpus()
+// The corpus through the real import, once, into the shared library database. With
+// `analysed`, the languages and features of its faces are written too, as the work that
+// follows a real import writes them: a library cloned from it is one whose files were all
+// analysed long ago, as a user's library of many faces is.
+inline void importCorpus(bool analysed = false)
 {
+    FontContainerList imported;
     DBController &db = DBController::sharedController();
     db.checkIfIsFirstStart();
     if (db.transactionIsRunning())
@@ -51,10 +56,14 @@ inline void importCorpus()
         while (it.hasNext()) {
             const std::string path = it.next().toStdString();
             if (auto pure = PureFontController::sharedController().pureContainerForPath(path))
-                FontContainer::containerWithPureContainer(*pure, false, false);
+                if (FontContainerPtr container = FontContainer::containerWithPureContainer(*pure, false, false))
+                    imported.append(container);
         }
     }
     db.commitTransaction();
+    if (analysed)
+        FontLanguageController::sharedController().updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(
+            imported);
     db.queryRows(QStringLiteral("SELECT * FROM containers ORDER BY containerID;"), &realContainers);
     db.queryRows(QStringLiteral("SELECT * FROM fonts ORDER BY containerID;"), &realFonts);
 }

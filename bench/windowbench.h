@@ -45,6 +45,8 @@ using Bench::median;
 inline ApplicationDelegate *g_delegate = nullptr;
 inline SyntheticLibrary::Shape g_shape;
 inline SyntheticLibrary::MadeLibrary g_library;
+// Whether the library's faces have their languages stored (else the start analyses them all).
+inline bool g_analysed = true;
 // The rows "Fonts" shows, taken once the window is up.
 inline int g_allRows = 0;
 
@@ -253,8 +255,8 @@ inline long peakKiB() { return statusKiB(); }
 // false when a goal is missed.
 inline bool printSummary()
 {
-    std::printf("\n%s library: %lld faces in %lld files (%lld collections, %lld Type 1 programs), database %.1f MB\n",
-                qPrintable(g_shape.name()), static_cast<long long>(g_library.faces),
+    std::printf("\n%s library%s: %lld faces in %lld files (%lld collections, %lld Type 1 programs), database %.1f MB\n",
+                qPrintable(g_shape.name()), g_analysed ? "" : " (never analysed)", static_cast<long long>(g_library.faces),
                 static_cast<long long>(g_library.containers), static_cast<long long>(g_library.collections),
                 static_cast<long long>(g_library.type1), QFileInfo(g_library.path).size() / 1048576.0);
     std::printf("  %-34s %10s %10s %8s %8s   %10s %10s %8s %8s   %6s  %s\n", "action (to the frame, thread idle)",
@@ -352,7 +354,8 @@ inline bool interleaved(benchmark::State &state, std::vector<Figures *> figures,
 
 // Made in a process of its own (the corpus import uses the engine's shared database): the
 // library of the shape with every table a library of the program has, written to `target`.
-inline int makeLibraryFile(const QString &target, const QString &work, bool oneFaceFiles, int argc, char **argv)
+inline int makeLibraryFile(const QString &target, const QString &work, bool oneFaceFiles, bool analysed, int argc,
+                           char **argv)
 {
     QTemporaryDir prepareHome(work + QStringLiteral("/prepare-XXXXXX"));
     usePrivateHome(prepareHome.path());
@@ -360,7 +363,7 @@ inline int makeLibraryFile(const QString &target, const QString &work, bool oneF
     files.setAutoRemove(false); // the clones' files outlive this process
     SyntheticLibrary::workDir = &files;
     QCoreApplication app(argc, argv);
-    SyntheticLibrary::importCorpus();
+    SyntheticLibrary::importCorpus(analysed);
     SyntheticLibrary::Shape shape;
     shape.oneFaceFiles = oneFaceFiles;
     const SyntheticLibrary::MadeLibrary made = SyntheticLibrary::makeShapedLibrary(shape);
@@ -408,21 +411,27 @@ inline bool placeWindows()
     return answer.value(0) == QLatin1String("ok");
 }
 
-// The whole program: `--make-library TARGET WORK single|families` in the child that makes it;
-// else the benchmarks over each shape asked for.
+// The whole program: `--make-library TARGET WORK single|families analysed|unanalysed` in the
+// child that makes it; else the benchmarks over each shape asked for. The library's faces have
+// their languages stored, as a user's have long had; `--unanalysed-library` takes one whose
+// files were never analysed (the start then analyses every file during the session).
 inline int main(int argc, char **argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "--make-library") == 0) {
+    if (argc == 6 && std::strcmp(argv[1], "--make-library") == 0) {
         int one = 1;
         return makeLibraryFile(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                               std::strcmp(argv[4], "single") == 0, one, argv);
+                               std::strcmp(argv[4], "single") == 0, std::strcmp(argv[5], "analysed") == 0, one,
+                               argv);
     }
     // Without a shape, one run of this program for each, one after the other.
     const char *shapeOption = nullptr;
+    bool analysed = true;
     std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--shape=", 8) == 0)
             shapeOption = argv[i] + 8;
+        else if (std::strcmp(argv[i], "--unanalysed-library") == 0 && i > 0)
+            analysed = false;
         else
             rest.push_back(argv[i]);
     }
@@ -433,12 +442,15 @@ inline int main(int argc, char **argv)
             for (size_t i = 1; i < rest.size(); ++i)
                 arguments.append(QString::fromLocal8Bit(rest[i]));
             arguments.append(QStringLiteral("--shape=") + QLatin1String(shape));
+            if (!analysed)
+                arguments.append(QStringLiteral("--unanalysed-library"));
             const int code = QProcess::execute(QString::fromLocal8Bit(argv[0]), arguments);
             status = status != 0 ? status : code;
         }
         return status;
     }
     g_shape.oneFaceFiles = std::strcmp(shapeOption, "single") == 0;
+    g_analysed = analysed;
     int count = int(rest.size());
     rest.push_back(nullptr);
     benchmark::Initialize(&count, rest.data());
@@ -454,15 +466,17 @@ inline int main(int argc, char **argv)
     const QString database = Paths::libraryDatabasePath();
     QDir().mkpath(QFileInfo(database).path());
     {
-        const QString kept = QStringLiteral(TYPARIUM_BENCH_CACHE "/library-%1/library.tpxdb")
-                                 .arg(g_shape.oneFaceFiles ? QStringLiteral("single") : QStringLiteral("families"));
+        const QString kept = QStringLiteral(TYPARIUM_BENCH_CACHE "/library-%1%2/library.tpxdb")
+                                 .arg(g_shape.oneFaceFiles ? QStringLiteral("single") : QStringLiteral("families"),
+                                      analysed ? QStringLiteral("-analysed") : QString());
         if (!QFileInfo::exists(kept + QStringLiteral(".facts"))) {
             QDir().mkpath(QFileInfo(kept).path());
             QProcess maker;
             maker.setProcessChannelMode(QProcess::ForwardedChannels);
             maker.start(QString::fromLocal8Bit(argv[0]),
                         {QStringLiteral("--make-library"), kept, QFileInfo(kept).path(),
-                         g_shape.oneFaceFiles ? QStringLiteral("single") : QStringLiteral("families")});
+                         g_shape.oneFaceFiles ? QStringLiteral("single") : QStringLiteral("families"),
+                         analysed ? QStringLiteral("analysed") : QStringLiteral("unanalysed")});
             if (!maker.waitForFinished(-1) || maker.exitCode() != 0 || !QFileInfo::exists(kept)) {
                 std::fprintf(stderr, "the library could not be made\n");
                 return 1;

@@ -164,7 +164,7 @@ void FontController::_addContainerToGlobalVariables(const FontContainerPtr &cont
     FontContainerList stale;
     {
         std::lock_guard guard(_containersLock);
-        _containers.insert(container->path(), container);
+        _containers.insert(container->_compactPath(), container);
         stale = _containersChangedLocked();
     }
     {
@@ -193,8 +193,9 @@ bool FontController::registerFontLocked(const FontPtr &font)
         return false; // already registered
     _fontsForPsName.insert(font.get());
     if (font->formatType() == kFormatPostScriptMac) {
-        font->_indexedPath = font->path();
-        ++_macPostScriptFacesForPath[font->_indexedPath];
+        const QString path = font->path();
+        font->_indexedPath = path;
+        ++_macPostScriptFacesForPath[path];
     }
     return true;
 }
@@ -205,7 +206,7 @@ bool FontController::unregisterFontLocked(const FontPtr &font)
         return false;
     _fontsForPsName.remove(font.get());
     if (_fonts.remove(font) && !font->_indexedPath.isNull()) {
-        const auto count = _macPostScriptFacesForPath.find(font->_indexedPath);
+        const auto count = _macPostScriptFacesForPath.find(font->_indexedPath.toString());
         if (count != _macPostScriptFacesForPath.end() && --count.value() <= 0)
             _macPostScriptFacesForPath.erase(count);
         font->_indexedPath = QString();
@@ -239,10 +240,12 @@ void FontController::_changeContainer(const FontContainerPtr &container, const Q
 {
     FontContainerList stale;
     std::lock_guard guard(_containersLock);
-    _containers.insert(newPath, container);
-    const auto it = _containers.find(oldPath);
-    if (it != _containers.end() && it.value() == container)
-        _containers.erase(it);
+    _containers.insert(CompactPath(newPath), container);
+    if (CompactPath old; CompactPath::findExisting(oldPath, old)) {
+        const auto it = _containers.find(old);
+        if (it != _containers.end() && it.value() == container)
+            _containers.erase(it);
+    }
     stale = _containersChangedLocked();
 }
 
@@ -288,7 +291,7 @@ void FontController::_removeContainersAndFontsFromGlobalVarialbes(const FontCont
     {
         std::lock_guard guard(_containersLock);
         for (const FontContainerPtr &container : containers) {
-            const auto it = _containers.find(container->path());
+            const auto it = _containers.find(container->_compactPath());
             if (it != _containers.end() && it.value() == container)
                 _containers.erase(it);
         }
@@ -347,8 +350,11 @@ void FontController::_clearLastImported()
 
 FontContainerPtr FontController::containerForPath(const QString &path) const
 {
+    CompactPath key;
+    if (!CompactPath::findExisting(path, key))
+        return nullptr; // a path no container ever had
     std::lock_guard guard(_containersLock);
-    return _containers.value(path);
+    return _containers.value(key);
 }
 
 FontContainerPtr FontController::containerWithContainerID(quint64 containerID) const
@@ -443,7 +449,7 @@ bool FontController::fileIsInUseWithOtherFontThan(const Font &font) const
     const QString path = font.path();
     std::lock_guard guard(_fontsLock);
     int others = _macPostScriptFacesForPath.value(path);
-    if (!font._indexedPath.isNull() && font._indexedPath == path)
+    if (!font._indexedPath.isNull() && font._indexedPath.toString() == path)
         --others; // the face itself
     return others > 0;
 }

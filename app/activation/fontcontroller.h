@@ -2,6 +2,7 @@
 
 #include "activation/enginetables.h"
 #include "activation/facenameindex.h"
+#include "library/compactpath.h"
 #include "library/activationtypes.h"
 #include "library/engineaccess.h"
 #include "library/librarytypes.h"
@@ -416,7 +417,8 @@ private:
     bool isActiveWorkingFace(const Font &font) const;
 
     mutable std::mutex _containersLock;
-    QHash<QString, FontContainerPtr> _containers;
+    // By path: the containers' own handles key it, so the index keeps no copy of a path.
+    QHash<CompactPath, FontContainerPtr> _containers;
     // The library's list as containers() last made it, kept while _containers (its members,
     // their order, their paths) and the system fonts' preference stay as they were. Guarded
     // by _containersLock.

@@ -1,4 +1,5 @@
 #include "library/compacttext.h"
+#include "library/compactpath.h"
 
 #include "library/rowvalues.h"
 
@@ -97,12 +98,14 @@ void growTable(Store &s)
 
 } // namespace
 
-uint32_t CompactText::intern(const void *bytes, size_t length, bool wide)
+uint32_t CompactText::intern(const void *bytes, size_t length, bool wide, bool insert)
 {
     Store &s = store();
     const size_t hash = hashOf(bytes, length, wide);
     std::lock_guard guard(s.lock);
-    if ((s.count + 1) * 10 > s.handles.size() * 7)
+    if (!insert && s.handles.empty())
+        return kMissing;
+    if (insert && (s.count + 1) * 10 > s.handles.size() * 7)
         growTable(s);
     const size_t mask = s.handles.size() - 1;
     const uint32_t tag = tagOf(hash);
@@ -114,6 +117,8 @@ uint32_t CompactText::intern(const void *bytes, size_t length, bool wide)
         if (e.wide == wide && e.length == length && std::memcmp(e.bytes, bytes, length) == 0)
             return s.handles[i].id;
     }
+    if (!insert)
+        return kMissing;
     unsigned char header[10];
     size_t headerLength = 0;
     for (uint64_t value = (uint64_t(length) << 1) | (wide ? 1 : 0);; value >>= 7) {
@@ -154,21 +159,7 @@ uint32_t CompactText::intern(const void *bytes, size_t length, bool wide)
 
 uint32_t CompactText::idFor(const QString &text)
 {
-    if (text.isNull())
-        return kNull;
-    if (text.isEmpty())
-        return kEmpty;
-    const auto *units = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype size = text.size();
-    bool narrow = true;
-    for (qsizetype i = 0; i < size && narrow; ++i)
-        narrow = units[i] < 0x100;
-    if (!narrow)
-        return intern(units, size_t(size) * sizeof(char16_t), true);
-    QVarLengthArray<char, 512> latin1(size);
-    for (qsizetype i = 0; i < size; ++i)
-        latin1[i] = char(units[i]);
-    return intern(latin1.constData(), size_t(size), false);
+    return text.isNull() ? kNull : idForView(text, true);
 }
 
 CompactText CompactText::fromUtf8(const char *value)
@@ -196,4 +187,120 @@ QString CompactText::toString() const
     QString text(qsizetype(e.length / sizeof(char16_t)), Qt::Uninitialized);
     std::memcpy(text.data(), e.bytes, e.length);
     return text;
+}
+
+// --- Paths ---
+
+namespace {
+
+bool isAscii(const char *value, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(value[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+uint32_t CompactText::idForView(QStringView text, bool insert)
+{
+    if (text.isEmpty())
+        return kEmpty;
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    bool narrow = true;
+    for (qsizetype i = 0; i < size && narrow; ++i)
+        narrow = units[i] < 0x100;
+    if (!narrow)
+        return intern(units, size_t(size) * sizeof(char16_t), true, insert);
+    QVarLengthArray<char, 512> latin1(size);
+    for (qsizetype i = 0; i < size; ++i)
+        latin1[i] = char(units[i]);
+    return intern(latin1.constData(), size_t(size), false, insert);
+}
+
+void CompactPath::assign(const QString &path)
+{
+    if (path.isNull()) {
+        m_folder.m_id = CompactText::kNull;
+        m_name.m_id = CompactText::kNull;
+        return;
+    }
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QStringView all(path);
+    m_folder.m_id = slash < 0 ? CompactText::kNull : CompactText::idForView(all.left(slash), true);
+    m_name.m_id = CompactText::idForView(all.mid(slash + 1), true);
+}
+
+CompactPath CompactPath::fromUtf8(const char *value)
+{
+    CompactPath path;
+    if (!value || !*value)
+        return path;
+    const size_t length = std::strlen(value);
+    if (!isAscii(value, length)) {
+        path.assign(RowValues::text(value));
+        return path;
+    }
+    const char *slash = nullptr;
+    for (const char *p = value + length; p != value && !slash; --p)
+        if (p[-1] == '/')
+            slash = p - 1;
+    const char *name = slash ? slash + 1 : value;
+    const size_t nameLength = length - size_t(name - value);
+    if (slash)
+        path.m_folder.m_id = slash == value ? CompactText::kEmpty
+                                            : CompactText::intern(value, size_t(slash - value), false, true);
+    path.m_name.m_id = nameLength == 0 ? CompactText::kEmpty : CompactText::intern(name, nameLength, false, true);
+    return path;
+}
+
+bool CompactPath::findExisting(const QString &path, CompactPath &found)
+{
+    CompactPath result;
+    if (path.isNull()) {
+        result.m_name.m_id = CompactText::kNull;
+    } else {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QStringView all(path);
+        if (slash >= 0 && (result.m_folder.m_id = CompactText::idForView(all.left(slash), false)) == CompactText::kMissing)
+            return false;
+        if ((result.m_name.m_id = CompactText::idForView(all.mid(slash + 1), false)) == CompactText::kMissing)
+            return false;
+    }
+    found = result;
+    return true;
+}
+
+QString CompactPath::toString() const
+{
+    if (m_folder.isNull())
+        return m_name.toString();
+    const Store &s = store();
+    const auto partOf = [&s](uint32_t id) {
+        return id == CompactText::kEmpty || id == CompactText::kNull ? Entry{nullptr, 0, false} : entryFor(s, id);
+    };
+    const Entry folder = partOf(m_folder.m_id), name = partOf(m_name.m_id);
+    const qsizetype folderLength = qsizetype(folder.wide ? folder.length / 2 : folder.length);
+    const qsizetype nameLength = qsizetype(name.wide ? name.length / 2 : name.length);
+    QString text(folderLength + 1 + nameLength, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const auto put = [&out](const Entry &e, qsizetype units) {
+        if (e.wide)
+            std::memcpy(out, e.bytes, e.length);
+        else
+            for (qsizetype i = 0; i < units; ++i)
+                out[i] = static_cast<unsigned char>(e.bytes[i]);
+        out += units;
+    };
+    put(folder, folderLength);
+    *out++ = u'/';
+    put(name, nameLength);
+    return text;
+}
+
+quint64 CompactPath::key() const
+{
+    return (quint64(m_folder.m_id) << 32) | m_name.m_id;
 }

@@ -8,6 +8,7 @@
 // read from any thread as long as a handle to it exists.
 
 #include <QString>
+#include <QStringView>
 
 #include <cstddef>
 #include <cstdint>
@@ -43,10 +44,15 @@ public:
     friend bool operator!=(CompactText a, CompactText b) { return a.m_id != b.m_id; }
 
 private:
+    friend class CompactPath;
     static constexpr uint32_t kEmpty = 0;
     static constexpr uint32_t kNull = 0xFFFFFFFFu;
+    // What a lookup that adds nothing answers for a text never kept (no handle is this).
+    static constexpr uint32_t kMissing = 0xFFFFFFFEu;
     static uint32_t idFor(const QString &text);
-    static uint32_t intern(const void *bytes, size_t length, bool wide);
+    // Never null; with insert false, kMissing for a text never kept.
+    static uint32_t idForView(QStringView text, bool insert);
+    static uint32_t intern(const void *bytes, size_t length, bool wide, bool insert = true);
 
     uint32_t m_id = kEmpty;
 };

@@ -304,7 +304,8 @@ private:
     bool _disabledFontSinceStartOfTPX = false;
     bool _didUpdateAscenderAndDescender = false;
     qint8 _isResourceforkOpentypeFont = -1;
-    // The path under which the engine indexed this face (format 2 file sharing).
-    QString _indexedPath;
+    // The path under which the engine indexed this face (format 2 file sharing); null when
+    // it is not indexed.
+    CompactText _indexedPath = CompactText(QString());
     friend class FontController;
 };

@@ -31,6 +31,24 @@ QString lastPathComponent(const QString &path)
     return path.mid(slash + 1);
 }
 
+// The last component of a path column: shared with the other rows' equal names. A path that
+// is not ASCII is converted whole first, as its invalid bytes make all of it the empty text.
+QString fileNameOfStoredPath(const char *path, RowValues::TextPool &texts)
+{
+    if (!path)
+        return emptyText();
+    const char *name = path;
+    bool ascii = true;
+    for (const char *p = path; *p; ++p) {
+        ascii = ascii && static_cast<unsigned char>(*p) < 0x80;
+        if (*p == '/')
+            name = p + 1;
+    }
+    if (!ascii)
+        return RowValues::lastPathComponent(RowValues::text(path));
+    return texts.text(name);
+}
+
 QString textForKey(const VLMapObject &record, const char *key)
 {
     const std::string value = record.stringForKey(key);
@@ -86,13 +104,13 @@ std::mutex &FontContainer::platformFontsLock() const
 void FontContainer::_setPath(const QString &path)
 {
     std::lock_guard guard(pathLock());
-    _path = path;
+    _path = CompactPath(path);
 }
 
 void FontContainer::initVariables()
 {
     _comment = emptyText();
-    _path = emptyText();
+    _path = CompactPath();
     _mainFilename = emptyText();
     _style = emptyText();
     _psName = emptyText();
@@ -149,7 +167,7 @@ FontContainerPtr FontContainer::containerFromPlainArray(const char *const *v, in
     auto c = ObjectArena::makeShared<FontContainer>(pool ? &pool->arena : nullptr);
     c->_containerID = uint64(v[0]);
     c->_activationCount = int32(v[1]);
-    c->_path = text(v[2]);
+    c->_path = CompactPath::fromUtf8(v[2]);
     c->_family = texts.text(v[3]);
     c->_format = int32(v[4]);
     c->_brokenReason = brokenReasonFromStored(int64(v[7]));
@@ -184,12 +202,12 @@ FontContainerPtr FontContainer::containerFromPlainArray(const char *const *v, in
     if (v[35]) {
         c->_isNimbrel = flag(v[35]);
         if (c->_isNimbrel)
-            c->_isNimbrelAvailable = QFileInfo::exists(c->_path);
+            c->_isNimbrelAvailable = QFileInfo::exists(c->_path.toString());
     }
     for (int i = 0; i < 5; ++i)
         c->_licenseCustom[i] = CompactText::fromUtf8(v[36 + i]);
     c->_isMultifile = c->_format == 2 || c->_format == 9;
-    c->_mainFilename = RowValues::lastPathComponent(c->_path);
+    c->_mainFilename = fileNameOfStoredPath(v[2], texts);
     c->_vendorName = EngineAccess::current()._vendorNameForID(c->_vendorID);
     return c;
 }
@@ -242,10 +260,11 @@ FontContainerPtr FontContainer::initWithPureContainer(PureContainer &pure, bool 
     c->_lastActivated = isActive ? c->_importDate : 0;
     c->_isBroken = pure.isBroken();
     c->_brokenReason = quint8(pure.brokenReason());
-    c->_path = fromStd(pure.path());
-    c->_mainFilename = lastPathComponent(c->_path);
-    c->_isSystemFont = !c->_isOnServer && EngineAccess::pathIsSystemFont(c->_path);
-    c->_isInSystemFolder = !c->_isOnServer && engine._pathIsInSystemFolder(c->_path);
+    const QString path = fromStd(pure.path());
+    c->_path = CompactPath(path);
+    c->_mainFilename = lastPathComponent(path);
+    c->_isSystemFont = !c->_isOnServer && EngineAccess::pathIsSystemFont(path);
+    c->_isInSystemFolder = !c->_isOnServer && engine._pathIsInSystemFolder(path);
     // fontconfig loads every file of a system folder: it is active from the start, and an
     // activation would only do it twice.
     if (c->_isInSystemFolder && !c->_isActive) {
@@ -254,7 +273,7 @@ FontContainerPtr FontContainer::initWithPureContainer(PureContainer &pure, bool 
         c->_lastActivated = c->_importDate;
     }
     if (!c->_isOnServer && !c->_isSystemFont) {
-        c->_isNimbrel = StreamingAccess::current().isNimbrelPath(c->_path);
+        c->_isNimbrel = StreamingAccess::current().isNimbrelPath(path);
         if (c->_isNimbrel)
             c->_isNimbrelAvailable = true;
     }
@@ -304,7 +323,7 @@ void FontContainer::insertLibraryRow()
 {
     DBController &db = DBController::sharedController();
     const QVariantList values{
-        _path, _family, _format, storedBrokenFlag(_isBroken, _brokenReason), _copyright.toString(), _version.toString(),
+        _path.toString(), _family, _format, storedBrokenFlag(_isBroken, _brokenReason), _copyright.toString(), _version.toString(),
         _trademark.toString(), _description.toString(), _manufacturer.toString(),
         _vendorURL.toString(), _designer.toString(), _designerURL.toString(),
         _license.toString(), _licenseURL.toString(), _isInSystemFolder ? 1 : 0,
@@ -474,7 +493,7 @@ FontContainerPtr FontContainer::emptyServerContainerWithContainerWrapper(
     for (int i = 0; i < 5; ++i)
         c->_licenseCustom[i] = textForKey(*record, customKeys[i]);
     c->_vendorName = EngineAccess::current()._vendorNameForID(c->_vendorID);
-    c->_path = serverFilePath(databaseIdentifier, c->_containerID, c->_mainFilename);
+    c->_path = CompactPath(serverFilePath(databaseIdentifier, c->_containerID, c->_mainFilename));
 
     FontList fonts;
     for (const std::shared_ptr<VLFontInfo> &info : record->fontInfos())
@@ -496,9 +515,9 @@ void FontContainer::updateWithPureServerContainer(PureContainer &pure, const VLW
     _importDate = nowSinceReferenceDate();
     _isBroken = pure.isBroken();
     _brokenReason = quint8(pure.brokenReason());
-    if (_path != fromStd(pure.path()))
+    if (_path.toString() != fromStd(pure.path()))
         _setPath(fromStd(pure.path()));
-    replaceText(_mainFilename, lastPathComponent(_path));
+    replaceText(_mainFilename, lastPathComponent(_path.toString()));
     _format = pure.format();
     _vendorID = pure.vendorID();
     m_embeddingRights = pure.embeddingRights();
@@ -570,8 +589,8 @@ bool FontContainer::canActivateOrDeactivateContainedFonts(bool checkFiles) const
     if (!checkFiles)
         return true;
     if (!_isMultifile)
-        return QFileInfo::exists(_path);
-    if (!QFileInfo::exists(_path))
+        return QFileInfo::exists(_path.toString());
+    if (!QFileInfo::exists(_path.toString()))
         return false;
     for (const FontPtr &font : _fonts)
         if (!font->_isBroken() && QFileInfo::exists(font->path()))
@@ -593,7 +612,7 @@ bool FontContainer::switchableWithoutFiles() const
 
 bool FontContainer::isNotDownloadedFromServer() const
 {
-    return _isOnServer && (_infoIsFromServerAndNotFromImport || !QFileInfo::exists(_path));
+    return _isOnServer && (_infoIsFromServerAndNotFromImport || !QFileInfo::exists(_path.toString()));
 }
 
 void FontContainer::setRating(qint64 rating, QString *appendToQuery)
@@ -711,7 +730,7 @@ int FontContainer::compare(const FontBaseContainer &other) const
     // Same title and id (containers of different servers): paths, then a fixed order for the
     // run, so only the same container compares equal.
     if (const auto *container = dynamic_cast<const FontContainer *>(&other))
-        if (const int order = compareNumerically(_path, container->_path))
+        if (const int order = compareNumerically(_path.toString(), container->_path.toString()))
             return order;
     return std::less<const void *>()(this, &other) ? -1 : 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/activationtypes.h"
+#include "library/compactpath.h"
 #include "library/compacttext.h"
 #include "library/fontbasecontainer.h"
 
@@ -105,6 +106,12 @@ public:
     QString comment() const { return _comment; }
     // A copy under the lock: the import worker may move the container meanwhile.
     QString path() const
+    {
+        std::lock_guard guard(pathLock());
+        return _path.toString();
+    }
+    // The path's handles, which key the engine's index of containers by path.
+    CompactPath _compactPath() const
     {
         std::lock_guard guard(pathLock());
         return _path;
@@ -310,7 +317,7 @@ private:
 
     quint64 _containerID = 0;
     mutable CountMarks _marks;
-    QString _path; // written only through _setPath
+    CompactPath _path; // written only through _setPath (and while the container is made)
     QString _mainFilename;
     QString _style;
     QString _psName;

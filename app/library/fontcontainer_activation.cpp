@@ -51,7 +51,7 @@ bool FontContainer::activatePermanently(bool permanently, FontContainerSet &cont
 {
     // fontconfig cannot load web fonts as they stand. Type 1 programs (format 9) it serves
     // like any other font, the metrics file beside them linked along.
-    if (isWebFont() || !QFileInfo::exists(_path))
+    if (isWebFont() || !QFileInfo::exists(_path.toString()))
         return false;
     if (_isActive) {
         if (stateForContainerActivity() == ContainerActivityStateActive)
@@ -61,7 +61,7 @@ bool FontContainer::activatePermanently(bool permanently, FontContainerSet &cont
                 changedFonts.insert(font);
     } else {
         if (_format == kFormatPostScriptMac)
-            FileManager::makeFileVisible(_path);
+            FileManager::makeFileVisible(_path.toString());
         containers.insert(std::static_pointer_cast<FontContainer>(shared_from_this()));
         for (const FontPtr &font : std::as_const(_fonts))
             font->___setEnabled(true);
@@ -80,7 +80,7 @@ bool FontContainer::deactivateByAddingToSet(FontContainerSet &containers, FontPt
     if (!_isInSystemFolder) {
         containers.insert(std::static_pointer_cast<FontContainer>(shared_from_this()));
         if (_format == kFormatPostScriptMac && _isOnServer)
-            FileManager::makeFileInvisible(_path);
+            FileManager::makeFileInvisible(_path.toString());
         setActiveFlag(false);
         return true;
     }
@@ -145,9 +145,9 @@ QByteArray FontContainer::_fontDataToCreateCGFont() const
     PureFontController &reader = PureFontController::sharedController();
     std::optional<fontfile::Bytes> data;
     if (_format == kFormatWOFF)
-        data = reader.fontDataFromWOFF(_path.toStdString());
+        data = reader.fontDataFromWOFF(_path.toString().toStdString());
     else if (_format == kFormatEOT)
-        data = reader.sfntFontData(_path.toStdString(), std::string());
+        data = reader.sfntFontData(_path.toString().toStdString(), std::string());
     if (!data || data->empty())
         return {};
     return QByteArray(reinterpret_cast<const char *>(data->data()), qsizetype(data->size()));
@@ -158,7 +158,7 @@ void FontContainer::_activateLocalWithURL(const QString &path)
     if (_isActivatedLocal || (_format >= kFormatPostScriptWin && _format <= kFormatSVG))
         return;
     _isActivatedLocal = true;
-    const QStringList files{path.isEmpty() ? _path : path};
+    const QStringList files{path.isEmpty() ? _path.toString() : path};
     FontManager &manager = FontManager::sharedManager();
     if (!manager.registerFontsForFiles(files, FontManagerScope::Process)) {
         manager.unregisterFontsForFiles(files, FontManagerScope::Process);
@@ -182,11 +182,11 @@ void FontContainer::_generateCTFontsForFonts()
         return;
     _triedToGenerateCTFontsForFonts = true;
     if (_format < kFormatPostScriptWin || _format > kFormatSVG) {
-        _activateLocalWithURL(_path);
+        _activateLocalWithURL(_path.toString());
         for (const FontPtr &font : std::as_const(_fonts)) {
             if (font->_hasCTFont() || font->_isBroken())
                 continue;
-            font->_setCTFont(FontAdditions::fontWithFont(font, _path, 0));
+            font->_setCTFont(FontAdditions::fontWithFont(font, _path.toString(), 0));
         }
         return;
     }
@@ -253,12 +253,12 @@ bool FontContainer::isNotDownloadedFromServerAndCanNotDownload() const
         return false;
     if (_infoIsFromServerAndNotFromImport)
         return _canOnlyPreviewButNotDownload;
-    if (QFileInfo::exists(_path))
+    if (QFileInfo::exists(_path.toString()))
         return false;
     return _canOnlyPreviewButNotDownload;
 }
 
 bool FontContainer::isDownloadedFromServer() const
 {
-    return _isOnServer && !_infoIsFromServerAndNotFromImport && QFileInfo::exists(_path);
+    return _isOnServer && !_infoIsFromServerAndNotFromImport && QFileInfo::exists(_path.toString());
 }

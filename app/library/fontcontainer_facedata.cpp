@@ -84,10 +84,10 @@ void FontContainer::_updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(Statem
 {
     if (_isOnServer && _infoIsFromServerAndNotFromImport)
         return;
-    if (!QFileInfo::exists(_path))
+    if (!QFileInfo::exists(_path.toString()))
         return;
     const std::unique_ptr<PureContainer> pure =
-        FontFileAccess::pureContainerForPath(_path.toStdString());
+        FontFileAccess::pureContainerForPath(_path.toString().toStdString());
     const FontLanguageController &languages = FontLanguageController::sharedController();
     bool hasFaces = false;
     if (pure) {
@@ -191,7 +191,7 @@ QString FontContainer::infoPath() const
                                              : _databaseIdentifier.toString()});
     if (_isNimbrel)
         return localizedString("Cloud (Nimbrel)");
-    return _path;
+    return _path.toString();
 }
 
 namespace {
@@ -278,7 +278,7 @@ QString FontContainer::fullInfo() const
 
 int FontContainer::compareUsingPath(const FontContainer &other) const
 {
-    const int result = compareNumerically(_path, other._path);
+    const int result = compareNumerically(_path.toString(), other._path.toString());
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
@@ -295,7 +295,7 @@ QString FontContainer::description() const
 {
     return QStringLiteral("<FontContainer: %1> title: %2 *** path: %3 ")
         .arg(quintptr(this), 0, 16)
-        .arg(_title, _path);
+        .arg(_title, _path.toString());
 }
 
 namespace {
@@ -367,7 +367,7 @@ QVariantMap FontContainer::spotlightDictionary() const
         {prefix + QLatin1String("comment"), comment},
         {QStringLiteral("kMDItemTitle"), fullName()},
         {QStringLiteral("kMDItemDisplayName"), fullName()},
-        {prefix + QLatin1String("PATH"), _path},
+        {prefix + QLatin1String("PATH"), _path.toString()},
         {prefix + QLatin1String("format"), formatName()},
         {prefix + QLatin1String("vendorName"), _vendorName},
         {prefix + QLatin1String("isBroken"), _isBroken},

@@ -52,19 +52,19 @@ FontContainerPtr FontContainer::container()
 
 QString FontContainer::winPostscript_pfmPath() const
 {
-    return fromStd(Type1::pfmPathFromPfbPath(toStd(_path)));
+    return fromStd(Type1::pfmPathFromPfbPath(toStd(_path.toString())));
 }
 
 QStringList FontContainer::paths() const
 {
     if (!_isMultifile)
-        return {_path};
+        return {_path.toString()};
     if (_format == kFormatPostScriptWin) {
         const QString pfm = winPostscript_pfmPath();
-        return pfm.isEmpty() ? QStringList{_path} : QStringList{_path, pfm};
+        return pfm.isEmpty() ? QStringList{_path.toString()} : QStringList{_path.toString(), pfm};
     }
-    QStringList result{_path};
-    const QString folder = folderOf(_path);
+    QStringList result{_path.toString()};
+    const QString folder = folderOf(result.first());
     for (const FontPtr &font : _fonts)
         result.append(folder + '/' + font->fileName());
     return result;
@@ -73,12 +73,12 @@ QStringList FontContainer::paths() const
 QStringList FontContainer::pathsForWorkingFonts() const
 {
     if (!_isMultifile)
-        return {_path};
+        return {_path.toString()};
     if (_format == kFormatPostScriptWin) {
         const QString pfm = winPostscript_pfmPath();
-        return pfm.isEmpty() ? QStringList{_path} : QStringList{_path, pfm};
+        return pfm.isEmpty() ? QStringList{_path.toString()} : QStringList{_path.toString(), pfm};
     }
-    QStringList result{_path};
+    QStringList result{_path.toString()};
     for (const FontPtr &font : _fonts) {
         if (!font->_isBroken() && !result.contains(font->path()))
             result.append(font->path());
@@ -116,7 +116,7 @@ QStringList FontContainer::allFilePaths() const
     QStringList own = FileManager::makeFullPathsForFiles(
         _isMultifile && _format != kFormatPostScriptWin ? fileNamesForWorkingFonts()
                                                                : QStringList(),
-        _path);
+        _path.toString());
     if (_format == kFormatPostScriptWin) {
         const QString pfm = winPostscript_pfmPath();
         if (!pfm.isEmpty())
@@ -158,7 +158,7 @@ QString FontContainer::fileNameForPSName(const QString &psName)
 QStringList FontContainer::fileNamesToRemove() const
 {
     QStringList result{_mainFilename};
-    const QString folder = folderOf(_path);
+    const QString folder = folderOf(_path.toString());
     bool ok = false;
     const QStringList entries = FileManager::filesInFolder(folder, &ok);
     if (!ok)
@@ -246,10 +246,10 @@ bool FontContainer::isBytewiseEqualToFontAtPath(const QString &otherPath) const
 {
     const bool forked = _format == kFormatTrueTypeMac || _format == kFormatPostScriptMac;
     if (forked) {
-        const std::vector<uint8_t> mine = forkBytes(_path);
+        const std::vector<uint8_t> mine = forkBytes(_path.toString());
         if (mine.empty() || mine != forkBytes(otherPath))
             return false;
-    } else if (!FileManager::compareFile(otherPath, _path)) {
+    } else if (!FileManager::compareFile(otherPath, _path.toString())) {
         return false;
     }
     if (_format != kFormatPostScriptMac)
@@ -270,9 +270,9 @@ bool FontContainer::isBytewiseEqualToFontAtPath(const QString &otherPath) const
 
 void FontContainer::updatePathTo(const QString &newPath)
 {
-    if (_isOnServer || newPath == _path)
+    if (_isOnServer || newPath == _path.toString())
         return;
-    const QString oldPath = _path;
+    const QString oldPath = _path.toString();
     if (_containerID != 0) {
         DBController::sharedController().executeSqlQuery(
             QStringLiteral("UPDATE containers SET path = ? WHERE (containerID = ?);"),
@@ -302,7 +302,7 @@ void FontContainer::updatePathTo(const QString &newPath)
 
 bool FontContainer::fixPathUsingAliasIfNeeded()
 {
-    if (_isNimbrel || _isOnServer || _isInSystemFolder || QFileInfo::exists(_path))
+    if (_isNimbrel || _isOnServer || _isInSystemFolder || QFileInfo::exists(_path.toString()))
         return false;
     const QString found = DBController::sharedController().pathTraversingAliasForContainer(*this);
     if (found.isEmpty())
@@ -316,7 +316,7 @@ bool FontContainer::isBroken()
     if (_isBroken)
         return true;
     if (_isInSystemFolder)
-        return !QFileInfo::exists(_path);
+        return !QFileInfo::exists(_path.toString());
     return fixPathUsingAliasIfNeeded();
 }
 

@@ -1,6 +1,7 @@
 // The shared store of long container texts: every text reads back exactly as it was given
 // (Latin-1, beyond Latin-1, unpaired surrogates, very long ones), null stays null, column
 // bytes read as the plain row reading does, and equal texts share one handle.
+#include "library/compactpath.h"
 #include "library/compacttext.h"
 #include "library/rowvalues.h"
 
@@ -82,4 +83,64 @@ TEST(CompactText, ManyTextsFromSeveralThreadsStayFound)
             // Threads that made the same texts hold the same handles.
             ASSERT_TRUE(made[size_t(t)][size_t(i)] == made[size_t(t % 2)][size_t(i)]);
         }
+}
+
+// Paths kept as a folder and a file name read back exactly, whatever their shape, and a
+// lookup of a path never kept adds nothing and finds nothing.
+TEST(CompactPath, PathsReadBackExactlyAndLookupsAddNothing)
+{
+    const QString lone = QString(QChar(0xDC00)) + QStringLiteral("/x");
+    const std::vector<QString> paths{
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("/"),
+        QStringLiteral("//"),
+        QStringLiteral("plain.otf"),
+        QStringLiteral("/root.otf"),
+        QStringLiteral("/a/folder/"),
+        QStringLiteral("/home/u/Fonts/Sans.ttf"),
+        QString::fromUtf8("/home/\xc3\xbc/Schriften/Gr\xc3\xbc\xc3\x9f" "e.otf"),   // Latin-1 only
+        QString::fromUtf8("/x/\xe6\x98\x8e\xe6\x9c\x9d/\xe6\x98\x8e\xe6\x9c\x9d.ttc"), // beyond it
+        QString::fromUtf8("/x/ascii/\xe6\x98\x8e.otf"),
+        lone,
+        QStringLiteral("/") + QString(300000, QLatin1Char('d')) + QStringLiteral("/f.otf"),
+    };
+    for (const QString &path : paths) {
+        const CompactPath compact(path);
+        const QString back = compact.toString();
+        EXPECT_EQ(back, path) << path.left(40).toStdString();
+        EXPECT_EQ(back.isNull(), path.isNull()) << path.left(40).toStdString();
+        CompactPath found;
+        ASSERT_TRUE(CompactPath::findExisting(path, found)) << path.left(40).toStdString();
+        EXPECT_TRUE(found == compact);
+        EXPECT_EQ(qHash(found), qHash(compact));
+    }
+    // The default is the empty path, as a container starts with.
+    EXPECT_EQ(CompactPath().toString(), QStringLiteral(""));
+    EXPECT_FALSE(CompactPath().toString().isNull());
+    // Paths that differ only in where the last "/" lies stay apart.
+    EXPECT_FALSE(CompactPath(QStringLiteral("/a/b")) == CompactPath(QStringLiteral("/a/b/")));
+    EXPECT_FALSE(CompactPath(QStringLiteral("ab")) == CompactPath(QStringLiteral("/ab")));
+    EXPECT_FALSE(CompactPath(QString()) == CompactPath(QStringLiteral("")));
+
+    // A lookup of a path never kept, in a kept folder or not, finds nothing and keeps nothing.
+    CompactPath found;
+    const QString unknownName = QStringLiteral("/home/u/Fonts/never-kept-9f2c.otf");
+    const QString unknownFolder = QStringLiteral("/never-kept-folder-9f2c/Sans.ttf");
+    EXPECT_FALSE(CompactPath::findExisting(unknownName, found));
+    EXPECT_FALSE(CompactPath::findExisting(unknownFolder, found));
+    EXPECT_FALSE(CompactPath::findExisting(QStringLiteral("/never-kept-folder-9f2c"), found));
+    EXPECT_FALSE(CompactPath::findExisting(unknownName, found));
+}
+
+TEST(CompactPath, ColumnBytesReadAsTheRowReadingDoes)
+{
+    for (const char *value : {static_cast<const char *>(nullptr), "", "/", "x.otf", "/a/b/",
+                              "/a/\xff\xfe/b.otf", "/a/b\xc3", "/caf\xc3\xa9/\xe6\x98\x8e.otf",
+                              "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+        const CompactPath path = CompactPath::fromUtf8(value);
+        EXPECT_EQ(path.toString(), RowValues::text(value)) << (value ? value : "null");
+        EXPECT_FALSE(path.toString().isNull());
+        EXPECT_TRUE(path == CompactPath(RowValues::text(value))) << (value ? value : "null");
+    }
 }
