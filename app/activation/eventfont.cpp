@@ -6,6 +6,7 @@
 #include "library/dbcontroller.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
+#include "server/connection/vlservercontroller.h"
 
 #include <algorithm>
 
@@ -120,13 +121,15 @@ FontList EventFont::typematchingFontsFromMatchingFonts(const FontList &fonts) co
 FontList EventFont::matchingFonts() const
 {
     FontList candidates;
-    // No font server hides the local library here: the library is always searched.
+    const ServerListener &servers = ServerListener::sharedController();
+    const bool showLibrary = servers.showLibrary();
     if (!m_psName.isEmpty()) {
-        const FontController &engine = FontController::sharedController();
-        candidates = engine.fontsWithPsName(m_psName);
-        // Then the faces of that name on the font servers, once their files are here.
-        candidates += engine.downloadedServerFontsWithPsName(m_psName);
-    } else if (!m_familyName.isEmpty())
+        if (showLibrary)
+            candidates = FontController::sharedController().fontsWithPsName(m_psName);
+        // Then the faces of that name on the font servers, also those a logged-in server
+        // would send on demand.
+        candidates += servers.fontsWithPsName(m_psName, true);
+    } else if (!m_familyName.isEmpty() && showLibrary)
         candidates = DBController::sharedController().fontsWithFamilyName(m_familyName);
 
     FontList typeMatching;

@@ -24,8 +24,8 @@ public:
     const QString &styleName() const { return m_styleName; }
     void setStyleName(const QString &styleName) { m_styleName = styleName; }
 
-    // Library faces of the PostScript name (else of the family): type-matching ones first,
-    // each part best first.
+    // Library and server faces of the PostScript name (else library faces of the family):
+    // type-matching ones first, each part best first.
     FontList matchingFonts() const;
     FontList typematchingFontsFromMatchingFonts(const FontList &fonts) const;
     bool fontMatchesType(const Font &font) const;

@@ -611,20 +611,6 @@ FontList FontController::serverFonts() const
     return FontList(_serverFonts.begin(), _serverFonts.end());
 }
 
-FontList FontController::downloadedServerFontsWithPsName(const QString &psName) const
-{
-    FontList named;
-    {
-        std::lock_guard guard(_serverFontsLock);
-        for (const FontPtr &font : _serverFonts)
-            if (font->psName() == psName)
-                named.append(font);
-    }
-    // Whether the file is here is asked of the disk, so outside the lock.
-    named.removeIf([](const FontPtr &font) { return font->isNotDownloadedFromServer(); });
-    return named;
-}
-
 #define SET_LIST(name, lock, set)                                                                 \
     FontContainerList FontController::name() const                                                \
     {                                                                                             \

@@ -126,8 +126,6 @@ public:
     qsizetype numberOfFonts() const;
     qsizetype numberOfContainers() const override;
     FontList serverFonts() const;
-    // The downloaded server faces of this PostScript name, found without copying the set.
-    FontList downloadedServerFontsWithPsName(const QString &psName) const;
     FontContainerList systemFonts() const override;
     FontContainerList lastImportedFonts() const override;
     FontContainerList nimbrelContainers() const override;
@@ -348,6 +346,12 @@ public:
     // handled.
     static void setBuyFontHandler(std::function<bool(const QString &psName)> handler);
     static QString _containerIdForFont(const Font &font);
+    // Fetches the files of these containers of the connected server with that database
+    // identifier now, without a progress bar, and answers the containers whose files are here
+    // afterwards. Installed by the server client at start; unset, nothing is fetched.
+    using ServerDownloadHandler =
+        std::function<FontContainerList(const QString &databaseIdentifier, const FontContainerList &containers)>;
+    static void setServerDownloadHandler(ServerDownloadHandler handler);
     // A program started or ended: its program file and its desktop-entry id (may be empty).
     void applicationWillLaunch(const QString &path, const QString &desktopId);
     void applicationDidTerminate(const QString &path, const QString &desktopId);

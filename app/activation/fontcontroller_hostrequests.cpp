@@ -5,6 +5,7 @@
 #include "activation/appleeventscontroller.h"
 #include "activation/eventfont.h"
 #include "activation/hostactivation.h"
+#include "additions/characterlisting.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "additions/workspaceadditions.h"
@@ -15,6 +16,7 @@
 #include "additions/userdefaults.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,6 +30,7 @@ constexpr double kProtocolVersion = 4.1;
 std::mutex showFontsHandlerLock;
 std::function<bool(const FontList &)> showFontsHandler;
 std::function<bool(const QString &)> buyFontHandler;
+FontController::ServerDownloadHandler serverDownloadHandler;
 
 // Values from fonts and requests must not be able to break the reply's markup: replies
 // escape "&", "<" and ">" as XML entities, and the plug-in side parses the reply as XML as it
@@ -59,6 +62,12 @@ QString protocolVersionLine()
 QString locationOfFont(const Font &font)
 {
     const FontContainerPtr container = font.container();
+    if (container && container->isOnServer() && container->serverItem()) {
+        const SpecialSet *server = container->serverItem();
+        return fillPlaceholders(localizedString("Located on Server \"%@\" in %@"),
+                                {server->title(),
+                                 server->namesOfSetsContainigContainer(container.get()).join(QStringLiteral(", "))});
+    }
     if (const auto root = FontController::sharedController().sourceListRoot())
         return root->containigContainerDescriptor(container.get());
     if (container && container->isOnServer())
@@ -124,14 +133,72 @@ quint64 leadingNumber(const QString &text)
     return ok ? value : 0;
 }
 
+// "<id>" names a library container, "<id> <databaseIdentifier>" one of that connected server.
 FontContainerPtr containerForContainerIdText(const QString &value)
 {
-    if (value.contains(QLatin1Char(' '))) {
-        // A container of a font server: none is connected in this library, so the block is
-        // looked up by its names instead.
-        return nullptr;
+    const qsizetype blank = value.indexOf(QLatin1Char(' '));
+    if (blank < 0)
+        return FontController::sharedController().containerWithContainerID(leadingNumber(value));
+    const auto server = ServerListener::sharedController().validServerWithDatabaseIdentifier(value.mid(blank + 1));
+    return server ? server->containerController().containerWithID(leadingNumber(value)) : nullptr;
+}
+
+QString serverIdentifierOf(const FontContainer &container)
+{
+    const SpecialSet *server = container.serverItem();
+    const auto controller = server ? server->serverController() : nullptr;
+    return controller ? controller->databaseIdentifier() : container.databaseIdentifier();
+}
+
+// Fetches the containers of the objects whose files are not here yet, one run per server, as
+// the host waits. Answers, for each object in order, what now stands for it: the object itself
+// when its files were here already, else the fetched container or its face of the same
+// PostScript name; null where nothing usable came (a refused or silent server, a damaged file).
+QList<std::optional<ActivationObject>> fetchedForHost(const ActivationObjectList &objects)
+{
+    FontController::ServerDownloadHandler download;
+    {
+        std::lock_guard guard(showFontsHandlerLock);
+        download = serverDownloadHandler;
     }
-    return FontController::sharedController().containerWithContainerID(leadingNumber(value));
+    QList<QString> servers;
+    QHash<QString, FontContainerList> wanted;
+    for (const ActivationObject &object : objects) {
+        const FontContainerPtr container = HostActivation::containerOf(object);
+        if (!container || !container->isNotDownloadedFromServer())
+            continue;
+        const QString server = serverIdentifierOf(*container);
+        if (!wanted.contains(server))
+            servers.append(server);
+        FontContainerList &group = wanted[server];
+        if (!group.contains(container))
+            group.append(container);
+    }
+    QHash<QString, FontContainerList> arrived;
+    for (const QString &server : std::as_const(servers))
+        if (download)
+            arrived.insert(server, download(server, wanted.value(server)));
+
+    QList<std::optional<ActivationObject>> result;
+    for (const ActivationObject &object : objects) {
+        const FontContainerPtr container = HostActivation::containerOf(object);
+        std::optional<ActivationObject> now;
+        if (container && !container->isNotDownloadedFromServer()) {
+            now = object;
+        } else if (container) {
+            for (const FontContainerPtr &here : arrived.value(serverIdentifierOf(*container))) {
+                if (!here || here->containerID() != container->containerID() || here->isNotDownloadedFromServer())
+                    continue;
+                if (!object.font)
+                    now = ActivationObject(here);
+                else if (const FontPtr face = here->fontWithPsName(object.font->psName()))
+                    now = ActivationObject(face);
+                break;
+            }
+        }
+        result.append(now);
+    }
+    return result;
 }
 
 HostRequest readRequest(const QString &text)
@@ -263,15 +330,29 @@ QString fontRequestReply(HostRequest &request)
     if (defaults.boolForKey(QStringLiteral("plugInsActivateAutomatically"))) {
         bool someFontHasNoPick = false;
         ActivationObjectList activationList;
+        ActivationObjectList toFetch;
         for (const EventFont &font : std::as_const(request.requestedFonts)) {
             const FontPtr pick = pickFor(font, request.typeMatchingRequired());
             if (!pick) {
                 someFontHasNoPick = true;
                 continue;
             }
-            if (pick->isActive() || activationList.contains(ActivationObject(pick)))
+            if (pick->isActive())
                 continue;
-            activationList.append(ActivationObject(pick));
+            if (pick->isNotDownloadedFromServer())
+                toFetch.append(ActivationObject(pick));
+            else if (!activationList.contains(ActivationObject(pick)))
+                activationList.append(ActivationObject(pick));
+        }
+        // Server fonts whose files are not here yet come first; one that does not come leaves
+        // its font without a pick.
+        if (request.activates && !toFetch.isEmpty()) {
+            for (const std::optional<ActivationObject> &fetched : fetchedForHost(toFetch)) {
+                if (!fetched)
+                    someFontHasNoPick = true;
+                else if (!HostActivation::containerOf(*fetched)->isActive() && !activationList.contains(*fetched))
+                    activationList.append(*fetched);
+            }
         }
         // A state refresh must not undo what the user just deactivated: only opening a
         // document activates.
@@ -321,28 +402,26 @@ QString fontRequestReply(HostRequest &request)
 
 QString activationRequestReply(const HostRequest &request)
 {
-    ActivationObjectList activationList;
+    ActivationObjectList wanted;
     for (const DesignatedObject &designated : request.designatedObjects) {
         if (designated.stateForContainerActivity() == ContainerActivityStateActive)
             continue;
-        // Fonts on servers would be downloaded first; no server is connected here.
         const ActivationObject object = designated.activationObject();
-        const FontContainerPtr container = HostActivation::containerOf(object);
-        if (!container || container->isNotDownloadedFromServer())
-            continue;
-        activationList.append(object);
+        if (HostActivation::containerOf(object) && !wanted.contains(object))
+            wanted.append(object);
     }
     // A font named only by its PostScript name (the dialog's "Activate All" for a font whose
     // container it was never told) is found as the font request finds it.
     for (const EventFont &font : request.requestedFonts) {
         const FontPtr pick = pickFor(font, request.typeMatchingRequired());
-        if (!pick || pick->isActive() || activationList.contains(ActivationObject(pick)))
-            continue;
-        const FontContainerPtr container = pick->container();
-        if (!container || container->isNotDownloadedFromServer())
-            continue;
-        activationList.append(ActivationObject(pick));
+        if (pick && !pick->isActive() && pick->container() && !wanted.contains(ActivationObject(pick)))
+            wanted.append(ActivationObject(pick));
     }
+    // Those on a server whose files are not here yet are fetched first, one run per server.
+    ActivationObjectList activationList;
+    for (const std::optional<ActivationObject> &object : fetchedForHost(wanted))
+        if (object && !activationList.contains(*object))
+            activationList.append(*object);
     QString reply = QStringLiteral("<cmd>activationRequestReply</cmd>\n");
     if (!activationList.isEmpty()) {
         reply += QStringLiteral("<startingActivationProgress>1</startingActivationProgress>\n");
@@ -447,6 +526,12 @@ void FontController::setShowFontsHandler(std::function<bool(const FontList &)> h
 {
     std::lock_guard guard(showFontsHandlerLock);
     showFontsHandler = std::move(handler);
+}
+
+void FontController::setServerDownloadHandler(ServerDownloadHandler handler)
+{
+    std::lock_guard guard(showFontsHandlerLock);
+    serverDownloadHandler = std::move(handler);
 }
 
 void FontController::setBuyFontHandler(std::function<bool(const QString &)> handler)

@@ -12,6 +12,7 @@
 #include "server/shared/vlxmlcreator.h"
 
 #include <cstdio>
+#include <optional>
 
 FontContainerList VLServerContainerController::containers() const
 {
@@ -274,6 +275,39 @@ bool ServerListener::showLibrary() const
             return false;
     }
     return true;
+}
+
+std::shared_ptr<VLServerController> ServerListener::validServerWithDatabaseIdentifier(const QString &identifier) const
+{
+    for (const auto &server : servers())
+        if (server->databaseIdentifier() == identifier && server->isConnected())
+            return server;
+    return nullptr;
+}
+
+FontList ServerListener::fontsWithPsName(const QString &psName, bool includeNondownloadedIfLoggedIn) const
+{
+    FontList named;
+    for (const auto &server : servers()) {
+        const VLServerController::State state = server->state();
+        if (!state.isConnected)
+            continue;
+        const bool withNondownloaded = includeNondownloadedIfLoggedIn && state.isLoggedIn;
+        for (const FontContainerPtr &container : server->containerController().containers()) {
+            // Whether the files are here is asked of the disk: only for containers of the name.
+            std::optional<bool> here;
+            for (const FontPtr &font : container->fonts()) {
+                if (!font || font->psName() != psName)
+                    continue;
+                if (!here)
+                    here = !container->isNotDownloadedFromServer();
+                if (*here ? !font->_isBroken()
+                          : withNondownloaded && !container->isNotDownloadedFromServerAndCanNotDownload())
+                    named.append(font);
+            }
+        }
+    }
+    return named;
 }
 
 bool ServerListener::_showFontStore() const

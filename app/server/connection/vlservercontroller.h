@@ -136,6 +136,12 @@ public:
     bool showLibrary() const;
     // No connected server hides the store.
     bool _showFontStore() const;
+    // The connected server with that database identifier, or null.
+    std::shared_ptr<VLServerController> validServerWithDatabaseIdentifier(const QString &identifier) const;
+    // The usable faces of that PostScript name on the connected servers; with the flag also
+    // those whose files are not here yet, from servers the user is logged in to (they come
+    // before they are activated).
+    FontList fontsWithPsName(const QString &psName, bool includeNondownloadedIfLoggedIn) const;
     // Passes "log_client_request" and "log_server_response" to every server.
     void serverDebugXmlRequstOrResponseLoggingChanged();
 

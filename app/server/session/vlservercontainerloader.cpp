@@ -17,6 +17,7 @@
 #include "additions/localization.h"
 #include "library/prompt.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QSet>
 
@@ -86,6 +87,9 @@ FontContainerPtr VLServerContainerLoader::emptyContainer(const std::shared_ptr<V
 {
     FontContainerPtr made = FontContainer::emptyServerContainerWithContainerWrapper(
         VLWrapper::wrapperWithContainer(record), format, m_serverItem.get(), m_databaseIdentifier, nullptr);
+    // Named by its server as the full ones are: a host is told "<id> <databaseIdentifier>".
+    if (made)
+        made->_setDatabaseIdentifier(m_databaseIdentifier);
     enter(made);
     return made;
 }
@@ -154,6 +158,13 @@ VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadR
     const auto endProgress = [&] {
         if (run.downloadFiles && progress)
             progress->endFontFileDownload();
+    };
+    const auto tell = [&run](const QString &title, const QString &message, const QString &button,
+                             Prompt::Style style) {
+        if (run.quiet)
+            qWarning().noquote() << "Font server download:" << message;
+        else
+            Prompt::current().alert(title, message, {button}, style);
     };
     QSet<quint64> chosen;
     for (const FontContainerPtr &container : run.containers)
@@ -298,10 +309,9 @@ VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadR
     if (!deleted.isEmpty()) {
         outcome.containersDeleted = true;
         forgetInCache(deleted);
-        Prompt::current().alert(localizedString("Warning"),
-                                localizedString("One or more fonts have been deleted from the server and cannot be "
-                                                "downloaded"),
-                                {localizedString("Continue")}, Prompt::Style::Warning);
+        tell(localizedString("Warning"),
+             localizedString("One or more fonts have been deleted from the server and cannot be downloaded"),
+             localizedString("Continue"), Prompt::Style::Warning);
     }
     if (!licenceQuery.isEmpty())
         if (const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier))
@@ -328,10 +338,10 @@ VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadR
                 break;
             } else if (connection && !connection->isConnected()) {
                 if (!connection->lastErrorString().empty())
-                    Prompt::current().alert(localizedString("Error"),
-                                            localizedString("A connection error occurred during data transfer. "
-                                                            "Please check your network connection and try again."),
-                                            {localizedString("OK")}, Prompt::Style::Informational);
+                    tell(localizedString("Error"),
+                         localizedString("A connection error occurred during data transfer. "
+                                         "Please check your network connection and try again."),
+                         localizedString("OK"), Prompt::Style::Informational);
                 break;
             }
             done += facesOf(*record);

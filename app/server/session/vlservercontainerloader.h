@@ -46,6 +46,8 @@ struct VLDownloadRun
     qint64 selectSourceID = 0;
     bool ignoreAutodownloadFonts = false;
     VLDownloadProgress *progress = nullptr;
+    // No alert waits for the user (a host program waits for its reply): problems are logged.
+    bool quiet = false;
 };
 
 struct VLDownloadOutcome

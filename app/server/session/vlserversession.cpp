@@ -1221,6 +1221,36 @@ bool VLServerSession::downloadFonts(const ActivationObjectList &fonts, bool acti
     return downloadContainers(run).answered;
 }
 
+FontContainerList VLServerSession::downloadContainersAndFiles_(const FontContainerList &containers, bool showProgressbar)
+{
+    VLServerController *server = controller();
+    if (!server || !m_isConnected || !m_isLoggedIn)
+        return {};
+    FontContainerList wanted;
+    for (const FontContainerPtr &container : containers)
+        if (container && container->serverItem() == m_serverItem.get() && container->isNotDownloadedFromServer()
+            && !container->isNotDownloadedFromServerAndCanNotDownload() && !wanted.contains(container))
+            wanted.append(container);
+    if (!wanted.isEmpty()) {
+        VLDownloadRun run;
+        run.containers = wanted;
+        run.downloadFiles = true;
+        run.selectedOnly = true;
+        run.doNotReloadSources = true;
+        run.progress = showProgressbar ? VLServerSessions::shared().downloadProgress() : nullptr;
+        run.quiet = !showProgressbar;
+        downloadContainers(run);
+    }
+    FontContainerList here;
+    for (const FontContainerPtr &container : containers) {
+        const FontContainerPtr now = container ? server->containerController().containerWithID(container->containerID())
+                                               : nullptr;
+        if (now && !now->isNotDownloadedFromServer() && !here.contains(now))
+            here.append(now);
+    }
+    return here;
+}
+
 bool VLServerSession::autodownloadContainer(const FontContainerPtr &container, bool waitUntilDone)
 {
     VLServerController *server = controller();

@@ -184,6 +184,11 @@ public:
     // the threshold of the preferences the user is asked first. Logged out, the sets are
     // shown again from the cache instead. False when nothing was started.
     bool downloadFonts(const ActivationObjectList &fonts, bool activate, VLDownloadProgress *progress);
+    // The files of these containers of this server fetched now, the caller waiting; with the
+    // download sheet's progress only when asked, and without it no alert either (problems are
+    // logged). Answers the containers whose files are here afterwards (none when not logged
+    // in). The sets show the fetched ones; nothing is activated.
+    FontContainerList downloadContainersAndFiles_(const FontContainerList &containers, bool showProgressbar);
     // A font about to be shown is fetched when the server lets this user's fonts come on
     // their own; without waiting, after the caller has returned. True when a fetch ran (or
     // was started) for it.

@@ -117,6 +117,16 @@ QList<VLServerSession *> VLServerSessions::sessions() const
     return out;
 }
 
+FontContainerList VLServerSessions::downloadContainersAndFiles(const QString &identifier,
+                                                               const FontContainerList &containers)
+{
+    // The wait turns the events, where the application may quit and forget its sessions.
+    const std::shared_ptr<VLServerSession> session = retain(sessionWithDatabaseIdentifier(identifier));
+    if (!session || !session->isConnected())
+        return {};
+    return session->downloadContainersAndFiles_(containers, false);
+}
+
 QString VLServerSessions::pinnedAddress(const QString &identifier)
 {
     return UserDefaults::standardUserDefaults().stringForKey(pinKey(identifier));

@@ -61,6 +61,9 @@ public:
                    VLServerSession **connected = nullptr);
     // Ends the wait of a connectTo that runs (the connect sheet's Cancel): it answers false.
     void cancelConnecting() { m_connecting.cancel(); }
+    // The files of these containers of the connected server with that identifier, fetched now
+    // without a progress bar; answers the containers whose files are here afterwards.
+    FontContainerList downloadContainersAndFiles(const QString &identifier, const FontContainerList &containers);
     // Forgets every session (their items leave the source list).
     void removeAll();
     // The application quits: every request still waiting ends at once (its connection closed,

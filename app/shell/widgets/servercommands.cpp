@@ -655,6 +655,10 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
             window->validateAll();
     };
     VLServerSessions::shared().setHooks(hooks);
+    // A host's request for server fonts whose files are not here yet fetches them first.
+    FontController::setServerDownloadHandler([](const QString &identifier, const FontContainerList &containers) {
+        return VLServerSessions::shared().downloadContainersAndFiles(identifier, containers);
+    });
 
     // A server selected in the source list shows who is logged in and what the server allows
     // (no font list comes with it to tell the pane).
@@ -1008,6 +1012,7 @@ void endServerSessions()
     ServerSessionWindows::shared().closeAll();
     VLServerSessions::shared().removeAll();
     VLServerSessions::shared().setHooks({});
+    FontController::setServerDownloadHandler({});
     VLCredentialStore::setCurrent(nullptr);
     ServerSeam::setCurrent(nullptr);
     ServerFontAccess::setShared(nullptr);
