@@ -273,6 +273,8 @@ struct GatheredPart {
 
 // A selection this long is gathered in parts side by side.
 constexpr qsizetype kSelectionGatheredInParts = 20000;
+// Below this many selected rows and faces, their files are looked at rather than a tally made.
+constexpr qsizetype kSelectionWorthATally = 2000;
 
 // A selected row's faces taken in parts: up to `most` in all from `nextChild` on; true when
 // the row has given its last.
@@ -1038,9 +1040,20 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
                                               state.canDeactivate, state.canActivate, false};
         }
     };
-    // The rows' tally keeps a byte for each file: no file is looked at. It is made for any
-    // selection short of the whole list, as the information pane's counts make it anyway.
-    if (!m_selectionCollected && (tallyIsCurrent() || !selectionIsTheWholeList())) {
+    const bool inRuns = !m_selectionCollected && m_selectionInRuns;
+    qsizetype count = m_selectionCollected ? m_selectedContainers.size() : m_selection.size();
+    if (inRuns) {
+        count = 0;
+        for (const auto *runs : {&m_topRuns, &m_faceRuns})
+            for (const SelectedRun &run : *runs)
+                count += run.last - run.first + 1;
+    }
+    // The rows' tally keeps a byte for each file: no file is looked at. It is made for a
+    // large selection short of the whole list, as the information pane's counts make it
+    // anyway; a few rows (a click, a selection brought back with its source) are cheaper to
+    // look at than a tally of every row.
+    if (!m_selectionCollected
+        && (tallyIsCurrent() || (!selectionIsTheWholeList() && count >= kSelectionWorthATally))) {
         const SelectionTally &tally = rowsTally();
         // Runs are told from the selection counted before: a Ctrl+click in a whole library
         // changes one row's files, and the walk needs only the first paths.
@@ -1076,14 +1089,6 @@ LibraryController::SelectedFilesState LibraryController::selectedFilesState(int 
         return !((answered || (state.canDeactivate && state.canActivate)) && state.revealable.size() >= revealable);
     };
     // Runs of rows are read in parts of the rows' range, the list of indexes in parts of itself.
-    const bool inRuns = !m_selectionCollected && m_selectionInRuns;
-    qsizetype count = m_selectionCollected ? m_selectedContainers.size() : m_selection.size();
-    if (inRuns) {
-        count = 0;
-        for (const auto *runs : {&m_topRuns, &m_faceRuns})
-            for (const SelectedRun &run : *runs)
-                count += run.last - run.first + 1;
-    }
     const size_t parts = count >= kSelectionGatheredInParts ? partsForCores(8) : 1;
     // Parts of the rows start where a row and its faces do, as collectSelection's.
     const auto topOf = [this](qsizetype i) {

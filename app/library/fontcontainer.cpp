@@ -462,6 +462,8 @@ FontContainerPtr FontContainer::emptyServerContainerWithContainerWrapper(
     auto c = std::make_shared<FontContainer>();
     c->_isOnServer = true;
     c->_infoIsFromServerAndNotFromImport = true;
+    // Named by its server as the downloaded ones are: a host is told "<id> <databaseIdentifier>".
+    c->_databaseIdentifier = databaseIdentifier;
     c->_format = format;
     c->_isMultifile = format == 2 || format == 9;
     c->_serverItem = serverItem;

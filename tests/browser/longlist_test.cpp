@@ -63,9 +63,9 @@ TEST(LongListTest, FirstLayoutFlagsAreEachRowsOwn)
     EXPECT_GT(brokenAlone, 0);
 }
 
-// With nothing selected the menus learn that no file is selected without a table of the rows
-// being made (a walk of every row and face, as the start would make before the window shows),
-// and the answer is the walk's, also once a selection has come and gone.
+// With nothing or little selected the menus learn of the selected files without a table of the
+// rows being made (a walk of every row and face, as the start would make before the window
+// shows), and the answer is the walk's, also once a selection has come and gone.
 TEST(LongListTest, NothingSelectedTellsNoFilesWithoutATally)
 {
     BrowserTestLibrary lib;
@@ -82,11 +82,21 @@ TEST(LongListTest, NothingSelectedTellsNoFilesWithoutATally)
     EXPECT_FALSE(list.selectedFilesState(16).any);
     EXPECT_EQ(SelectionTally::madeCount(), before);
 
-    // A selection short of the whole list is read from the table; once it is gone again,
-    // nothing is selected, whatever the table kept.
+    // A few rows (a click, a selection brought back with its source) are looked at without a
+    // table either; a long selection short of the whole list is read from the table; once it
+    // is gone again, nothing is selected, whatever the table kept.
     list.setSelectedRows({list.index(3, 0), list.index(700, 0)});
     expectSameFilesState(list.selectedFilesState(16), filesOfOneWalk(list, 16));
     EXPECT_TRUE(list.selectedFilesState(16).any);
+    EXPECT_EQ(SelectionTally::madeCount(), before);
+    QModelIndexList allButLast;
+    for (int row = 0; row + 1 < list.rowCount(); ++row)
+        allButLast.append(list.index(row, 0));
+    ASSERT_GE(allButLast.size(), 2000);
+    list.setSelectedRows(allButLast);
+    for (const int revealable : {1, 16})
+        expectSameFilesState(list.selectedFilesState(revealable), filesOfOneWalk(list, revealable));
+    EXPECT_EQ(SelectionTally::madeCount(), before + 1);
     list.setSelectedRows({});
     expectSameFilesState(list.selectedFilesState(16), filesOfOneWalk(list, 16));
     EXPECT_FALSE(list.selectedFilesState(16).any);

@@ -87,9 +87,6 @@ FontContainerPtr VLServerContainerLoader::emptyContainer(const std::shared_ptr<V
 {
     FontContainerPtr made = FontContainer::emptyServerContainerWithContainerWrapper(
         VLWrapper::wrapperWithContainer(record), format, m_serverItem.get(), m_databaseIdentifier, nullptr);
-    // Named by its server as the full ones are: a host is told "<id> <databaseIdentifier>".
-    if (made)
-        made->_setDatabaseIdentifier(m_databaseIdentifier);
     enter(made);
     return made;
 }
