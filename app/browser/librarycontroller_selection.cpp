@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <thread>
 
@@ -275,6 +276,8 @@ struct GatheredPart {
 constexpr qsizetype kSelectionGatheredInParts = 20000;
 // Below this many selected rows and faces, their files are looked at rather than a tally made.
 constexpr qsizetype kSelectionWorthATally = 2000;
+// Up to this many objects remembered, the rows of their files are looked for by address.
+constexpr qsizetype kFewRememberedObjects = 16;
 
 // A selected row's faces taken in parts: up to `most` in all from `nextChild` on; true when
 // the row has given its last.
@@ -820,73 +823,115 @@ void LibraryController::loadSelectionState()
         }
     }
     if (walk) {
-        // A large list is walked in parts side by side, each over a run of rows into lists of
-        // its own (sized here: a thread's first allocation would give it a malloc arena of its
-        // own); the walk only reads the rows, faces and marks.
-        const qsizetype topCount = m_rows.size();
-        const size_t parts = topCount >= kSelectionGatheredInParts && remembered.size() >= kSelectionGatheredInParts
-                                 ? partsForCores(8)
-                                 : 1;
-        const auto partBegin = [&](size_t part) { return int(size_t(topCount) * part / parts); };
-        std::vector<QModelIndexList> partRows(parts - 1);
-        std::vector<std::vector<const FontBaseContainer *>> partExpanded(parts);
-        const qsizetype perPart = (topCount + qsizetype(m_numberOfFonts)) / qsizetype(parts);
-        for (QModelIndexList &list : partRows)
-            list.reserve(perPart);
-        for (auto &list : partExpanded)
-            list.reserve(size_t(topCount) / parts + 1);
-        const auto walkRows = [&](size_t part) {
-            QModelIndexList &found = part == 0 ? rows : partRows[part - 1];
-            std::vector<const FontBaseContainer *> &opened = partExpanded[part];
-            const int last = partBegin(part + 1);
-            // The rows and their faces lie all over the heap: those a few rows on are asked
-            // for early.
-            constexpr int kRowsAhead = 4;
-            for (int top = partBegin(part); top < last; ++top) {
-                if (top + 2 * kRowsAhead < last)
-                    __builtin_prefetch(m_rows.at(top + 2 * kRowsAhead).get());
-                if (top + kRowsAhead < last)
-                    for (const FontPtr &face : m_rows.at(top + kRowsAhead)->fonts())
-                        __builtin_prefetch(face.get());
-                const FontBaseContainer &row = *m_rows.at(top);
-                const bool grouping = row.type() == FontObjectTypeGroupingRow;
-                if ((!topSelected.empty() && topSelected[size_t(top)])
-                    || (!grouping && selectionMark(static_cast<const FontContainer &>(row)) == generation))
-                    found.append(indexForPosition({top, -1}));
-                if (!rowShowsChildren(row))
-                    continue;
-                const FontList &faces = childFaces(row);
-                bool expanded = false;
-                // Faces of one file mostly sit side by side: their container is locked once.
-                const Font *before = nullptr;
-                bool containerMarked = false;
-                for (int child = 0; child < faces.size(); ++child) {
-                    const Font &face = *faces.at(child);
-                    bool selected = selectionMark(face) == generation;
-                    if (!selected && grouping && containersMarked) {
-                        if (!before || !face.sharesContainerWith(*before)) {
-                            const FontContainerPtr container = face.container();
-                            containerMarked = container && selectionMark(*container) == generation;
-                            before = &face;
-                        }
-                        selected = containerMarked;
+        // What a walk finds in one row: the row when it is selected, then its selected faces.
+        const auto visitRow = [&](int top, QModelIndexList &found, std::vector<const FontBaseContainer *> &opened) {
+            const FontBaseContainer &row = *m_rows.at(top);
+            const bool grouping = row.type() == FontObjectTypeGroupingRow;
+            if ((!topSelected.empty() && topSelected[size_t(top)])
+                || (!grouping && selectionMark(static_cast<const FontContainer &>(row)) == generation))
+                found.append(indexForPosition({top, -1}));
+            if (!rowShowsChildren(row))
+                return;
+            const FontList &faces = childFaces(row);
+            bool expanded = false;
+            // Faces of one file mostly sit side by side: their container is locked once.
+            const Font *before = nullptr;
+            bool containerMarked = false;
+            for (int child = 0; child < faces.size(); ++child) {
+                const Font &face = *faces.at(child);
+                bool selected = selectionMark(face) == generation;
+                if (!selected && grouping && containersMarked) {
+                    if (!before || !face.sharesContainerWith(*before)) {
+                        const FontContainerPtr container = face.container();
+                        containerMarked = container && selectionMark(*container) == generation;
+                        before = &face;
                     }
-                    if (!selected)
-                        continue;
-                    if (!expanded) {
-                        opened.push_back(&row);
-                        expanded = true;
-                    }
-                    found.append(indexForPosition({top, child}));
+                    selected = containerMarked;
                 }
+                if (!selected)
+                    continue;
+                if (!expanded) {
+                    opened.push_back(&row);
+                    expanded = true;
+                }
+                found.append(indexForPosition({top, child}));
             }
         };
-        runInParts(parts, walkRows);
-        for (QModelIndexList &list : partRows)
-            rows.append(std::move(list));
-        for (const auto &list : partExpanded)
-            for (const FontBaseContainer *row : list)
+        // Rows that are all files, and a few objects remembered (a click's selection brought
+        // back with its source): only the rows of their files can hold them, found by address
+        // without reading every row and its faces.
+        std::vector<const FontBaseContainer *> wanted;
+        bool fewInFiles = (m_rowsAreAll || m_rowsAreLastMatches) && groupingRows.isEmpty() && topSelected.empty()
+                          && remembered.size() <= kFewRememberedObjects;
+        for (qsizetype i = 0; fewInFiles && i < remembered.size(); ++i) {
+            const QVariant &value = remembered.at(i);
+            if (const Font *face = Browser::facePointerFromVariant(value)) {
+                const FontContainerPtr container = face->container();
+                fewInFiles = container != nullptr;
+                if (container)
+                    wanted.push_back(container.get());
+            } else if (const FontBaseContainerPtr *row = Browser::rowSlotFromVariant(value); row && *row) {
+                wanted.push_back(row->get());
+            }
+        }
+        if (fewInFiles) {
+            std::sort(wanted.begin(), wanted.end());
+            // One bit for each address's hash first: most rows are passed over at one test.
+            std::array<quint64, 4> bits{};
+            const auto bitOf = [](const void *address) {
+                const auto value = quintptr(address);
+                return size_t((value >> 4) ^ (value >> 12)) & 255;
+            };
+            for (const FontBaseContainer *row : wanted)
+                bits[bitOf(row) / 64] |= quint64(1) << (bitOf(row) % 64);
+            std::vector<const FontBaseContainer *> opened;
+            for (int top = 0; top < m_rows.size(); ++top) {
+                const FontBaseContainer *row = m_rows.at(top).get();
+                const size_t bit = bitOf(row);
+                if ((bits[bit / 64] >> (bit % 64) & 1) && std::binary_search(wanted.cbegin(), wanted.cend(), row))
+                    visitRow(top, rows, opened);
+            }
+            for (const FontBaseContainer *row : opened)
                 m_expanded.insert(row);
+        } else {
+            // A large list is walked in parts side by side, each over a run of rows into lists
+            // of its own (sized here: a thread's first allocation would give it a malloc arena
+            // of its own); the walk only reads the rows, faces and marks.
+            const qsizetype topCount = m_rows.size();
+            const size_t parts = topCount >= kSelectionGatheredInParts && remembered.size() >= kSelectionGatheredInParts
+                                     ? partsForCores(8)
+                                     : 1;
+            const auto partBegin = [&](size_t part) { return int(size_t(topCount) * part / parts); };
+            std::vector<QModelIndexList> partRows(parts - 1);
+            std::vector<std::vector<const FontBaseContainer *>> partExpanded(parts);
+            const qsizetype perPart = (topCount + qsizetype(m_numberOfFonts)) / qsizetype(parts);
+            for (QModelIndexList &list : partRows)
+                list.reserve(perPart);
+            for (auto &list : partExpanded)
+                list.reserve(size_t(topCount) / parts + 1);
+            const auto walkRows = [&](size_t part) {
+                QModelIndexList &found = part == 0 ? rows : partRows[part - 1];
+                std::vector<const FontBaseContainer *> &opened = partExpanded[part];
+                const int last = partBegin(part + 1);
+                // The rows and their faces lie all over the heap: those a few rows on are
+                // asked for early.
+                constexpr int kRowsAhead = 4;
+                for (int top = partBegin(part); top < last; ++top) {
+                    if (top + 2 * kRowsAhead < last)
+                        __builtin_prefetch(m_rows.at(top + 2 * kRowsAhead).get());
+                    if (top + kRowsAhead < last)
+                        for (const FontPtr &face : m_rows.at(top + kRowsAhead)->fonts())
+                            __builtin_prefetch(face.get());
+                    visitRow(top, found, opened);
+                }
+            };
+            runInParts(parts, walkRows);
+            for (QModelIndexList &list : partRows)
+                rows.append(std::move(list));
+            for (const auto &list : partExpanded)
+                for (const FontBaseContainer *row : list)
+                    m_expanded.insert(row);
+        }
     }
     applySelection(std::move(rows));
 }

@@ -765,3 +765,67 @@ TEST(LibraryControllerSearchTest, ASourceChosenAgainSearchesAsFreshlyFolded)
     searchMatches(9, QStringLiteral("place 7000000"), reversed);
     list.changeSearchMode(0);
 }
+
+// A few rows and faces selected come back with their source, and stay while a search keeps
+// their rows, as the walk over every row and face finds them: rows at both ends, faces of
+// files of several faces (their rows opened), a row with one of its own faces.
+TEST(LibraryControllerSearchTest, AFewSelectedRowsAndFacesComeBackWithTheirSource)
+{
+    BrowserTestLibrary lib;
+    FontController engine;
+    const FontContainerList containers = largeLibrary(engine);
+    ASSERT_GE(containers.size(), 20000);
+    const SpecialSet::Ptr other = SpecialSet::specialSetWithTitle(QStringLiteral("Last Import"), 6);
+    LibraryController list;
+    list.setRootItem(containers, lib.fonts);
+    QCoreApplication::processEvents();
+
+    QList<int> severalFaces;
+    for (int row = 0; row < list.rowCount() && severalFaces.size() < 3; ++row)
+        if (list.rowCount(list.index(row, 0)) > 1)
+            severalFaces.append(row);
+    ASSERT_EQ(severalFaces.size(), 3);
+    const int last = list.rowCount() - 1;
+    const QModelIndex first = list.index(severalFaces[0], 0);
+    const QModelIndex second = list.index(severalFaces[1], 0);
+    const QModelIndex third = list.index(severalFaces[2], 0);
+    const QModelIndexList chosen{list.index(0, 0),       list.index(1, 0, first), list.index(0, 0, second),
+                                 list.index(1, 0, second), third,                 list.index(0, 0, third),
+                                 list.index(last, 0)};
+
+    // Each selected row by its file, each face by its file and place.
+    using Entry = std::pair<const FontBaseContainer *, int>;
+    const auto selectedEntries = [&list] {
+        QList<Entry> entries;
+        for (const QModelIndex &index : list.selectedRows()) {
+            const bool face = index.parent().isValid();
+            const int row = face ? index.parent().row() : index.row();
+            entries.append({list.rows().at(row).get(), face ? index.row() : -1});
+        }
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    list.setSelectedRows(chosen);
+    const QList<Entry> before = selectedEntries();
+    ASSERT_EQ(before.size(), chosen.size());
+
+    list.setRootItem({containers.first()}, other);
+    list.setRootItem(containers, lib.fonts);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selectedEntries(), before);
+
+    // A search that keeps some of the rows keeps what is selected in them.
+    const QString name = list.rows().at(severalFaces[1])->firstFont()->fullName();
+    list.setSearchText(QLatin1Char('"') + name + QLatin1Char('"'));
+    QSet<const FontBaseContainer *> shown;
+    for (const FontBaseContainerPtr &row : list.rows())
+        shown.insert(row.get());
+    ASSERT_LT(shown.size(), containers.size());
+    QList<Entry> kept;
+    for (const Entry &entry : before)
+        if (shown.contains(entry.first))
+            kept.append(entry);
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(selectedEntries(), kept);
+    list.setSearchText(QString());
+}
