@@ -254,7 +254,8 @@ bool InformationPanel::reuseControlsFor(const QList<InformationRow> &rows)
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const InformationRow &row = rows[i];
         if (row.title() != m_rows[i].title())
-            static_cast<QLabel *>(m_grid->itemAt(int(2 * i))->widget())->setText(row.title());
+            if (auto *title = qobject_cast<QLabel *>(m_grid->titleAt(int(i))))
+                title->setText(row.title());
         QWidget *value = m_values[i];
         // As a new control starts: enabled and editable until the face's values say otherwise.
         value->setEnabled(true);

@@ -34,6 +34,12 @@ int InfoRowsLayout::count() const
     return int(m_items.size());
 }
 
+QWidget *InfoRowsLayout::titleAt(int row) const
+{
+    const QLayoutItem *item = m_items.value(2 * row);
+    return item ? item->widget() : nullptr;
+}
+
 QLayoutItem *InfoRowsLayout::itemAt(int index) const
 {
     return m_items.value(index);

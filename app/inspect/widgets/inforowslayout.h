@@ -17,6 +17,8 @@ public:
     ~InfoRowsLayout() override;
 
     void addRow(QWidget *title, QWidget *value);
+    // The title widget of a row, or null.
+    QWidget *titleAt(int row) const;
 
     void addItem(QLayoutItem *item) override;
     int count() const override;
