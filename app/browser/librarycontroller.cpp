@@ -20,10 +20,6 @@ namespace {
 
 const QString kHideBroken = QStringLiteral("hideBrokenFontsInLibraryOutlineView");
 
-// A top-level row's byte of LibraryController::m_rowFlags.
-constexpr quint8 kRowFlagsKnown = 1;
-constexpr quint8 kRowSwitchable = 2;
-constexpr quint8 kRowWithoutChildren = 4;
 // Rows from which the first layout's flags are worked out side by side.
 constexpr qsizetype kRowFlagsInParts = 20000;
 
@@ -405,7 +401,7 @@ Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const
     return result | Qt::ItemNeverHasChildren; // a face
 }
 
-quint8 LibraryController::rowFlagBits(int top) const
+quint8 LibraryController::workOutRowFlagBits(int top) const
 {
     if (!rowFlagsHold(m_rowFlags, m_resetStamp))
         makeRowFlags();
@@ -443,12 +439,6 @@ bool LibraryController::hasChildren(const QModelIndex &parent) const
         && parent.row() < m_rows.size())
         return !(rowFlagBits(parent.row()) & kRowWithoutChildren);
     return QAbstractItemModel::hasChildren(parent);
-}
-
-bool LibraryController::rowFlagsHold(const RowFlagBytes &flags, quint64 resetStamp) const
-{
-    return flags.resetStamp == resetStamp && flags.epoch == m_rowFlagEpoch && flags.hideBroken == hideBroken()
-           && flags.bytes.size() == size_t(m_rows.size());
 }
 
 void LibraryController::makeRowFlags() const
@@ -580,7 +570,11 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
 
     const bool withoutBroken = readHideBroken();
     // Mostly the list itself, shared: no use count of a whole library's containers written.
-    if (!withoutBroken && std::find(containers.cbegin(), containers.cend(), nullptr) == containers.cend()) {
+    // Kept rows of this very list, one for each entry, tell it holds no null without a look.
+    const bool keptWhole = m_parked && m_parked->given.constData() == containers.constData()
+                           && m_parked->given.size() == containers.size() && m_parked->rows.size() == containers.size();
+    if (!withoutBroken
+        && (keptWhole || std::find(containers.cbegin(), containers.cend(), nullptr) == containers.cend())) {
         DeferredRelease::releaseBeside(m_backup);
         m_backup = containers;
     } else {

@@ -469,6 +469,10 @@ private:
     // layout asks every row, whose objects lie all over the heap. Made after a reset when
     // first asked, and kept with m_allRowsSorted for the key that clears a search and with the
     // rows of a source left.
+    // A top-level row's byte of m_rowFlags.
+    static constexpr quint8 kRowFlagsKnown = 1;
+    static constexpr quint8 kRowSwitchable = 2;
+    static constexpr quint8 kRowWithoutChildren = 4;
     struct RowFlagBytes {
         std::vector<quint8> bytes;
         quint64 resetStamp = 0; // the reset of the rows they were made for
@@ -592,9 +596,23 @@ private:
     // One more with every reset of the model, and with every activation change.
     quint64 m_resetStamp = 1;
     quint64 m_rowFlagEpoch = 0;
-    bool rowFlagsHold(const RowFlagBytes &flags, quint64 resetStamp) const;
-    // The kept flag bits of a top-level row, made when first asked.
-    quint8 rowFlagBits(int top) const;
+    bool rowFlagsHold(const RowFlagBytes &flags, quint64 resetStamp) const
+    {
+        return flags.resetStamp == resetStamp && flags.epoch == m_rowFlagEpoch && flags.hideBroken == m_hideBroken
+               && flags.bytes.size() == size_t(m_rows.size());
+    }
+    // The kept flag bits of a top-level row, made when first asked. The layout of a long list
+    // asks every row three times: the kept answer is read inline.
+    quint8 rowFlagBits(int top) const
+    {
+        if (Q_LIKELY(rowFlagsHold(m_rowFlags, m_resetStamp))) {
+            const quint8 known = m_rowFlags.bytes[size_t(top)];
+            if (Q_LIKELY(known & kRowFlagsKnown))
+                return known;
+        }
+        return workOutRowFlagBits(top);
+    }
+    quint8 workOutRowFlagBits(int top) const;
     quint8 workOutRowFlags(const FontBaseContainer &row) const;
     void makeRowFlags() const;
     BuiltCounts m_familyRowsCounts; // of the family rows of every face

@@ -201,8 +201,8 @@ bool LibraryController::pendingTextsAreCurrent() const
 {
     const FontContainerList &made = m_pendingTexts->containers;
     return m_pendingTexts->selector == m_searchSelector && made.size() == m_backup.size()
-           && std::equal(made.cbegin(), made.cend(), m_backup.cbegin(),
-                         [](const FontContainerPtr &a, const FontContainerPtr &b) { return a.get() == b.get(); });
+           && (made.constData() == m_backup.constData() || std::equal(made.cbegin(), made.cend(), m_backup.cbegin(),
+                         [](const FontContainerPtr &a, const FontContainerPtr &b) { return a.get() == b.get(); }));
 }
 
 void LibraryController::prepareSearchTextsBeside()

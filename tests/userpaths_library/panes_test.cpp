@@ -489,6 +489,54 @@ TEST(Panes, ANewFacesValuesAreDrawnOnce)
         QTest::mouseClick(infoButton, Qt::LeftButton);
 }
 
+// Back to a source whose remembered face shows the pane's other page: the page is shown in the
+// frame that shows the list, and none of its widgets is drawn a second time after it.
+TEST(Panes, APageShownAgainIsDrawnInOneFrame)
+{
+    showMainWindow();
+    auto *infoButton = find<QToolButton>(QStringLiteral("toggleInformationButton"));
+    ASSERT_TRUE(infoButton);
+    const bool paneWasShown = infoButton->isChecked();
+    if (!paneWasShown)
+        QTest::mouseClick(infoButton, Qt::LeftButton);
+    clickSource(QStringLiteral("Test Fonts"));
+    QTest::qWait(200);
+    QAbstractItemModel *fonts = fontList()->model();
+    ASSERT_GE(fonts->rowCount(), 1);
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, 0)));
+    QTest::qWait(400);
+    clickSource(QStringLiteral("System"));
+    QTest::qWait(200);
+    fontList()->clearSelection();
+    QTest::qWait(200);
+    QScrollArea *panel = frame().informationPane()->panel();
+    PaintCounter counter;
+    const QList<QWidget *> widgets = panel->findChildren<QWidget *>();
+    for (QWidget *widget : widgets)
+        widget->installEventFilter(&counter);
+    clickSource(QStringLiteral("Test Fonts"));
+    QTest::qWait(400);
+    int shown = 0;
+    for (QWidget *widget : widgets) {
+        widget->removeEventFilter(&counter);
+        if (!widget->isVisible() || !panel->viewport()->isAncestorOf(widget))
+            continue;
+        const QRect place(widget->mapTo(panel->viewport(), QPoint()), widget->size());
+        if (!place.intersects(panel->viewport()->rect()))
+            continue;
+        ++shown;
+        // Every label is drawn with the list; a container may have nothing of its own to draw.
+        const auto *label = qobject_cast<QLabel *>(widget);
+        const int paints = counter.paints[widget];
+        EXPECT_TRUE(label ? paints == 1 : paints <= 1)
+            << widget->metaObject()->className() << " " << (label ? label->text().toStdString() : std::string())
+            << ": drawn " << paints << " times";
+    }
+    EXPECT_GT(shown, 4) << "the face's page is not shown";
+    if (!paneWasShown)
+        QTest::mouseClick(infoButton, Qt::LeftButton);
+}
+
 namespace {
 
 // The pane's shown page as a user reads it: the header, then each row's title and value from

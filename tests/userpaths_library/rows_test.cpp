@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace UserPaths;
@@ -157,4 +158,41 @@ TEST(LibraryWindow, ASwitchBetweenLongSourcesKeepsTheScrollBarAndTheColumns)
         show(title);
         EXPECT_EQ(watch.changes.join(QStringLiteral("; ")).toStdString(), "") << title.toStdString();
     }
+}
+
+// A source shown again brings its selection back as the user left it, and the keys go on from
+// there: Shift+Down from the row clicked before the switch, not from the top of the list.
+TEST(LibraryWindow, TheKeysGoOnFromTheSelectionASourceBringsBack)
+{
+    frame().show();
+    frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    ASSERT_TRUE(model);
+    const auto show = [&](const QString &title) {
+        QTest::qWait(400); // no double click
+        clickSource(title);
+        ASSERT_TRUE(waitUntil([&] { return model->sourceItem() && model->sourceItem()->title() == title; }, 10000))
+            << title.toStdString();
+        QTest::qWait(200);
+    };
+    show(QStringLiteral("Test Fonts"));
+    ASSERT_GE(model->rowCount(), 3);
+    const int names = model->columnCount() > 1 ? 1 : 0;
+    QTest::qWait(400);
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(1, names)));
+    QTest::qWait(50);
+    ASSERT_EQ(fontList()->currentIndex().row(), 1);
+    show(QStringLiteral("System"));
+    show(QStringLiteral("Test Fonts"));
+    ASSERT_EQ(fontList()->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(fontList()->currentIndex().row(), 1) << "the selection came back without its current row";
+    fontList()->setFocus();
+    QTest::keyClick(fontList(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::qWait(50);
+    QList<int> selected;
+    for (const QModelIndex &row : fontList()->selectionModel()->selectedRows())
+        selected << row.row();
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, QList<int>({1, 2}));
 }

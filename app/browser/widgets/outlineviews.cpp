@@ -524,6 +524,14 @@ int SpecialOutlineView::minimumWidthFor(const PossibleColumn &column) const
     if (column.minWidth == column.maxWidth)
         return minimum;
     const QString title = headerTitle(column.identifier);
+    // Each model reset applies the limits again: the words are shaped once per font.
+    if (m_minimumWidths.headerFont != header()->font() || m_minimumWidths.cellFont != font()
+        || m_minimumWidths.style != style()) {
+        m_minimumWidths = {header()->font(), font(), style(), {}};
+    }
+    const QString key = column.identifier + QChar(0) + title;
+    if (const auto known = m_minimumWidths.widths.constFind(key); known != m_minimumWidths.widths.cend())
+        return std::max(minimum, known.value());
     if (!title.isEmpty()) {
         const QFontMetrics metrics(header()->font());
         const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header())
@@ -534,6 +542,7 @@ int SpecialOutlineView::minimumWidthFor(const PossibleColumn &column) const
     const int cellMargins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
     for (const QString &value : LibraryController::fixedColumnValues(column.identifier))
         minimum = std::max(minimum, cellMetrics.horizontalAdvance(value) + cellMargins);
+    m_minimumWidths.widths.insert(key, minimum);
     return minimum;
 }
 
@@ -638,7 +647,9 @@ void SpecialOutlineView::reapplyColumnPresentation()
             cell = m_ratingCell;
         else
             cell = m_textCell;
-        setItemDelegateForColumn(logical, cell);
+        // Setting a column's cell again lays the whole list out again.
+        if (itemDelegateForColumn(logical) != cell)
+            setItemDelegateForColumn(logical, cell);
         // The faces' indentation and the disclosure triangles go with the name, so that the
         // check boxes stay in one column.
         if (identifier == QLatin1String("main") && libraryController())
@@ -690,7 +701,12 @@ void SpecialOutlineView::setModel(QAbstractItemModel *model)
         connect(model, &QAbstractItemModel::rowsMoved, this, forget);
         connect(model, &QAbstractItemModel::modelReset, this, forget);
         // The controller changes its columns itself (server sources): widths and cells follow.
-        connect(model, &QAbstractItemModel::modelReset, this, &SpecialOutlineView::reapplyColumnPresentation);
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            // A new source's rows come with the next reset, and its columns with them.
+            const LibraryController *controller = libraryController();
+            if (!(controller && controller->rowsFollowInNextReset()))
+                reapplyColumnPresentation();
+        });
         connect(model, &QAbstractItemModel::modelReset, this, [this] {
             // A new search text shows rows of the same contents: their states stay, and the
             // list is not painted a second time once they are prepared again.

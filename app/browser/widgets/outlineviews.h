@@ -154,6 +154,13 @@ private:
     int m_fittedWidth = -1;
     int m_fittedNameWidth = -1; // the name column's width fitted to m_fittedWidth
     QHash<QString, int> m_widths; // the last width of every column shown
+    // Each column's narrowest width by its title, for the fonts and style they were measured in.
+    struct MinimumWidths {
+        QFont headerFont, cellFont;
+        const QStyle *style = nullptr;
+        QHash<QString, int> widths;
+    };
+    mutable MinimumWidths m_minimumWidths;
     PrefetchedPages m_prefetched;
     // While the current row changes, the places of the old and the new current index: a
     // tree view looks each up again for the row-wide focus, a search of the rows from the

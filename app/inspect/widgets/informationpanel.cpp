@@ -191,6 +191,10 @@ void InformationPanel::settleLayout()
             QCoreApplication::sendPostedEvents(level, QEvent::LayoutRequest);
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
+    // A widget shown asks to be drawn by a posted event, which would come after the frame and
+    // draw the pane a second time: each is marked now, and drawn in the frame itself.
+    for (QWidget *shown : findChildren<QWidget *>())
+        QCoreApplication::sendPostedEvents(shown, QEvent::UpdateLater);
 }
 
 bool InformationPanel::hasFocusedControl() const

@@ -624,9 +624,14 @@ void MainWindowFrame::buildViews()
                 m_syncing = true;
                 // Scrolling opens the row of a face; then the whole selection in one call.
                 m_fontView->scrollTo(index);
-                m_fontView->selectionModel()->select(
+                QItemSelectionModel *selection = m_fontView->selectionModel();
+                selection->select(
                     m_library->selectionForView([this](const QModelIndex &row) { return m_fontView->isExpanded(row); }),
                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                // The keys and a shift-click go on from the selection brought back, as from
+                // the one the user made: new rows leave no current row of their own.
+                if (!selection->currentIndex().isValid() || !selection->isSelected(selection->currentIndex()))
+                    selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
                 m_syncing = false;
             });
     // Each source keeps where its list was scrolled to, and is shown there again.
