@@ -517,17 +517,15 @@ bool LibraryController::setData(const QModelIndex &index, const QVariant &value,
 
 namespace {
 
-// The library's list is made anew each time it is asked for: the same containers in the
-// same order are the same list.
-bool sameContainers(const FontContainerList &a, const FontContainerList &b)
+} // namespace
+
+bool LibraryController::sameContainers(const FontContainerList &a, const FontContainerList &b)
 {
     return a.size() == b.size()
            && (a.constData() == b.constData()
                || std::equal(a.cbegin(), a.cend(), b.cbegin(),
                              [](const FontContainerPtr &x, const FontContainerPtr &y) { return x.get() == y.get(); }));
 }
-
-} // namespace
 
 void LibraryController::setRootItem(const FontContainerList &containers, const SourceItemPtr &source)
 {

@@ -465,14 +465,14 @@ private:
         quint32 generation = 0;
     };
     FaceFamilies m_faceFamilies;
-    // What flags() reads of each top-level row, a byte a row beside m_rows: a long list's
-    // layout asks every row, whose objects lie all over the heap. Made after a reset when
-    // first asked, and kept with m_allRowsSorted for the key that clears a search and with the
-    // rows of a source left.
     // A top-level row's byte of m_rowFlags.
     static constexpr quint8 kRowFlagsKnown = 1;
     static constexpr quint8 kRowSwitchable = 2;
     static constexpr quint8 kRowWithoutChildren = 4;
+    // What flags() reads of each top-level row, a byte a row beside m_rows: a long list's
+    // layout asks every row, whose objects lie all over the heap. Made after a reset when
+    // first asked, and kept with m_allRowsSorted for the key that clears a search and with the
+    // rows of a source left.
     struct RowFlagBytes {
         std::vector<quint8> bytes;
         quint64 resetStamp = 0; // the reset of the rows they were made for
@@ -510,6 +510,9 @@ private:
     std::optional<SourceCounts> m_sourceCounts;
     void dropParkedRows();
     static bool sortsByActivation(const QString &selector);
+    // The library's list is made anew each time it is asked for: the same containers in the
+    // same order are the same list.
+    static bool sameContainers(const FontContainerList &a, const FontContainerList &b);
     // Numbers the families of the containers' faces (0 for a face without a family name).
     static void numberFaceFamilies(const FontContainerList &containers, FaceFamilies &families);
     // Counts the families of the rows by number where the fonts view allows it.

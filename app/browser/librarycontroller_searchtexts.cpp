@@ -199,10 +199,7 @@ void LibraryController::foldSearchTexts(SearchTexts &texts, const FontContainerL
 
 bool LibraryController::pendingTextsAreCurrent() const
 {
-    const FontContainerList &made = m_pendingTexts->containers;
-    return m_pendingTexts->selector == m_searchSelector && made.size() == m_backup.size()
-           && (made.constData() == m_backup.constData() || std::equal(made.cbegin(), made.cend(), m_backup.cbegin(),
-                         [](const FontContainerPtr &a, const FontContainerPtr &b) { return a.get() == b.get(); }));
+    return m_pendingTexts->selector == m_searchSelector && sameContainers(m_pendingTexts->containers, m_backup);
 }
 
 void LibraryController::prepareSearchTextsBeside()
