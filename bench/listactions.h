@@ -403,8 +403,9 @@ public:
         return result;
     }
 
-    // The small source clicked (untimed), then "Fonts": the whole library in the list.
-    Result switchToFonts(int expectedRows)
+    // The small source clicked (untimed), then "Fonts": the whole library in the list, with
+    // the one row left selected or (everyRowSelected) every row.
+    Result switchToFonts(int expectedRows, bool everyRowSelected = false)
     {
         activate();
         const auto clickSource = [&](const QModelIndex &index, bool timedClick) {
@@ -418,13 +419,30 @@ public:
                 clock.settle();
             }
         };
+        if (everyRowSelected) {
+            if (rows() != expectedRows)
+                clickSource(w.fontsSource(), false);
+            focusList();
+            selectEveryRowUntimed();
+            if (!w.everyRowSelected())
+                return Result::failed(QStringLiteral("Ctrl+A did not select every row of \"Fonts\""));
+            activate();
+        } else if (rows() == expectedRows) {
+            // Left with one row selected, as the arrow keys leave it.
+            focusList();
+            clickRowUntimed(rows() / 3);
+            activate();
+        }
         clickSource(w.smallSource(), false);
         if (rows() == expectedRows)
             return Result::failed(QStringLiteral("the small source shows as many rows as \"Fonts\""));
         clickSource(w.fontsSource(), true);
-        Result result = timed([&] { clickNow(); }, [&](QWidget *p) { return paintsList(p) && rows() == expectedRows; });
+        const auto shown = [&] { return rows() == expectedRows && (!everyRowSelected || w.everyRowSelected()); };
+        Result result = timed([&] { clickNow(); }, [&](QWidget *p) { return paintsList(p) && shown(); });
         if (result.ok && rows() != expectedRows)
             return Result::failed(QStringLiteral("\"Fonts\" shows %1 rows, not %2").arg(rows()).arg(expectedRows));
+        if (result.ok && everyRowSelected && !w.everyRowSelected())
+            return Result::failed(QStringLiteral("\"Fonts\" came back without its whole selection"));
         return result;
     }
 

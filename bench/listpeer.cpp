@@ -11,14 +11,15 @@
 //    (a full name that holds the text), then resets the model;
 //  - grouping and ungrouping switch to the other rows already held (sorted first only when the
 //    sort changed since they were last shown), and select again the rows whose faces were all
-//    selected; the selection is the view's.
+//    selected; the selection is the view's, and a source left remembers it as row ranges that
+//    are selected again when its rows come back.
 //
 // It is driven over its standard input by the benchmark, a line a command, and times each
 // action itself with the same actions and screen clock (listactions.h) as Typarium's window:
 //   geometry X Y W H        the window's place and its list's size
 //   selectAll | shiftClickAll | shiftClickShort | clickAllSelected | ctrlClickIntoSelection | clickRow ROW
 //   shiftKeys | arrows | scroll POS | search KEY | backspace | sort COLUMN | group | ungroup
-//   fonts | info FACES | typeselect LETTERS | memory
+//   fonts [all] | info FACES | typeselect LETTERS | memory
 // Each answers "ok MS,CPU[,FRAME] [MS,CPU[,FRAME]...]" (the total of each timed input, the
 // main thread's CPU milliseconds in it and the milliseconds to its frame) or "fail REASON";
 // "memory" answers "ok PEAK_KIB".
@@ -274,6 +275,7 @@ public:
         endResetModel();
     }
     bool grouped() const { return m_grouped; }
+    int source() const { return m_source; }
     qint64 faces() const
     {
         qint64 count = 0;
@@ -441,6 +443,9 @@ public:
 
         connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_model.setFilter(text); });
         connect(m_sources, &QListWidget::currentRowChanged, this, [this](int row) {
+            // The source left remembers its selection as row ranges: the reset ends the view's.
+            const int left = m_model.source();
+            m_remembered[size_t(left)] = rememberSelection();
             std::vector<int> shown;
             if (row == 1) {
                 shown = m_model.library().lastImported;
@@ -449,6 +454,7 @@ public:
                 std::iota(shown.begin(), shown.end(), 0);
             }
             m_model.setSource(row == 1 ? 1 : 0, shown);
+            restoreSelection(m_remembered[size_t(m_model.source())]);
         });
         connect(m_group, &QAction::triggered, this, [this] { regroup(!m_model.grouped()); });
         connect(m_info, &QAction::triggered, this, [this] { showInfo(); });
@@ -511,6 +517,41 @@ private:
         return faces;
     }
 
+    // A source's selection as its rows' ranges, valid while the same rows are shown.
+    struct RememberedSelection {
+        bool grouped = false;
+        QString filter;
+        int rows = -1;
+        // parent row (-1 for top rows), first row, last row
+        std::vector<std::array<int, 3>> ranges;
+        std::array<int, 2> current{-1, -1};
+    };
+    RememberedSelection rememberSelection() const
+    {
+        RememberedSelection remembered{m_model.grouped(), m_search->text(), m_model.rowCount(), {}, {-1, -1}};
+        for (const QItemSelectionRange &range : m_list->selectionModel()->selection())
+            remembered.ranges.push_back({range.parent().isValid() ? range.parent().row() : -1, range.top(), range.bottom()});
+        const QModelIndex current = m_list->currentIndex();
+        if (current.isValid())
+            remembered.current = {current.parent().isValid() ? current.parent().row() : -1, current.row()};
+        return remembered;
+    }
+    void restoreSelection(const RememberedSelection &remembered)
+    {
+        if (remembered.rows != m_model.rowCount() || remembered.grouped != m_model.grouped()
+            || remembered.filter != m_search->text())
+            return;
+        const int last = m_model.columnCount() - 1;
+        const auto parentOf = [this](int row) { return row < 0 ? QModelIndex() : m_model.index(row, 0); };
+        QItemSelection selection;
+        for (const auto &[parent, top, bottom] : remembered.ranges)
+            selection.select(m_model.index(top, 0, parentOf(parent)), m_model.index(bottom, last, parentOf(parent)));
+        m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        if (remembered.current[1] >= 0)
+            m_list->selectionModel()->setCurrentIndex(
+                m_model.index(remembered.current[1], 0, parentOf(remembered.current[0])), QItemSelectionModel::NoUpdate);
+    }
+
     // The rows rebuilt; the rows whose faces were all selected are selected again.
     void regroup(bool grouped)
     {
@@ -569,6 +610,7 @@ private:
     QAction *m_group = nullptr;
     QAction *m_info = nullptr;
     std::unique_ptr<QWidget> m_infoWindow;
+    std::array<RememberedSelection, 2> m_remembered;
 };
 
 QString figures(const ListActions::Result &result)
@@ -676,7 +718,7 @@ int main(int argc, char **argv)
         } else if (command == QLatin1String("group") || command == QLatin1String("ungroup")) {
             reply = answer(runner.toggleGroupingAllSelected(command == QLatin1String("group")));
         } else if (command == QLatin1String("fonts")) {
-            reply = answer(runner.switchToFonts(int(library.containers.size())));
+            reply = answer(runner.switchToFonts(int(library.containers.size()), words.value(1) == QLatin1String("all")));
         } else if (command == QLatin1String("info")) {
             reply = answer(runner.infoWindow(words.value(1).toLongLong()));
         } else if (command == QLatin1String("typeselect")) {

@@ -13,7 +13,8 @@
 //  - a click on a row while every row is selected (what the last selection left to free
 //    counts: the thread is not idle before it is freed);
 //  - the arrow keys (keys, as above) and three wheel steps (goal: one frame, 16 ms);
-//  - from the last import's source to "Fonts" in the source list;
+//  - from the last import's source to "Fonts" in the source list, left with a row selected
+//    and left with every row selected (which comes back with it);
 //  - the information window (its shortcut) on 10,000 selected faces (goal 150 ms);
 //  - Select All with the preview area shown (Typarium alone: the peer has no preview).
 #include "windowbench.h"
@@ -181,10 +182,18 @@ void BM_ArrowKeysAndWheel(benchmark::State &state)
 
 void BM_SourceSwitchToFonts(benchmark::State &state)
 {
-    Figures fonts{"source switch to Fonts"};
-    interleaved(state, {&fonts}, [&] { return ourTime(state, ours().switchToFonts(g_allRows), fonts); },
-                [&] { return peerTimes(state, peer().ask(QStringLiteral("fonts")), fonts); });
+    Figures fonts{"source switch to Fonts"}, all{"source switch to Fonts, every row selected"};
+    interleaved(state, {&fonts, &all},
+                [&] {
+                    return ourTime(state, ours().switchToFonts(g_allRows), fonts)
+                           && ourTime(state, ours().switchToFonts(g_allRows, true), all);
+                },
+                [&] {
+                    return peerTimes(state, peer().ask(QStringLiteral("fonts")), fonts)
+                           && peerTimes(state, peer().ask(QStringLiteral("fonts all")), all);
+                });
     report(state, fonts);
+    report(state, all);
 }
 
 void BM_InfoWindowOn10000(benchmark::State &state)

@@ -529,17 +529,32 @@ bool LibraryController::sameContainers(const FontContainerList &a, const FontCon
 
 void LibraryController::setRootItem(const FontContainerList &containers, const SourceItemPtr &source)
 {
-    // The source left keeps what its rows leave to remember.
-    settleRememberedSelection();
     // A source left with every row shown, sorted, keeps its rows for coming back, unless a
     // larger one is kept already. A source given again (a refresh) is built anew.
     const bool park = m_source && m_source != source && m_rowsAreAll && m_rows.size() == m_backup.size()
                       && !Browser::isServerSource(m_sourceType)
                       && (!m_parked || m_parked->rows.size() <= m_rows.size() || m_parked->source.expired());
     const SourceItemPtr leaving = m_source;
+    // Kept rows left with each of them selected come back all selected. What that selection
+    // leaves the source to remember (an entry or two a row) is written only if they do not
+    // come back (dropParkedRows); otherwise the source left keeps what its rows leave.
+    const bool leavingWholeSelected = park && everyRowAloneIsSelected();
+    const bool rememberDeferred = leavingWholeSelected && m_rememberPending;
+    if (rememberDeferred)
+        m_rememberPending = false;
+    else
+        settleRememberedSelection();
+    m_wholeSelectionBack.reset();
+    // What the files of the whole selection allow, answered for these rows.
+    const bool filesAnswered = leavingWholeSelected && m_wholeListFiles
+                               && m_wholeListFiles->resetStamp == m_resetStamp
+                               && m_wholeListFiles->contentsGeneration == m_contentsGeneration
+                               && m_wholeListFiles->files == m_backup.size();
+    const std::optional<WholeListFiles> leavingFiles = filesAnswered ? m_wholeListFiles : std::nullopt;
     const QString leavingSelector = m_sortSelector;
     const bool leavingDescending = m_sortDescending;
     const bool leavingWithoutBroken = m_hideBroken;
+    QVariantList leavingRemembered = leavingWholeSelected ? leaving->selectedObjects() : QVariantList();
     // The counts of the rows left, when they were made for these very rows.
     const bool allRowsCounted = m_allRowsCounts.valid && m_allRowsCounts.contentsGeneration == m_contentsGeneration
                                 && m_allRowsCounts.hideBroken == leavingWithoutBroken;
@@ -601,7 +616,9 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
                               // The rows' flags, when made for them.
                               m_rowFlags.resetStamp == m_resetStamp - 1 ? std::exchange(m_rowFlags, {})
                                                                         : RowFlagBytes{},
-                              std::move(leavingTexts), std::move(leavingPendingTexts)};
+                              std::move(leavingTexts), std::move(leavingPendingTexts),
+                              leavingWholeSelected, rememberDeferred, std::move(leavingRemembered),
+                              leavingFiles, m_rowFlagEpoch};
     else
         DeferredRelease::releaseBeside(m_rows);
     DeferredRelease::releaseBeside(m_given);
@@ -636,6 +653,12 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
         m_allRowsTally = std::move(parked.tally);
         m_allRowsFlags = std::move(parked.flags);
         m_returnedRowsCounts = std::exchange(m_parkedRowsCounts, std::nullopt);
+        // The source remembers what it did when its rows were kept: nothing chose for it since.
+        if (parked.wholeSelected && parked.remembered.constData() == m_selectedLibraryObjects.constData()
+            && parked.remembered.size() == m_selectedLibraryObjects.size())
+            // Activation changed meanwhile: the files are looked at again.
+            m_wholeSelectionBack = WholeSelectionBack{
+                !parked.rememberDeferred, parked.filesEpoch == m_rowFlagEpoch ? parked.files : std::nullopt};
         // The same containers in the same order: their texts are these rows' texts.
         if (parked.texts.valid)
             m_searchTexts = std::move(parked.texts);
@@ -644,6 +667,8 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
         DeferredRelease::releaseBeside(parked.given);
     } else if (m_parked && m_parked->source.lock() == source) {
         dropParkedRows();
+        // The whole selection it left may be written only now.
+        m_selectedLibraryObjects = source->selectedObjects();
     }
     invalidateIndex();
     m_rowsFollow = true;
@@ -662,10 +687,30 @@ void LibraryController::dropParkedRows()
 {
     if (!m_parked)
         return;
+    // A whole selection the source was left with, and has not remembered since.
+    if (m_parked->rememberDeferred)
+        if (const SourceItemPtr source = m_parked->source.lock();
+            source && source->selectedObjects().constData() == m_parked->remembered.constData())
+            source->setSelectedObjects(rememberedForEveryRow(m_parked->rows));
     DeferredRelease::releaseBeside(m_parked->rows);
     DeferredRelease::releaseBeside(m_parked->given);
     m_parked.reset();
     m_parkedRowsCounts.reset();
+}
+
+QVariantList LibraryController::rememberedForEveryRow(const QList<FontBaseContainerPtr> &rows)
+{
+    // As collectSelection gathers a selection of file rows alone.
+    QVariantList remembered;
+    remembered.reserve(rows.size() * 2);
+    for (const FontBaseContainerPtr &row : rows) {
+        if (!row)
+            continue;
+        remembered.append(Browser::variantForRow(row));
+        if (row->type() == FontObjectTypeContainer && row->count() == 1)
+            remembered.append(Browser::variantForFace(row->firstFont()));
+    }
+    return remembered;
 }
 
 bool LibraryController::sortsByActivation(const QString &selector)

@@ -503,7 +503,28 @@ private:
         // The folded texts of its first keystroke, made or being made.
         SearchTexts texts;
         std::shared_ptr<PendingSearchTexts> pendingTexts;
+        // Each row was selected, and no face beside: the source's remembered objects then,
+        // which are that selection's unless it was left to write (rememberDeferred), and
+        // what its files allowed, when known, with the activation epoch of that answer.
+        bool wholeSelected = false;
+        bool rememberDeferred = false;
+        QVariantList remembered;
+        std::optional<WholeListFiles> files;
+        quint64 filesEpoch = 0;
     };
+    // Rows brought back to a source that remembers what it did when they were kept: every row
+    // is selected again at once, not found object by object.
+    struct WholeSelectionBack {
+        // The source remembers that whole selection already.
+        bool written = false;
+        // What its files allow, still so.
+        std::optional<WholeListFiles> files;
+    };
+    std::optional<WholeSelectionBack> m_wholeSelectionBack;
+    // What a selection of each of these file rows leaves its source to remember.
+    static QVariantList rememberedForEveryRow(const QList<FontBaseContainerPtr> &rows);
+    // Each row selected and no face beside, the rows being the source's files.
+    bool everyRowAloneIsSelected() const;
     std::optional<ParkedRows> m_parked;
     // The containers as the source gave them, before the broken ones were left out.
     FontContainerList m_given;

@@ -623,6 +623,10 @@ void LibraryController::search()
     // in another grouping. They are selected as they are, not found again one by one. A
     // search or a smart set's rules pick faces in families but files without them, and a
     // change the source does not remember takes what the old rows leave it first.
+    const std::optional<WholeSelectionBack> wholeSelectionBack = std::exchange(m_wholeSelectionBack, std::nullopt);
+    // The rows whose whole selection the source has yet to remember.
+    const QList<FontBaseContainerPtr> unwrittenWhole =
+        wholeSelectionBack && !wholeSelectionBack->written ? m_allRowsSorted : QList<FontBaseContainerPtr>();
     const std::optional<QSet<QString>> words = preparedSearchStringSet(m_searchText);
     const bool wholeListStays = !m_rowsFiltered && !(words && !words->isEmpty()) && !m_ignoreNextSelectionChange
                                 && m_sourceType != SourceItemTypeSmartSet && selectionIsTheWholeList();
@@ -676,10 +680,26 @@ void LibraryController::search()
     endResetModel();
     // A restored selection recounts the rows already; they have not changed since.
     const quint64 counted = m_countGeneration;
-    if (wholeListStays)
+    if (wholeListStays) {
         selectEveryRow();
-    else
+    } else if (wholeSelectionBack && m_rowsAreAll && !m_rowsFiltered) {
+        // What the files allow, known when they were left, is carried to these rows.
+        if (const std::optional<WholeListFiles> &files = wholeSelectionBack->files;
+            files && files->files == m_backup.size())
+            m_wholeListFiles = WholeListFiles{m_contentsGeneration, m_resetStamp, files->files, files->canDeactivate,
+                                              files->canActivate, true};
+        selectEveryRow();
+        // The source remembers what this selection gives already, or it is written when
+        // the selection is next asked for.
+        if (wholeSelectionBack->written)
+            m_rememberPending = false;
+    } else {
+        if (!unwrittenWhole.isEmpty() && m_source) {
+            m_selectedLibraryObjects = rememberedForEveryRow(unwrittenWhole);
+            m_source->setSelectedObjects(m_selectedLibraryObjects);
+        }
         loadSelectionState();
+    }
     if (m_countGeneration == counted)
         refreshNumberOfContainersAndFonts();
     refreshStatusbar();

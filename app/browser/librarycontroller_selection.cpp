@@ -538,6 +538,12 @@ QItemSelection LibraryController::selectionForView(const std::function<bool(cons
     const int lastColumn = columnCount() - 1;
     if (lastColumn < 0)
         return selection;
+    // Runs of rows alone are the view's ranges as they are.
+    if (m_selectionInRuns && !m_selectionListed && m_faceRuns.empty()) {
+        for (const SelectedRun &run : m_topRuns)
+            selection.append(QItemSelectionRange(index(run.first, 0), index(run.last, lastColumn)));
+        return selection;
+    }
     selectionRows();
     // The selection is in row order, a row before its faces: top-level rows are gathered
     // into runs, the faces of one row into runs under it.
@@ -683,11 +689,21 @@ void LibraryController::applySelection(QModelIndexList rows)
 
 void LibraryController::selectEveryRow()
 {
-    QModelIndexList rows;
-    rows.reserve(m_rows.size());
-    for (int row = 0; row < m_rows.size(); ++row)
-        rows.append(indexForPosition({row, -1}));
-    applySelection(std::move(rows));
+    if (m_rows.isEmpty()) {
+        applySelection({});
+        return;
+    }
+    // One run of every row, as Select All in the list leaves it: no index of each row made.
+    if (m_ignoreNextSelectionChange)
+        settleRememberedSelection();
+    clearSelectionRows();
+    m_topRuns = {{-1, 0, int(m_rows.size()) - 1}};
+    m_selectionInRuns = true;
+    ++m_runsStamp;
+    m_selectionCollected = false;
+    emit listSelectionChanged();
+    outlineViewSelectionDidChange();
+    emit scrollToIndex(indexForPosition({0, -1}));
 }
 
 void LibraryController::loadSelectionState()
@@ -1281,6 +1297,15 @@ bool LibraryController::wholeListIsTheSource() const
 {
     // As search() keeps a whole selection: every file of the source, no search or rules.
     return !m_rowsFiltered && m_sourceType != SourceItemTypeSmartSet && selectionIsTheWholeList();
+}
+
+bool LibraryController::everyRowAloneIsSelected() const
+{
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (!wholeListIsTheSource() || defaults.boolForKey(QStringLiteral("familyView"))
+        || defaults.boolForKey(QStringLiteral("openTypeView")))
+        return false;
+    return m_selectionInRuns ? m_faceRuns.empty() : m_selection.size() == m_rows.size();
 }
 
 bool LibraryController::selectionIsEmpty() const

@@ -2,10 +2,14 @@
 #include "userpaths.h"
 #include "waituntil.h"
 
+#include "additions/userdefaults.h"
 #include "browser/librarycontroller.h"
+#include "shell/widgets/mainwindowframe.h"
 #include "sets/sourceitem.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
@@ -195,4 +199,91 @@ TEST(LibraryWindow, TheKeysGoOnFromTheSelectionASourceBringsBack)
         selected << row.row();
     std::sort(selected.begin(), selected.end());
     EXPECT_EQ(selected, QList<int>({1, 2}));
+}
+
+// A source left with each of its rows selected comes back so. What that selection leaves the
+// source to remember holds when the rows brought back are other rows (the families grouped
+// meanwhile), and a row clicked after it came back is what the source remembers next.
+TEST(LibraryWindow, AWholeSelectionComesBackWithItsSource)
+{
+    frame().show();
+    frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    QAction *group = frame().actionNamed(QStringLiteral("toggleGroupFonts:"));
+    ASSERT_TRUE(model && group);
+    ASSERT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView")));
+    const auto show = [&](const QString &title) {
+        QTest::qWait(400); // no double click
+        clickSource(title);
+        ASSERT_TRUE(waitUntil([&] { return model->sourceItem() && model->sourceItem()->title() == title; }, 10000))
+            << title.toStdString();
+        QTest::qWait(200);
+    };
+    const auto selectEveryRow = [&] {
+        fontList()->setFocus();
+        QTest::keyClick(fontList(), Qt::Key_A, Qt::ControlModifier);
+        QTest::qWait(50);
+    };
+    const auto selectedRows = [&] {
+        QList<int> rows;
+        for (const QModelIndex &row : fontList()->selectionModel()->selectedRows())
+            rows << row.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const int names = model->columnCount() > 1 ? 1 : 0;
+    const auto clickRow = [&](int row) {
+        QTest::qWait(400);
+        fontList()->scrollTo(model->index(row, names));
+        QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(row, names)));
+        QTest::qWait(50);
+    };
+    // The preview area takes the faces of a few hundred selected rows at once: hidden, as a
+    // whole library's selection leaves them untaken.
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const qint64 preview = defaults.integerForKey(QStringLiteral("previewVisible"));
+    const auto restorePreview = qScopeGuard([&] {
+        defaults.setInteger(preview, QStringLiteral("previewVisible"));
+        frame().changePreviewType(true);
+    });
+    defaults.setInteger(0, QStringLiteral("previewVisible"));
+    frame().changePreviewType(true);
+    show(QStringLiteral("Fonts"));
+    ASSERT_GE(model->rowCount(), 3);
+    selectEveryRow();
+    ASSERT_EQ(selectedRows().size(), model->rowCount());
+    const qsizetype faces = model->selectedFonts().size();
+    ASSERT_GT(faces, model->rowCount() / 2);
+    // Nothing asks for the selected faces before the source is left.
+    const auto selectAfresh = [&] {
+        clickRow(1);
+        selectEveryRow();
+    };
+
+    selectAfresh();
+    show(QStringLiteral("System"));
+    show(QStringLiteral("Fonts"));
+    EXPECT_EQ(selectedRows().size(), model->rowCount()) << "shown again";
+    EXPECT_EQ(model->selectedFonts().size(), faces) << "shown again";
+
+    selectAfresh();
+    show(QStringLiteral("System"));
+    group->trigger();
+    QTest::qWait(20);
+    show(QStringLiteral("Fonts"));
+    EXPECT_EQ(model->selectedFonts().size(), faces) << "grouped";
+    group->trigger();
+    QTest::qWait(20);
+    ASSERT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView")));
+
+    selectAfresh();
+    show(QStringLiteral("System"));
+    show(QStringLiteral("Fonts"));
+    ASSERT_EQ(selectedRows().size(), model->rowCount());
+    clickRow(1);
+    ASSERT_EQ(selectedRows(), QList<int>({1}));
+    show(QStringLiteral("System"));
+    show(QStringLiteral("Fonts"));
+    EXPECT_EQ(selectedRows(), QList<int>({1})) << "the row clicked after the whole selection came back";
 }
