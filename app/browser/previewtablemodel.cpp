@@ -225,7 +225,7 @@ void PreviewTableModel::setServerPreviewQueue(ServerPreviewQueue *queue)
             // An empty answer leaves an explanatory line instead of a picture.
             const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
             m_emptyServerAnswers.insert(key);
-            m_images.remove(key);
+            forgetImage(key);
             if (m_inFlight.contains(key))
                 m_outdatedInFlight.insert(key);
             emit dataChanged(index(row), index(row));
@@ -279,7 +279,7 @@ void PreviewTableModel::containersDownloaded(const FontContainerList &containers
         if (!owner || !containers.contains(owner))
             continue;
         const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
-        m_images.remove(key);
+        forgetImage(key);
         if (m_inFlight.contains(key))
             m_outdatedInFlight.insert(key);
         m_serverPictures.remove(key);
@@ -320,7 +320,7 @@ void PreviewTableModel::setServerPicture(const FontPtr &font, const QImage &pict
         m_serverPictures.remove(key);
     else
         m_serverPictures.insert(key, picture);
-    m_images.remove(key);
+    forgetImage(key);
     if (m_inFlight.contains(key))
         m_outdatedInFlight.insert(key);
     const int row = rowOfKey(key, askedRow);
@@ -442,10 +442,23 @@ QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
             m_serverQueue->requestRows({row});
         }
     }
-    const auto cached = m_images.constFind(key);
     const quint64 generation = m_config.generation();
-    const bool fresh = cached != m_images.constEnd() && cached->generation == generation
-                       && cached->width == width && qFuzzyCompare(cached->ratio, ratio);
+    const auto freshAt = [&](const Cached &image) {
+        return image.generation == generation && image.width == width && qFuzzyCompare(image.ratio, ratio);
+    };
+    auto cached = m_images.constFind(key);
+    if (cached == m_images.constEnd() || !freshAt(*cached)) {
+        // Shown at this width before the last: the two pictures change places.
+        const auto other = m_imagesAtOtherWidth.find(key);
+        if (other != m_imagesAtOtherWidth.end() && freshAt(*other)) {
+            if (cached != m_images.constEnd())
+                std::swap(*other, m_images[key]);
+            else
+                m_images.insert(key, m_imagesAtOtherWidth.take(key));
+            cached = m_images.constFind(key);
+        }
+    }
+    const bool fresh = cached != m_images.constEnd() && freshAt(*cached);
     if (!fresh && !m_inFlight.contains(key)) {
         m_inFlight.insert(key);
         const PreviewCellConfig::Snapshot settings = m_config.snapshot();
@@ -491,6 +504,12 @@ void PreviewTableModel::finished(const TextEngine::FaceKey &key, int drawnRow, c
             emit dataChanged(index(row), index(row), {Qt::DecorationRole});
         return;
     }
+    const auto before = m_images.constFind(key);
+    if (before != m_images.constEnd() && before->width != result.width && before->generation == result.generation) {
+        if (m_imagesAtOtherWidth.size() >= kMaximumCachedImages && !m_imagesAtOtherWidth.contains(key))
+            m_imagesAtOtherWidth.erase(m_imagesAtOtherWidth.begin());
+        m_imagesAtOtherWidth.insert(key, *before);
+    }
     if (m_images.size() >= kMaximumCachedImages && !m_images.contains(key))
         m_images.erase(m_images.begin());
     m_images.insert(key, result);
@@ -507,6 +526,12 @@ void PreviewTableModel::finished(const TextEngine::FaceKey &key, int drawnRow, c
         emit dataChanged(index(row), index(row), {Qt::DecorationRole});
         emit rowRendered(row);
     }
+}
+
+void PreviewTableModel::forgetImage(const TextEngine::FaceKey &key)
+{
+    m_images.remove(key);
+    m_imagesAtOtherWidth.remove(key);
 }
 
 int PreviewTableModel::rowOfKey(const TextEngine::FaceKey &key, int drawnRow) const

@@ -133,6 +133,10 @@ private:
     mutable QHash<TextEngine::FaceKey, int> m_rowOfKey;
     mutable bool m_rowOfKeyValid = false;
     QHash<TextEngine::FaceKey, Cached> m_images;
+    // A face's picture at the width before: the table's scroll bar comes and goes as the rows
+    // change, and a face shown at both widths is not drawn anew at each.
+    QHash<TextEngine::FaceKey, Cached> m_imagesAtOtherWidth;
+    void forgetImage(const TextEngine::FaceKey &key);
     QSet<TextEngine::FaceKey> m_inFlight;
     // Renders begun before the row's server answer or download: their result is drawn again.
     QSet<TextEngine::FaceKey> m_outdatedInFlight;

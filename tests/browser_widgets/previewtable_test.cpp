@@ -164,6 +164,34 @@ TEST(PreviewTable, ADrawingReachesTheRowOfItsFace)
     }
 }
 
+// The table's scroll bar comes and goes as its rows change: a face drawn at both widths is
+// shown at either at once, not drawn again; a third width is drawn anew.
+TEST(PreviewTable, AFaceDrawnAtTwoWidthsIsNotDrawnAgainAtEither)
+{
+    SKIP_WITHOUT_FILE(kDejaVu.toStdString(), "fonts-dejavu-core");
+    PreviewFixture fixture;
+    makeFonts(fixture);
+    PreviewTableModel model;
+    model.setupDataForFonts({fixture.fonts.at(0)});
+    const auto drawnAt = [&](int width) {
+        model.renderedRow(0, width, 1.0);
+        model.waitForRenders();
+        return model.renderedRow(0, width, 1.0);
+    };
+    const QImage wide = drawnAt(400), narrow = drawnAt(386);
+    ASSERT_FALSE(wide.isNull());
+    ASSERT_FALSE(narrow.isNull());
+    for (const int width : {400, 386, 400}) {
+        SCOPED_TRACE(width);
+        const QImage shown = model.renderedRow(0, width, 1.0);
+        ASSERT_FALSE(shown.isNull()) << "drawn again";
+        EXPECT_EQ(shown.width(), width);
+    }
+    // Shown at the last width while it is drawn.
+    EXPECT_EQ(model.renderedRow(0, 300, 1.0).width(), 400);
+    EXPECT_EQ(drawnAt(300).width(), 300);
+}
+
 TEST(PreviewTable, SettingsChangeTheRows)
 {
     SKIP_WITHOUT_FILE(kDejaVu.toStdString(), "fonts-dejavu-core");
