@@ -713,6 +713,36 @@ QVariantList LibraryController::rememberedForEveryRow(const QList<FontBaseContai
     return remembered;
 }
 
+bool LibraryController::selectionIsTheWholeList() const
+{
+    if (m_hideBroken || m_rows.isEmpty())
+        return false;
+    // Merged runs: one run of every row.
+    if (m_selectionInRuns)
+        return !m_topRuns.empty() && m_topRuns.front().first == 0 && m_topRuns.front().last >= m_rows.size() - 1;
+    if (m_selection.size() < m_rows.size())
+        return false;
+    // The selection holds each row once.
+    const qsizetype rows = std::count_if(m_selection.cbegin(), m_selection.cend(),
+                                         [](const QModelIndex &index) { return index.internalId() == 0; });
+    return rows == m_rows.size();
+}
+
+bool LibraryController::wholeListIsTheSource() const
+{
+    // As search() keeps a whole selection: every file of the source, no search or rules.
+    return !m_rowsFiltered && m_sourceType != SourceItemTypeSmartSet && selectionIsTheWholeList();
+}
+
+bool LibraryController::everyRowAloneIsSelected() const
+{
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (!wholeListIsTheSource() || defaults.boolForKey(QStringLiteral("familyView"))
+        || defaults.boolForKey(QStringLiteral("openTypeView")))
+        return false;
+    return m_selectionInRuns ? m_faceRuns.empty() : m_selection.size() == m_rows.size();
+}
+
 bool LibraryController::sortsByActivation(const QString &selector)
 {
     const SortMode mode = sortModeForSelector(selector);
