@@ -18,6 +18,8 @@
 #include "print/widgets/printwindow.h"
 #include "library/prompt.h"
 #include "sets/sourceitem.h"
+#include "browser/widgets/previewtableview.h"
+#include "shell/widgets/mainwindowframe.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -535,6 +537,42 @@ TEST(Panes, APageShownAgainIsDrawnInOneFrame)
     EXPECT_GT(shown, 4) << "the face's page is not shown";
     if (!paneWasShown)
         QTest::mouseClick(infoButton, Qt::LeftButton);
+}
+
+// Back to a source whose whole selection fills the preview: its rows and its scroll bar are
+// drawn in the frame that shows the list, not again after it.
+TEST(Panes, ThePreviewsNewRowsAreDrawnInOneFrame)
+{
+    showMainWindow();
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const qint64 preview = defaults.integerForKey(QStringLiteral("previewVisible"));
+    defaults.setInteger(1, QStringLiteral("previewVisible"));
+    frame().changePreviewType(true);
+    PreviewTableView *table = frame().previewTable();
+    ASSERT_TRUE(table && table->isVisible());
+    clickSource(QStringLiteral("Fonts"));
+    QTest::qWait(400);
+    fontList()->setFocus();
+    QTest::keyClick(fontList(), Qt::Key_A, Qt::ControlModifier);
+    QTest::qWait(400);
+    clickSource(QStringLiteral("System"));
+    QTest::qWait(200);
+    fontList()->clearSelection();
+    QTest::qWait(400);
+    ASSERT_FALSE(table->verticalScrollBar()->isVisible()) << "the preview still shows rows";
+    PaintCounter counter;
+    QWidget *const watched[] = {table->viewport(), table->verticalScrollBar()};
+    for (QWidget *widget : watched)
+        widget->installEventFilter(&counter);
+    clickSource(QStringLiteral("Fonts"));
+    QTest::qWait(400);
+    for (QWidget *widget : watched)
+        widget->removeEventFilter(&counter);
+    EXPECT_TRUE(table->verticalScrollBar()->isVisible()) << table->model()->rowCount() << " rows";
+    EXPECT_EQ(counter.paints[table->viewport()], 1) << "the rows";
+    EXPECT_EQ(counter.paints[table->verticalScrollBar()], 1) << "the scroll bar";
+    defaults.setInteger(preview, QStringLiteral("previewVisible"));
+    frame().changePreviewType(true);
 }
 
 namespace {

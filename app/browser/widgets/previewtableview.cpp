@@ -88,7 +88,10 @@ PreviewTableView::PreviewTableView(PreviewTableModel *model, QWidget *parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setUniformItemSizes(false);
     setLayoutMode(QListView::Batched);
-    setBatchSize(200);
+    // A selection's faces come at most a thousand at once, more in parts as the table comes
+    // to them: laid out in one batch, new rows are drawn in one frame, not again as each
+    // further batch grows the scroll bar.
+    setBatchSize(1000);
     setAccessibleName(tr("Preview"));
     // The background's opacity setting lets what lies behind show through.
     PreviewScrollView::makeNonOpaque(this);
@@ -99,7 +102,7 @@ PreviewTableView::PreviewTableView(PreviewTableModel *model, QWidget *parent)
     // not in one of their own after it.
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         if (isVisible())
-            executeDelayedItemsLayout();
+            layOutPendingRows();
     });
 }
 
@@ -199,6 +202,23 @@ std::optional<FeatureBadges::Hit> PreviewTableView::featureBadgeAt(const QPoint 
     if (hit)
         hit->rect.translate(row.topLeft());
     return hit;
+}
+
+void PreviewTableView::layOutPendingRows()
+{
+    // The scroll bars follow the rows' new ranges by queued calls, a scroll bar shown narrows
+    // the rows, which are laid out again, and all of it asks to be drawn by posted events that
+    // would come after the frame: taken here in rounds, the rows are drawn once, in it.
+    for (int round = 0; round < 3; ++round) {
+        executeDelayedItemsLayout();
+        for (QWidget *level : {viewport(), static_cast<QWidget *>(this)})
+            QCoreApplication::sendPostedEvents(level, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+    for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()}) {
+        QCoreApplication::sendPostedEvents(bar->parentWidget(), QEvent::UpdateLater);
+        QCoreApplication::sendPostedEvents(bar, QEvent::UpdateLater);
+    }
 }
 
 bool PreviewTableView::viewportEvent(QEvent *event)

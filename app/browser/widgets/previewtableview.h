@@ -68,6 +68,9 @@ public:
 
     // Every row, those not taken from the list yet included.
     void selectAll() override;
+    // New rows laid out now, with the scroll bars they need: drawn in the frame that shows
+    // them, at the width they are shown at, and not again in the next.
+    void layOutPendingRows();
 
 signals:
     void infoRequested(const QList<std::shared_ptr<Font>> &fonts);

@@ -234,6 +234,7 @@ void MainWindowFrame::refreshPreviewFonts()
         m_previewModel->setupDataForFonts(m_library->selectedFonts());
     else
         m_previewModel->setupDataForFaceParts(m_library->selectedFacesInParts());
+    m_previewTable->layOutPendingRows();
 }
 
 void MainWindowFrame::restoreLibrarySplit()
