@@ -403,9 +403,12 @@ public:
         return result;
     }
 
+    // How "Fonts" is left before the switch back to it.
+    enum class LeftWith { OneRow, EveryRow, AllButTheLast };
     // The small source clicked (untimed), then "Fonts": the whole library in the list, with
-    // the one row left selected or (everyRowSelected) every row.
-    Result switchToFonts(int expectedRows, bool everyRowSelected = false)
+    // the selection it was left with: one row, every row (Ctrl+A), or every row but the last
+    // (a click on the first and a shift-click on the one above the last).
+    Result switchToFonts(int expectedRows, LeftWith left = LeftWith::OneRow)
     {
         activate();
         const auto clickSource = [&](const QModelIndex &index, bool timedClick) {
@@ -419,13 +422,32 @@ public:
                 clock.settle();
             }
         };
-        if (everyRowSelected) {
+        const auto leftSelected = [&] {
+            switch (left) {
+            case LeftWith::EveryRow:
+                return w.everyRowSelected();
+            case LeftWith::AllButTheLast:
+                return isSelected(0) && isSelected(expectedRows - 2) && !isSelected(expectedRows - 1);
+            case LeftWith::OneRow:
+                break;
+            }
+            return true;
+        };
+        if (left != LeftWith::OneRow) {
             if (rows() != expectedRows)
                 clickSource(w.fontsSource(), false);
             focusList();
-            selectEveryRowUntimed();
-            if (!w.everyRowSelected())
-                return Result::failed(QStringLiteral("Ctrl+A did not select every row of \"Fonts\""));
+            if (left == LeftWith::EveryRow) {
+                selectEveryRowUntimed();
+            } else {
+                clickRowUntimed(0);
+                pointAtRow(expectedRows - 2);
+                waitOutDoubleClick();
+                clickNow(Qt::ShiftModifier);
+                clock.settle();
+            }
+            if (!leftSelected())
+                return Result::failed(QStringLiteral("\"Fonts\" is not selected as it is to be left"));
             activate();
         } else if (rows() == expectedRows) {
             // Left with one row selected, as the arrow keys leave it.
@@ -437,12 +459,12 @@ public:
         if (rows() == expectedRows)
             return Result::failed(QStringLiteral("the small source shows as many rows as \"Fonts\""));
         clickSource(w.fontsSource(), true);
-        const auto shown = [&] { return rows() == expectedRows && (!everyRowSelected || w.everyRowSelected()); };
+        const auto shown = [&] { return rows() == expectedRows && leftSelected(); };
         Result result = timed([&] { clickNow(); }, [&](QWidget *p) { return paintsList(p) && shown(); });
         if (result.ok && rows() != expectedRows)
             return Result::failed(QStringLiteral("\"Fonts\" shows %1 rows, not %2").arg(rows()).arg(expectedRows));
-        if (result.ok && everyRowSelected && !w.everyRowSelected())
-            return Result::failed(QStringLiteral("\"Fonts\" came back without its whole selection"));
+        if (result.ok && !leftSelected())
+            return Result::failed(QStringLiteral("\"Fonts\" came back without the selection it was left with"));
         return result;
     }
 

@@ -19,7 +19,7 @@
 //   geometry X Y W H        the window's place and its list's size
 //   selectAll | shiftClickAll | shiftClickShort | clickAllSelected | ctrlClickIntoSelection | clickRow ROW
 //   shiftKeys | arrows | scroll POS | search KEY | backspace | sort COLUMN | group | ungroup
-//   fonts [all] | info FACES | typeselect LETTERS | memory
+//   fonts [all|most] | info FACES | typeselect LETTERS | memory
 // Each answers "ok MS,CPU[,FRAME] [MS,CPU[,FRAME]...]" (the total of each timed input, the
 // main thread's CPU milliseconds in it and the milliseconds to its frame) or "fail REASON";
 // "memory" answers "ok PEAK_KIB".
@@ -718,7 +718,12 @@ int main(int argc, char **argv)
         } else if (command == QLatin1String("group") || command == QLatin1String("ungroup")) {
             reply = answer(runner.toggleGroupingAllSelected(command == QLatin1String("group")));
         } else if (command == QLatin1String("fonts")) {
-            reply = answer(runner.switchToFonts(int(library.containers.size()), words.value(1) == QLatin1String("all")));
+            using LeftWith = ListActions::Runner::LeftWith;
+            const QString left = words.value(1);
+            reply = answer(runner.switchToFonts(int(library.containers.size()),
+                                                left == QLatin1String("all")    ? LeftWith::EveryRow
+                                                : left == QLatin1String("most") ? LeftWith::AllButTheLast
+                                                                                : LeftWith::OneRow));
         } else if (command == QLatin1String("info")) {
             reply = answer(runner.infoWindow(words.value(1).toLongLong()));
         } else if (command == QLatin1String("typeselect")) {

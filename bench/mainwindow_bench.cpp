@@ -13,8 +13,8 @@
 //  - a click on a row while every row is selected (what the last selection left to free
 //    counts: the thread is not idle before it is freed);
 //  - the arrow keys (keys, as above) and three wheel steps (goal: one frame, 16 ms);
-//  - from the last import's source to "Fonts" in the source list, left with a row selected
-//    and left with every row selected (which comes back with it);
+//  - from the last import's source to "Fonts" in the source list, left with a row selected,
+//    with every row selected and with every row but the last (which come back with it);
 //  - the information window (its shortcut) on 10,000 selected faces (goal 150 ms);
 //  - Select All with the preview area shown (Typarium alone: the peer has no preview).
 #include "windowbench.h"
@@ -182,18 +182,23 @@ void BM_ArrowKeysAndWheel(benchmark::State &state)
 
 void BM_SourceSwitchToFonts(benchmark::State &state)
 {
-    Figures fonts{"source switch to Fonts"}, all{"source switch to Fonts, every row selected"};
-    interleaved(state, {&fonts, &all},
+    using LeftWith = ListActions::Runner::LeftWith;
+    Figures fonts{"source switch to Fonts"}, all{"source switch to Fonts, every row selected"},
+        most{"source switch to Fonts, all but the last selected"};
+    interleaved(state, {&fonts, &all, &most},
                 [&] {
                     return ourTime(state, ours().switchToFonts(g_allRows), fonts)
-                           && ourTime(state, ours().switchToFonts(g_allRows, true), all);
+                           && ourTime(state, ours().switchToFonts(g_allRows, LeftWith::EveryRow), all)
+                           && ourTime(state, ours().switchToFonts(g_allRows, LeftWith::AllButTheLast), most);
                 },
                 [&] {
                     return peerTimes(state, peer().ask(QStringLiteral("fonts")), fonts)
-                           && peerTimes(state, peer().ask(QStringLiteral("fonts all")), all);
+                           && peerTimes(state, peer().ask(QStringLiteral("fonts all")), all)
+                           && peerTimes(state, peer().ask(QStringLiteral("fonts most")), most);
                 });
     report(state, fonts);
     report(state, all);
+    report(state, most);
 }
 
 void BM_InfoWindowOn10000(benchmark::State &state)

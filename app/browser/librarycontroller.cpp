@@ -545,6 +545,16 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     else
         settleRememberedSelection();
     m_wholeSelectionBack.reset();
+    m_keptSelectionBack.reset();
+    // Any other selection of rows kept, when the source remembers what it gave (the source's
+    // objects are its own from now on: compared by their list when the rows come back).
+    std::optional<KeptSelection> leavingSelection;
+    if (park && !leavingWholeSelected && !m_rememberPending && !selectionIsEmpty()) {
+        const UserDefaults &shown = UserDefaults::standardUserDefaults();
+        if (!shown.boolForKey(QStringLiteral("familyView")) && !shown.boolForKey(QStringLiteral("openTypeView")))
+            leavingSelection = m_selectionInRuns ? KeptSelection{true, m_topRuns, m_faceRuns, {}}
+                                                 : KeptSelection{false, {}, {}, m_selection};
+    }
     // What the files of the whole selection allow, answered for these rows.
     const bool filesAnswered = leavingWholeSelected && m_wholeListFiles
                                && m_wholeListFiles->resetStamp == m_resetStamp
@@ -554,7 +564,8 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     const QString leavingSelector = m_sortSelector;
     const bool leavingDescending = m_sortDescending;
     const bool leavingWithoutBroken = m_hideBroken;
-    QVariantList leavingRemembered = leavingWholeSelected ? leaving->selectedObjects() : QVariantList();
+    QVariantList leavingRemembered =
+        leavingWholeSelected || leavingSelection ? leaving->selectedObjects() : QVariantList();
     // The counts of the rows left, when they were made for these very rows.
     const bool allRowsCounted = m_allRowsCounts.valid && m_allRowsCounts.contentsGeneration == m_contentsGeneration
                                 && m_allRowsCounts.hideBroken == leavingWithoutBroken;
@@ -618,7 +629,7 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
                                                                         : RowFlagBytes{},
                               std::move(leavingTexts), std::move(leavingPendingTexts),
                               leavingWholeSelected, rememberDeferred, std::move(leavingRemembered),
-                              leavingFiles, m_rowFlagEpoch};
+                              leavingFiles, m_rowFlagEpoch, std::move(leavingSelection)};
     else
         DeferredRelease::releaseBeside(m_rows);
     DeferredRelease::releaseBeside(m_given);
@@ -654,11 +665,14 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
         m_allRowsFlags = std::move(parked.flags);
         m_returnedRowsCounts = std::exchange(m_parkedRowsCounts, std::nullopt);
         // The source remembers what it did when its rows were kept: nothing chose for it since.
-        if (parked.wholeSelected && parked.remembered.constData() == m_selectedLibraryObjects.constData()
-            && parked.remembered.size() == m_selectedLibraryObjects.size())
+        const bool rememberedStill = parked.remembered.constData() == m_selectedLibraryObjects.constData()
+                                     && parked.remembered.size() == m_selectedLibraryObjects.size();
+        if (parked.wholeSelected && rememberedStill)
             // Activation changed meanwhile: the files are looked at again.
             m_wholeSelectionBack = WholeSelectionBack{
                 !parked.rememberDeferred, parked.filesEpoch == m_rowFlagEpoch ? parked.files : std::nullopt};
+        else if (parked.selection && rememberedStill && !m_selectedLibraryObjects.isEmpty())
+            m_keptSelectionBack = std::move(parked.selection);
         // The same containers in the same order: their texts are these rows' texts.
         if (parked.texts.valid)
             m_searchTexts = std::move(parked.texts);
@@ -741,6 +755,43 @@ bool LibraryController::everyRowAloneIsSelected() const
         || defaults.boolForKey(QStringLiteral("openTypeView")))
         return false;
     return m_selectionInRuns ? m_faceRuns.empty() : m_selection.size() == m_rows.size();
+}
+
+void LibraryController::bringSelectionBack(KeptSelection kept)
+{
+    if (m_ignoreNextSelectionChange)
+        settleRememberedSelection();
+    clearSelectionRows();
+    const auto open = [this](int top) {
+        if (top >= 0 && top < m_rows.size())
+            m_expanded.insert(m_rows.at(top).get());
+    };
+    QModelIndex first;
+    if (kept.inRuns) {
+        for (const SelectedRun &faces : kept.faceRuns)
+            open(faces.parent);
+        m_topRuns = std::move(kept.topRuns);
+        m_faceRuns = std::move(kept.faceRuns);
+        m_selectionInRuns = true;
+        ++m_runsStamp;
+        // The first in row order: a face's row comes before it.
+        const int top = m_topRuns.empty() ? INT_MAX : m_topRuns.front().first;
+        const int faceRow = m_faceRuns.empty() ? INT_MAX : m_faceRuns.front().parent;
+        first = faceRow < top ? indexForPosition({faceRow, m_faceRuns.front().first})
+                              : indexForPosition({top, -1});
+    } else {
+        m_selection = std::move(kept.rows);
+        for (const QModelIndex &index : std::as_const(m_selection))
+            if (index.internalId() != 0)
+                open(int(index.internalId() - 1));
+        if (!m_selection.isEmpty())
+            first = m_selection.constFirst();
+    }
+    m_selectionCollected = false;
+    emit listSelectionChanged();
+    outlineViewSelectionDidChange();
+    if (first.isValid())
+        emit scrollToIndex(first);
 }
 
 bool LibraryController::sortsByActivation(const QString &selector)

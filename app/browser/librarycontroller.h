@@ -485,6 +485,16 @@ private:
         quint64 resetStamp = 0;
         bool hideBroken = false;
     };
+    // A selection as the rows held it: their runs, or the list of indexes.
+    struct KeptSelection {
+        bool inRuns = false;
+        std::vector<SelectedRun> topRuns, faceRuns;
+        QModelIndexList rows;
+    };
+    // The selection of the kept rows brought back, for the same rows in the same order.
+    std::optional<KeptSelection> m_keptSelectionBack;
+    // Selects the rows again, and opens the rows of its faces, as finding it again would.
+    void bringSelectionBack(KeptSelection kept);
     // The whole of a large source, sorted, kept while another source is shown, so that going
     // back shows it without sorting its rows or numbering its families again. Used only while
     // the source gives the same containers in the same order and nothing its order depends on
@@ -511,6 +521,9 @@ private:
         QVariantList remembered;
         std::optional<WholeListFiles> files;
         quint64 filesEpoch = 0;
+        // Any other selection, as the rows held it; good while the source remembers what it
+        // did then.
+        std::optional<KeptSelection> selection;
     };
     // Rows brought back to a source that remembers what it did when they were kept: every row
     // is selected again at once, not found object by object.

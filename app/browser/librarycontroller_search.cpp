@@ -624,6 +624,7 @@ void LibraryController::search()
     // search or a smart set's rules pick faces in families but files without them, and a
     // change the source does not remember takes what the old rows leave it first.
     const std::optional<WholeSelectionBack> wholeSelectionBack = std::exchange(m_wholeSelectionBack, std::nullopt);
+    std::optional<KeptSelection> keptSelectionBack = std::exchange(m_keptSelectionBack, std::nullopt);
     // The rows whose whole selection the source has yet to remember.
     const QList<FontBaseContainerPtr> unwrittenWhole =
         wholeSelectionBack && !wholeSelectionBack->written ? m_allRowsSorted : QList<FontBaseContainerPtr>();
@@ -693,6 +694,10 @@ void LibraryController::search()
         // the selection is next asked for.
         if (wholeSelectionBack->written)
             m_rememberPending = false;
+    } else if (keptSelectionBack && m_rowsAreAll && !m_rowsFiltered) {
+        // The same rows in the same order, and the objects the selection left the source.
+        bringSelectionBack(std::move(*keptSelectionBack));
+        m_rememberPending = false;
     } else {
         if (!unwrittenWhole.isEmpty() && m_source) {
             m_selectedLibraryObjects = rememberedForEveryRow(unwrittenWhole);

@@ -694,16 +694,7 @@ void LibraryController::selectEveryRow()
         return;
     }
     // One run of every row, as Select All in the list leaves it: no index of each row made.
-    if (m_ignoreNextSelectionChange)
-        settleRememberedSelection();
-    clearSelectionRows();
-    m_topRuns = {{-1, 0, int(m_rows.size()) - 1}};
-    m_selectionInRuns = true;
-    ++m_runsStamp;
-    m_selectionCollected = false;
-    emit listSelectionChanged();
-    outlineViewSelectionDidChange();
-    emit scrollToIndex(indexForPosition({0, -1}));
+    bringSelectionBack({true, {{-1, 0, int(m_rows.size()) - 1}}, {}, {}});
 }
 
 void LibraryController::loadSelectionState()

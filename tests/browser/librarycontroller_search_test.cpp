@@ -813,6 +813,9 @@ TEST(LibraryControllerSearchTest, AFewSelectedRowsAndFacesComeBackWithTheirSourc
     list.setRootItem(containers, lib.fonts);
     QCoreApplication::processEvents();
     EXPECT_EQ(selectedEntries(), before);
+    // The rows of the faces are open, and only they.
+    for (const int row : {0, severalFaces[0], severalFaces[1], severalFaces[2], last})
+        EXPECT_EQ(list.isExpanded(list.index(row, 0)), row != 0 && row != last) << row;
 
     // A search that keeps some of the rows keeps what is selected in them.
     const QString name = list.rows().at(severalFaces[1])->firstFont()->fullName();
