@@ -274,11 +274,15 @@ TEST_F(StoreTest, NoSecretReachesAnyLog)
 
     ASSERT_GE(log.texts.size(), 8);
     const QStringList everything = log.texts + g_messages;
-    for (const QString &text : everything)
+    // The store's own address is logged, and its port may hold the three digits of the card's code.
+    const QString address = service.url();
+    for (const QString &logged : everything) {
+        const QString text = QString(logged).replace(address, QStringLiteral("<store>/"));
         for (const QString &secret : secrets) {
             EXPECT_FALSE(text.contains(secret)) << text.toStdString();
             EXPECT_FALSE(text.contains(QString::fromLatin1(QUrl::toPercentEncoding(secret)))) << text.toStdString();
         }
+    }
     // What was sent did hold them.
     EXPECT_EQ(service.requestsWithCode(501).value(0).field("data[cc_nr]"), QStringLiteral("4111222233334444"));
     EXPECT_EQ(service.requestsWithCode(20).value(0).field("key"), key);
