@@ -65,6 +65,16 @@ Difference differenceOf(const QImage &a, const QImage &b)
     return found;
 }
 
+// The source clicked in the source list, once its rows are the list's.
+void showSource(const LibraryController &model, const QString &title)
+{
+    QTest::qWait(400); // no double click
+    clickSource(title);
+    ASSERT_TRUE(waitUntil([&] { return model.sourceItem() && model.sourceItem()->title() == title; }, 10000))
+        << title.toStdString();
+    QTest::qWait(200);
+}
+
 } // namespace
 
 // The current row, its focus frame and its check box, look as the style draws them: at pixel
@@ -147,11 +157,7 @@ TEST(LibraryWindow, ASwitchBetweenLongSourcesKeepsTheScrollBarAndTheColumns)
     auto *model = qobject_cast<LibraryController *>(fontList()->model());
     ASSERT_TRUE(model);
     const auto show = [&](const QString &title) {
-        QTest::qWait(400); // no double click
-        clickSource(title);
-        ASSERT_TRUE(waitUntil([&] { return model->sourceItem() && model->sourceItem()->title() == title; }, 10000))
-            << title.toStdString();
-        QTest::qWait(200);
+        showSource(*model, title);
         ASSERT_TRUE(fontList()->verticalScrollBar()->isVisible())
             << title.toStdString() << " shows " << model->rowCount() << " rows, not more than the list's height";
     };
@@ -173,13 +179,7 @@ TEST(LibraryWindow, TheKeysGoOnFromTheSelectionASourceBringsBack)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
     auto *model = qobject_cast<LibraryController *>(fontList()->model());
     ASSERT_TRUE(model);
-    const auto show = [&](const QString &title) {
-        QTest::qWait(400); // no double click
-        clickSource(title);
-        ASSERT_TRUE(waitUntil([&] { return model->sourceItem() && model->sourceItem()->title() == title; }, 10000))
-            << title.toStdString();
-        QTest::qWait(200);
-    };
+    const auto show = [&](const QString &title) { showSource(*model, title); };
     show(QStringLiteral("Test Fonts"));
     ASSERT_GE(model->rowCount(), 3);
     const int names = model->columnCount() > 1 ? 1 : 0;
@@ -213,13 +213,7 @@ TEST(LibraryWindow, AWholeSelectionComesBackWithItsSource)
     QAction *group = frame().actionNamed(QStringLiteral("toggleGroupFonts:"));
     ASSERT_TRUE(model && group);
     ASSERT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView")));
-    const auto show = [&](const QString &title) {
-        QTest::qWait(400); // no double click
-        clickSource(title);
-        ASSERT_TRUE(waitUntil([&] { return model->sourceItem() && model->sourceItem()->title() == title; }, 10000))
-            << title.toStdString();
-        QTest::qWait(200);
-    };
+    const auto show = [&](const QString &title) { showSource(*model, title); };
     const auto selectEveryRow = [&] {
         fontList()->setFocus();
         QTest::keyClick(fontList(), Qt::Key_A, Qt::ControlModifier);
