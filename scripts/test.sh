@@ -20,7 +20,15 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
     -DTYPARIUM_WERROR=ON
 fi
 werror "$BUILD_DIR"
-cmake --build "$BUILD_DIR" -j "$JOBS"
+# A compile that stops without a word (killed from outside, as twice seen on a busy machine)
+# gets one more build; one that fails for its source fails again and prints why.
+build() {
+  cmake --build "$1" -j "$JOBS" || {
+    echo "test.sh: building $1 again after a step that failed" >&2
+    cmake --build "$1" -j "$JOBS"
+  }
+}
+build "$BUILD_DIR"
 
 # The clang build, in one folder configured here: every product target (the application, its
 # libraries, the plug-ins, the tools) and every fuzz target, the instrumented ones with
@@ -35,7 +43,7 @@ if [ ! -f "$CLANG_BUILD_DIR/CMakeCache.txt" ]; then
     -DTYPARIUM_BUILD_FUZZERS=ON -DTYPARIUM_BUILD_TESTS=OFF -DTYPARIUM_WERROR=ON
 fi
 werror "$CLANG_BUILD_DIR"
-cmake --build "$CLANG_BUILD_DIR" -j "$JOBS"
+build "$CLANG_BUILD_DIR"
 /usr/bin/python3 tests/fuzz/replay_kept.py "$CLANG_BUILD_DIR" "$JOBS"
 
 # The tests' private homes go on a memory file system when one with room is at hand: each
