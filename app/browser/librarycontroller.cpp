@@ -542,8 +542,9 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     const bool rememberDeferred = leavingWholeSelected && m_rememberPending;
     if (rememberDeferred)
         m_rememberPending = false;
-    else
-        settleRememberedSelection();
+    else if (m_rememberPending)
+        // The faces and files of the selection left are let go below: not gathered for it.
+        gatherSelection(false);
     m_wholeSelectionBack.reset();
     m_keptSelectionBack.reset();
     // Any other selection of rows kept, when the source remembers what it gave (the source's
@@ -576,6 +577,8 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
         dropParkedRows();
     m_selectedFonts.clear();
     m_selectedContainers.clear();
+    // Nothing is selected in the rows to come until a selection is given them.
+    m_selectionCollected = true;
     m_source = source;
     m_sourceType = source ? source->type() : 0;
     m_sortDescending = source ? source->sortDescending() : false;

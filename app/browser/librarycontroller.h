@@ -305,11 +305,12 @@ private:
     void hideLocalColumns();
     void restoreHiddenColumns();
     // The selected faces and containers; with `remembered`, also the entries a source keeps
-    // for the selection.
-    void collectSelection(QVariantList *remembered);
+    // for the selection, or those alone without `selectionToo`.
+    void collectSelection(QVariantList *remembered, bool selectionToo = true);
     // The lists of the selection (and the remembered selection a change left pending) made
-    // now; settledSelection() is the same for readers.
-    void gatherSelection();
+    // now; settledSelection() is the same for readers. Without `selectionToo`, only what the
+    // source remembers: for a selection about to be let go.
+    void gatherSelection(bool selectionToo = true);
     const LibraryController &settledSelection() const
     {
         if (!m_selectionCollected || m_rememberPending)

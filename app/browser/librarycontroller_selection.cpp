@@ -264,13 +264,16 @@ void LibraryController::refreshSelectedFontsAndContainers()
 namespace {
 
 // What one part of a selection gathers: its faces in row order without repeats, the
-// containers as met (a container met again right after itself is left out), and the
-// remembered objects.
+// containers as met (a container met again right after itself is left out), and how many
+// remembered objects it wrote.
 struct GatheredPart {
     UniqueList<FontPtr> fonts;
     QList<FontContainerPtr> containers;
-    QVariantList remembered;
+    qsizetype remembered = 0;
 };
+// An index leaves at most this many remembered objects: its row or face, and the other of a
+// file that holds one face.
+constexpr qsizetype kRememberedPerIndex = 2;
 
 // A selection this long is gathered in parts side by side.
 constexpr qsizetype kSelectionGatheredInParts = 20000;
@@ -296,7 +299,7 @@ bool takeRowFaces(FontList &faces, const FontList *rowFaces, qsizetype &nextChil
 
 } // namespace
 
-void LibraryController::collectSelection(QVariantList *remembered)
+void LibraryController::collectSelection(QVariantList *remembered, bool selectionToo)
 {
     const qsizetype count = selectionRows().size();
     // The row of an index: its own, or its parent's for a face.
@@ -326,11 +329,19 @@ void LibraryController::collectSelection(QVariantList *remembered)
     for (size_t part = 0; part < parts; ++part) {
         const qsizetype indexes = bounds[part + 1] - bounds[part];
         gathered[part].fonts.generation = generation;
-        gathered[part].fonts.items.reserve(indexes * facesPerRow);
-        if (parts > 1)
+        if (selectionToo)
+            gathered[part].fonts.items.reserve(indexes * facesPerRow);
+        if (selectionToo && parts > 1)
             gathered[part].containers.reserve(indexes);
-        if (remembered)
-            gathered[part].remembered.reserve(indexes + indexes / 8);
+    }
+    // The remembered objects are written by each part into its own stretch of one list, sized
+    // once for the most an index leaves and closed up after: no part's list is copied into a
+    // whole one, which for a large selection was the session's peak of memory.
+    QVariant *rememberedSlots = nullptr;
+    if (remembered) {
+        remembered->clear();
+        remembered->resize(count * kRememberedPerIndex);
+        rememberedSlots = remembered->data();
     }
     // Alone, the containers are kept without repeats as they come; in parts, where one
     // container's faces may lie in several parts, the parts' lists are merged below.
@@ -344,7 +355,9 @@ void LibraryController::collectSelection(QVariantList *remembered)
     const auto gather = [&](size_t part) {
         GatheredPart &out = gathered[part];
         UniqueList<FontPtr> &fonts = out.fonts;
-        QVariantList *rememberedHere = remembered ? &out.remembered : nullptr;
+        QVariant *const rememberedHere =
+            rememberedSlots ? rememberedSlots + bounds[part] * kRememberedPerIndex : nullptr;
+        const auto remember = [&](QVariant &&object) { rememberedHere[out.remembered++] = std::move(object); };
         const auto addContainer = [&](FontContainerPtr &&container) {
             if (parts == 1)
                 containers.add(std::move(container));
@@ -391,14 +404,14 @@ void LibraryController::collectSelection(QVariantList *remembered)
                 if (underGroupingRow || (!sameContainer && !counted))
                     container = (*face)->container();
                 if (rememberedHere) {
-                    rememberedHere->append(Browser::variantForFace(*face));
+                    remember(Browser::variantForFace(*face));
                     // A face shown under its own container has siblings: only a grouping row
                     // can show the single face of a file. One that shares its file with the
                     // face before has a sibling.
                     if (underGroupingRow && container && container->count() == 1)
-                        rememberedHere->append(Browser::variantForRow(container));
+                        remember(Browser::variantForRow(container));
                 }
-                if (counted)
+                if (counted || !selectionToo)
                     continue;
                 fonts.add(*face);
                 // The face before added the container, or the row that holds both did.
@@ -412,10 +425,12 @@ void LibraryController::collectSelection(QVariantList *remembered)
                 continue;
             const FontBaseContainerPtr &row = *slot;
             if (rememberedHere) {
-                rememberedHere->append(Browser::variantForRow(row));
+                remember(Browser::variantForRow(row));
                 if (row->type() == FontObjectTypeContainer && row->count() == 1)
-                    rememberedHere->append(Browser::variantForFace(row->firstFont()));
+                    remember(Browser::variantForFace(row->firstFont()));
             }
+            if (!selectionToo)
+                continue;
             const Font *lastInRow = nullptr;
             for (const FontPtr &face : withoutBroken ? row->nonBrokenFonts() : row->fonts()) {
                 fonts.add(face);
@@ -431,32 +446,37 @@ void LibraryController::collectSelection(QVariantList *remembered)
         }
     };
     runInParts(parts, gather);
+    if (remembered) {
+        qsizetype written = 0;
+        for (size_t part = 0; part < parts; ++part) {
+            QVariant *const from = rememberedSlots + bounds[part] * kRememberedPerIndex;
+            if (from != rememberedSlots + written)
+                std::move(from, from + gathered[part].remembered, rememberedSlots + written);
+            written += gathered[part].remembered;
+        }
+        remembered->resize(written);
+    }
+    if (!selectionToo)
+        return;
     // The lists of the selection before go after the repaint when nothing else holds them.
     releaseWhenLast(m_selectedFonts);
     releaseWhenLast(m_selectedContainers);
     if (parts == 1) {
         m_selectedFonts = std::move(gathered[0].fonts.items);
         m_selectedContainers = std::move(containers.items);
-        if (remembered)
-            *remembered = std::move(gathered[0].remembered);
     } else {
-        qsizetype faces = 0, candidates = 0, objects = 0;
+        qsizetype faces = 0, candidates = 0;
         for (const GatheredPart &part : gathered) {
             faces += part.fonts.items.size();
             candidates += part.containers.size();
-            objects += part.remembered.size();
         }
         m_selectedFonts.reserve(faces);
         containers.items.reserve(candidates);
-        if (remembered)
-            remembered->reserve(objects);
         for (GatheredPart &part : gathered) {
             m_selectedFonts.append(std::move(part.fonts.items));
             // Moved, not copied: no use count is written twice.
             for (FontContainerPtr &container : part.containers)
                 containers.add(std::move(container));
-            if (remembered)
-                remembered->append(std::move(part.remembered));
         }
         m_selectedContainers = std::move(containers.items);
     }
@@ -469,17 +489,18 @@ void LibraryController::settleSelectedFontsAndContainers()
         gatherSelection();
 }
 
-void LibraryController::gatherSelection()
+void LibraryController::gatherSelection(bool selectionToo)
 {
     const bool remember = m_rememberPending && m_source;
     m_rememberPending = false;
     if (!remember) {
-        collectSelection(nullptr);
+        if (selectionToo)
+            collectSelection(nullptr);
         return;
     }
     // The remembered selection is read in the same pass over the rows as the selected faces.
     QVariantList remembered;
-    collectSelection(&remembered);
+    collectSelection(&remembered, selectionToo);
     QVariantList before = std::exchange(m_selectedLibraryObjects, std::move(remembered));
     m_source->setSelectedObjects(m_selectedLibraryObjects);
     releaseWhenLast(before);

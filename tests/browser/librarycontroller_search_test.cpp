@@ -832,3 +832,58 @@ TEST(LibraryControllerSearchTest, AFewSelectedRowsAndFacesComeBackWithTheirSourc
     EXPECT_EQ(selectedEntries(), kept);
     list.setSearchText(QString());
 }
+
+// A selection large enough to be gathered in parts leaves the source the objects a row or
+// face gives, in row order and each once: its row or face, and the other of a file of one
+// face (under a family row, a face's file). Written when the selection is read, and when
+// the source is left with it.
+TEST(LibraryControllerSearchTest, ALargeSelectionLeavesItsSourceWhatEachRowGives)
+{
+    BrowserTestLibrary lib;
+    FontController engine;
+    const FontContainerList containers = largeLibrary(engine);
+    ASSERT_GE(containers.size(), 20000);
+    const SpecialSet::Ptr other = SpecialSet::specialSetWithTitle(QStringLiteral("Last Import"), 6);
+    for (const bool families : {false, true}) {
+        SCOPED_TRACE(families ? "families" : "files");
+        BrowserTestLibrary::setGrouping(families, false);
+        for (const bool byLeaving : {false, true}) {
+            SCOPED_TRACE(byLeaving ? "written on leaving" : "written when read");
+            LibraryController list;
+            list.setRootItem(containers, lib.fonts);
+            QCoreApplication::processEvents();
+            // Files: nine rows in ten, and the faces of the tenth where it shows several; families
+            // (fewer rows of many faces): the faces of nine rows in ten, and the tenth row.
+            QModelIndexList chosen;
+            QVariantList expected;
+            for (int row = 0; row < list.rowCount(); ++row) {
+                const QModelIndex index = list.index(row, 0);
+                const FontBaseContainerPtr &shown = list.rows().at(row);
+                if ((row % 10 == 0) == families) {
+                    chosen.append(index);
+                    expected.append(Browser::variantForRow(shown));
+                    if (shown->type() == FontObjectTypeContainer && shown->count() == 1)
+                        expected.append(Browser::variantForFace(shown->firstFont()));
+                    continue;
+                }
+                for (int face = 0; face < list.rowCount(index); ++face) {
+                    chosen.append(list.index(face, 0, index));
+                    const FontPtr &font = shown->fonts().at(face);
+                    expected.append(Browser::variantForFace(font));
+                    if (shown->type() == FontObjectTypeGroupingRow && font->container()->count() == 1)
+                        expected.append(Browser::variantForRow(font->container()));
+                }
+            }
+            ASSERT_GE(chosen.size(), 20000);
+            list.setSelectedRows(chosen);
+            if (byLeaving)
+                list.setRootItem({containers.first()}, other);
+            else
+                list.selectedFonts();
+            const QVariantList remembered = lib.fonts->selectedObjects();
+            ASSERT_EQ(remembered.size(), expected.size());
+            EXPECT_TRUE(remembered == expected);
+        }
+    }
+    BrowserTestLibrary::setGrouping(false, false);
+}
