@@ -89,6 +89,26 @@ void writeAll(int fd, const char *text, size_t length)
     }
 }
 
+// The reasons of the signals the handler is installed for, as the C library words them:
+// strsignal() translates through the message catalogues, which lock and allocate, and a
+// handler that interrupted a thread holding those locks would wait forever.
+const char *signalReason(int sig)
+{
+    switch (sig) {
+    case SIGSEGV:
+        return "Segmentation fault";
+    case SIGBUS:
+        return "Bus error";
+    case SIGFPE:
+        return "Floating point exception";
+    case SIGILL:
+        return "Illegal instruction";
+    case SIGABRT:
+        return "Aborted";
+    }
+    return "Unknown signal";
+}
+
 void fatalSignal(int sig)
 {
     if (!g_reporting.exchange(true)) {
@@ -99,7 +119,7 @@ void fatalSignal(int sig)
             size_t at = appendText(line, 0, sizeof(line), "Error Name: Signal ");
             at = appendNumber(line, at, sizeof(line), static_cast<unsigned long long>(sig));
             at = appendText(line, at, sizeof(line), "\nError Reason: ");
-            at = appendText(line, at, sizeof(line), ::strsignal(sig));
+            at = appendText(line, at, sizeof(line), signalReason(sig));
             appendText(line, at, sizeof(line), "\nStack Trace:\n");
             writeAll(fd, g_header, ::strlen(g_header));
             writeAll(fd, line, ::strlen(line));
