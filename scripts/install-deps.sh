@@ -46,6 +46,8 @@ PACKAGES=(
   xvfb xdotool
   # the accessibility tree as a screen reader reads it (the bus launcher and its registry)
   at-spi2-core python3-pyatspi
+  # a bus name held for an instance that is gone, as the start-up test leaves it
+  python3-dbus
   # the window benchmarks: a window manager on their X server, input through XTest and the
   # first frame of a window seen through the Damage extension
   openbox libxtst-dev libxdamage-dev

@@ -42,6 +42,23 @@ QDBusConnection instanceBus()
                              : QDBusConnection::connectToBus(address, kInstanceConnection);
 }
 
+// True when the process is gone or only waits to be reaped: what it owned on the bus goes
+// when the bus notices its connection closed.
+bool processIsGone(uint pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // "pid (name) state ...": the name may hold spaces and parentheses, the state follows the last.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() || line.at(close + 2) == 'Z';
+}
+
+// How long a start waits for the bus to let go of the name of an instance that was killed.
+constexpr int kDeadOwnerWaitMs = 10000;
+constexpr int kDeadOwnerPollMs = 50;
+
 } // namespace
 
 ApplicationInstance::ApplicationInstance(QObject *parent) : QObject(parent) {}
@@ -61,11 +78,23 @@ ApplicationInstance::Role ApplicationInstance::claim(QString *why)
     if (bus.isConnected() && !m_registered) {
         // Served before the name is taken, so that a later start always finds it.
         m_registered = bus.registerObject(objectPath(), this, QDBusConnection::ExportAllSlots);
-        if (!AppleEventsController::sharedController().startOnBus(bus)) {
-            QDBusConnectionInterface *names = bus.interface();
-            if (names && names->isServiceRegistered(HostBus::serviceName()).value())
-                return Secondary;
+        bool served = AppleEventsController::sharedController().startOnBus(bus);
+        QDBusConnectionInterface *names = bus.interface();
+        // The name of an instance killed a moment ago is held until the bus notices: that is
+        // no running instance to hand the start to.
+        for (int waited = 0; !served && names && waited < kDeadOwnerWaitMs; waited += kDeadOwnerPollMs) {
+            const QDBusReply<uint> owner = names->servicePid(HostBus::serviceName());
+            if (!owner.isValid()) {
+                // Let go meanwhile.
+                served = AppleEventsController::sharedController().startOnBus(bus);
+                break;
+            }
+            if (!processIsGone(owner.value()))
+                break;
+            ::usleep(kDeadOwnerPollMs * 1000);
         }
+        if (!served && names && names->isServiceRegistered(HostBus::serviceName()).value())
+            return Secondary;
     }
     const QString folder = Paths::applicationSupportDirectory();
     Paths::ensureDirectory(folder);

@@ -5,6 +5,7 @@
 #include "testenv.h"
 
 #include "additions/fileadditions.h"
+#include "platform/hostbus.h"
 #include "platform/paths.h"
 #include "shell/documentopener.h"
 #include "shell/applicationinstance.h"
@@ -211,6 +212,39 @@ TEST(Application, QuittingRemovesTheFontsActivatedUntilQuit)
     app.signal(SIGTERM);
     EXPECT_EQ(app.waitForExit(), 0) << app.errors().toStdString();
     EXPECT_FALSE(fcListShows(QStringLiteral("TypariumSans-Bold")));
+}
+
+// A killed instance's bus name is held until the bus sees its connection close, and longer
+// while a child it started keeps that connection: a start meanwhile waits for the name rather
+// than handing its work to a process that is gone.
+TEST(Application, AStartAfterAKilledInstanceWaitsForTheNameItLeft)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    // Owns the name, leaves a child holding the connection for two seconds, and ends.
+    const QString holderScript = QStringLiteral(
+        "import dbus, os, sys, time\n"
+        "bus = dbus.bus.BusConnection(os.environ['DBUS_SESSION_BUS_ADDRESS'])\n"
+        "if bus.request_name(sys.argv[1], dbus.bus.NAME_FLAG_DO_NOT_QUEUE) != dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER:\n"
+        "    sys.exit(1)\n"
+        "if os.fork() == 0:\n"
+        "    null = os.open(os.devnull, os.O_RDWR)\n"
+        "    for fd in (0, 1, 2):\n"
+        "        os.dup2(null, fd)\n"
+        "    time.sleep(2)\n"
+        "    os._exit(0)\n"
+        "print('held', flush=True)\n"
+        "os._exit(0)\n");
+    QProcess holder;
+    holder.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), holderScript, HostBus::serviceName()});
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    ASSERT_EQ(holder.readAllStandardOutput().trimmed(), QByteArray("held")) << holder.readAllStandardError().toStdString();
+
+    Typarium app;
+    ASSERT_TRUE(app.waitForMarker(QStringLiteral("ready"))) << app.errors().toStdString();
+    EXPECT_FALSE(app.saw(QStringLiteral("forwarded")));
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.waitForExit(), 0) << app.errors().toStdString();
 }
 
 TEST(Application, ACrashLeavesAReportThatTheNextStartOffers)
