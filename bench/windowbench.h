@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -397,6 +398,26 @@ inline int makeLibraryFile(const QString &target, const QString &work, bool oneF
     return 0;
 }
 
+// True when the files of a kept library are where its rows say: a library made in another
+// build folder, or whose clones were removed, would time a list of missing files.
+inline bool keptLibraryFilesAreThere(const QString &kept)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(kept).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    SqlRows paths;
+    Sql::query(db,
+               QStringLiteral("SELECT path FROM containers WHERE rowid IN ((SELECT min(rowid) FROM containers), "
+                              "(SELECT max(rowid) FROM containers));"),
+               {}, &paths);
+    sqlite3_close(db);
+    return !paths.isEmpty() && std::all_of(paths.cbegin(), paths.cend(), [](const QStringList &row) {
+        return QFileInfo::exists(row.value(0));
+    });
+}
+
 // Places both windows side by side, the peer's list as large as Typarium's.
 inline bool placeWindows()
 {
@@ -469,6 +490,10 @@ inline int main(int argc, char **argv)
         const QString kept = QStringLiteral(TYPARIUM_BENCH_CACHE "/library-%1%2/library.tpxdb")
                                  .arg(g_shape.oneFaceFiles ? QStringLiteral("single") : QStringLiteral("families"),
                                       analysed ? QStringLiteral("-analysed") : QString());
+        if (QFileInfo::exists(kept + QStringLiteral(".facts")) && !keptLibraryFilesAreThere(kept)) {
+            std::printf("the kept library's files are not where its rows say: it is made again\n");
+            QFile::remove(kept + QStringLiteral(".facts"));
+        }
         if (!QFileInfo::exists(kept + QStringLiteral(".facts"))) {
             QDir().mkpath(QFileInfo(kept).path());
             QProcess maker;
