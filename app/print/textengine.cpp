@@ -514,6 +514,7 @@ FaceKey keyForFont(const Font &font)
     FaceKey key;
     key.containerID = font.containerID();
     if (const FontContainerPtr owner = font.container()) {
+        key.file = qHash(owner->path());
         const auto &faces = owner->fonts();
         for (qsizetype i = 0; i < faces.size(); ++i) {
             if (faces.at(i).get() == &font) {

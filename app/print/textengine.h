@@ -147,9 +147,13 @@ struct FaceKey
 {
     quint64 containerID = 0;
     int faceIndex = 0;
+    // Of the container's path: the library gives the number of a removed container to the
+    // next one it adds, a face of another file.
+    size_t file = 0;
     bool operator==(const FaceKey &) const = default;
 };
-// The key of a library face: its container's id and its place among the container's faces.
+// The key of a library face: its container's id and file and its place among the container's
+// faces.
 FaceKey keyForFont(const Font &font);
 
 // The application's face cache, least recently used dropped first, thread-safe.
@@ -318,7 +322,7 @@ QString characterString(char32_t character);
 namespace TextEngine {
 inline size_t qHash(const FaceKey &key, size_t seed = 0)
 {
-    return ::qHashMulti(seed, key.containerID, key.faceIndex);
+    return ::qHashMulti(seed, key.containerID, key.faceIndex, key.file);
 }
 } // namespace TextEngine
 
@@ -327,6 +331,6 @@ struct std::hash<TextEngine::FaceKey>
 {
     size_t operator()(const TextEngine::FaceKey &key) const noexcept
     {
-        return std::hash<quint64>()(key.containerID * 131 + quint64(key.faceIndex));
+        return std::hash<quint64>()(key.containerID * 131 + quint64(key.faceIndex)) ^ key.file;
     }
 };

@@ -19,6 +19,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace fontrowcell_test {
+
 namespace {
 
 // Pixels of the name area that are clearly red, and that are dark (text) at all.
@@ -103,6 +105,36 @@ TEST(FontRowCellTest, NameInItsOwnFaceAndMissingFileInRed)
     EXPECT_GT(inkIn(missing, f.nameArea()).red, 20);
     const ExtendedCell::RowState state = f.view.mainCell()->stateForIndex(f.controller.index(0, 0));
     EXPECT_TRUE(state.isBroken);
+}
+
+// A face removed from the library leaves its number free, and the next import is given it: the
+// new row's name is drawn in its own face, not in the face cached for the one that left.
+TEST(FontRowCellTest, ANameIsDrawnInItsOwnFaceAfterAnotherLeftWithItsNumber)
+{
+    FontRowFixture f;
+    ASSERT_TRUE(f.serif);
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("WYSIWYGfontList"));
+    const quint64 number = f.serif->containerID();
+    FaceNameCache::sharedCache().loadNow(f.serif->fonts());
+    f.settledRender();
+    FontController &engine = FontController::sharedController();
+    ASSERT_TRUE(engine.removeContainers({f.serif}));
+    waitForEngine();
+
+    const QString path = f.folder.filePath(QStringLiteral("TypariumTest-Regular.ttf"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")), path));
+    const FontContainerPtr next = importFile(path);
+    ASSERT_TRUE(next);
+    ASSERT_EQ(next->containerID(), number);
+    f.controller.setRootItem({next}, SpecialSet::specialSetWithTitle(QStringLiteral("Fonts"), 1));
+    const QImage shown = f.settledRender();
+
+    // The same row drawn with nothing cached.
+    TextEngine::FaceCache::shared().clear();
+    FaceNameCache::sharedCache().clearRuns();
+    const QImage fresh = f.settledRender();
+    EXPECT_GT(inkIn(fresh, f.nameArea()).dark, 20);
+    EXPECT_EQ(shown.copy(f.nameArea()), fresh.copy(f.nameArea()));
 }
 
 TEST(FontRowCellTest, TextColourRules)
@@ -343,3 +375,5 @@ TEST(FontRowCellTest, HangingFileCheckHoldsNeitherTheWindowNorTheStatesForGood)
     EXPECT_FALSE(cell->stateForIndex(serifCell).isBroken);
     EXPECT_EQ(check->onWindowThread.load(), 0);
 }
+
+} // namespace fontrowcell_test

@@ -43,7 +43,8 @@ namespace {
 
 QString keyText(const TextEngine::FaceKey &key)
 {
-    return QString::number(key.containerID) + QLatin1Char(':') + QString::number(key.faceIndex);
+    return QString::number(key.containerID) + QLatin1Char(':') + QString::number(key.faceIndex) + QLatin1Char(':')
+           + QString::number(key.file);
 }
 
 } // namespace
