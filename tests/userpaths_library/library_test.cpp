@@ -64,6 +64,8 @@
 #include <memory>
 #include <tuple>
 
+namespace library_test {
+
 using namespace UserPaths;
 
 namespace {
@@ -1068,7 +1070,7 @@ TEST(LibraryWindow, ThePaneFollowsTheRowTheArrowKeysSelect)
     fontList()->setFocus();
     // The second row's file active and the others not, so that the commands change between rows.
     const auto selectRow = [&](int row) {
-        QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(row, 0)));
+        QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(row, columnOf(fontList(), QStringLiteral("main")))));
         QTest::qWait(400); // no double click with the next click or key
     };
     const int status = columnOf(fontList(), QStringLiteral("status"));
@@ -1756,3 +1758,5 @@ TEST(LibraryWindow, ARatingTheLibraryCannotStoreIsToldAndUndone)
     if (!wasShown)
         toggleRatingColumn();
 }
+
+} // namespace library_test

@@ -46,6 +46,8 @@
 #include <map>
 #include <string>
 
+namespace panes_test {
+
 using namespace UserPaths;
 
 namespace {
@@ -67,7 +69,7 @@ void selectEveryFontOfTheTestSet()
     QTest::qWait(200); // the list settles on the set's remembered selection first
     QAbstractItemModel *fonts = fontList()->model();
     ASSERT_GE(fonts->rowCount(), 3);
-    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, 0)));
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, columnOf(fontList(), QStringLiteral("main")))));
     QTest::qWait(50);
     for (int row = 1; row < fonts->rowCount(); ++row)
         QTest::keyClick(fontList(), Qt::Key_Down, Qt::ShiftModifier);
@@ -173,7 +175,7 @@ TEST(Panes, TheInformationHeaderDrawsEachFacesNameUnderTheArrowKeys)
     if (!paneWasShown)
         QTest::mouseClick(infoButton, Qt::LeftButton);
     const QList<int> splitSizes = split->sizes();
-    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(0, 0)));
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(0, columnOf(fontList(), QStringLiteral("main")))));
     QTest::qWait(400); // no double click with the first key
     QImage previous;
     QString previousName;
@@ -399,7 +401,7 @@ TEST(Panes, ThePanesValuesWrapWholeAsTheFaceAndTheWidthChange)
         return tallest;
     };
 
-    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, 0)));
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, columnOf(fontList(), QStringLiteral("main")))));
     QTest::qWait(400); // no double click with the first key
     std::map<int, int> tallest; // by the column's width
     for (const int width : {170, 420, 250, 170}) {
@@ -451,7 +453,7 @@ TEST(Panes, ANewFacesValuesAreDrawnOnce)
         QTest::mouseClick(infoButton, Qt::LeftButton);
     QAbstractItemModel *fonts = fontList()->model();
     ASSERT_GE(fonts->rowCount(), 3);
-    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, 0)));
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, columnOf(fontList(), QStringLiteral("main")))));
     QTest::qWait(400); // no double click with the first key
     QScrollArea *panel = frame().informationPane()->panel();
     // Where a label is in the pane's visible area; empty while scrolled out of it.
@@ -505,7 +507,7 @@ TEST(Panes, APageShownAgainIsDrawnInOneFrame)
     QTest::qWait(200);
     QAbstractItemModel *fonts = fontList()->model();
     ASSERT_GE(fonts->rowCount(), 1);
-    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, 0)));
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, columnOf(fontList(), QStringLiteral("main")))));
     QTest::qWait(400);
     clickSource(QStringLiteral("System"));
     QTest::qWait(200);
@@ -709,7 +711,7 @@ TEST(Panes, PrintPreviewLinesEndInsideAWideRightMargin)
     QTest::qWait(200);
     QAbstractItemModel *fonts = fontList()->model();
     ASSERT_GE(fonts->rowCount(), 1);
-    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, 0)));
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, columnOf(fontList(), QStringLiteral("main")))));
     QTest::qWait(50);
     QTest::keyClick(fontList(), Qt::Key_P, Qt::ControlModifier);
     PrintWindow *window = nullptr;
@@ -772,3 +774,5 @@ TEST(Panes, PrintPreviewLinesEndInsideAWideRightMargin)
 }
 
 } // namespace
+
+} // namespace panes_test

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace rows_test {
+
 using namespace UserPaths;
 
 namespace {
@@ -90,7 +92,7 @@ TEST(LibraryWindow, TheCurrentRowsFocusFrameIsTheStylesOwn)
     ASSERT_TRUE(model);
     ASSERT_GE(model->rowCount(), 3);
     fontList()->setFocus();
-    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(0, 0)));
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(0, columnOf(fontList(), QStringLiteral("main")))));
     QTest::qWait(400); // no double click with the first key
     const struct Case {
         const char *name;
@@ -281,3 +283,5 @@ TEST(LibraryWindow, AWholeSelectionComesBackWithItsSource)
     show(QStringLiteral("Fonts"));
     EXPECT_EQ(selectedRows(), QList<int>({1})) << "the row clicked after the whole selection came back";
 }
+
+} // namespace rows_test

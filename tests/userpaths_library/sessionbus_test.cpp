@@ -14,6 +14,8 @@
 #include <atomic>
 #include <memory>
 
+namespace sessionbus_test {
+
 using namespace UserPaths;
 
 namespace {
@@ -141,3 +143,5 @@ TEST(SessionBus, AFloodOfFontRequestsLeavesTheApplicationTurning)
     flood->wait();
     expectAnswered(QStringLiteral("after"));
 }
+
+} // namespace sessionbus_test

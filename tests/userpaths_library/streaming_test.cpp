@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+namespace streaming_test {
+
 using namespace UserPaths;
 
 namespace {
@@ -176,3 +178,5 @@ TEST(StreamingApplication, ItsAnnouncementsReachTheLibraryWindow)
                                     {NimbrelController::kLogoutSuccessKey, 1}});
     ASSERT_TRUE(waitUntil([&] { return !link.isRunning(); }, 10000)) << "the log-out to be heard";
 }
+
+} // namespace streaming_test

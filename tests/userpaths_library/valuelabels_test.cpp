@@ -12,6 +12,8 @@
 #include <QTextDocument>
 #include <QToolButton>
 
+namespace valuelabels_test {
+
 using namespace UserPaths;
 
 namespace {
@@ -33,7 +35,7 @@ bool showFirstFaceInThePane(bool &paneWasShown)
     if (!paneWasShown)
         QTest::mouseClick(infoButton, Qt::LeftButton);
     QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {},
-                      centreOf(fontList(), fontList()->model()->index(0, 0)));
+                      centreOf(fontList(), fontList()->model()->index(0, columnOf(fontList(), QStringLiteral("main")))));
     QTest::qWait(400); // no double click with the next one
     return true;
 }
@@ -113,7 +115,7 @@ TEST(Panes, AValueIsSelectedByDragAndDoubleClickAndCopied)
 
     // Back in the list: the selection goes, and the value is drawn as before it.
     QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {},
-                      centreOf(fontList(), fontList()->model()->index(0, 0)));
+                      centreOf(fontList(), fontList()->model()->index(0, columnOf(fontList(), QStringLiteral("main")))));
     QTest::qWait(50);
     EXPECT_FALSE(label->hasSelectedText());
     EXPECT_FALSE(label->drawsWithTextControl());
@@ -175,3 +177,5 @@ TEST(Panes, ArrowKeysShowTheValuesWithoutFillingTextDocuments)
 }
 
 } // namespace
+
+} // namespace valuelabels_test
