@@ -42,3 +42,17 @@ function(typarium_use_pch target kind)
     target_precompile_headers(${target} REUSE_FROM typarium_pch_${kind})
   endif()
 endfunction()
+
+# The test programs are compiled a few files to a unit: their files share the same harness
+# headers, whose inline code and templates each file otherwise compiles again (about half of a
+# test program's compile time). Each test file keeps its code in a namespace named after it, so
+# that the helpers of two files of a unit never meet.
+option(TYPARIUM_UNITY_TESTS "Compile the test programs a few files to a unit" ON)
+function(typarium_unity_build target)
+  if(TYPARIUM_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+    # g++ takes the files of a unit for headers, and warns of a test class deriving from a
+    # fixture of its file's unnamed namespace as it would in a header.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()

@@ -2,6 +2,7 @@
 // the activation-date list follow each change, and an activation and a deactivation of one
 // container that overlap end in one state that the flags, the activation sets, the library
 // rows and fontconfig (seen from a child process) all agree on.
+#include "qstringprint.h"
 #include "../library/modeltestutil.h"
 #include "fontconfigview.h"
 #include "privatebus.h"
@@ -21,7 +22,7 @@
 
 #include <thread>
 
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+namespace activationconsistency_test {
 
 namespace {
 
@@ -170,3 +171,5 @@ TEST_F(ActivationConsistency, OverlappingActivationAndDeactivationEndInOneState)
     active.sort();
     EXPECT_EQ(fcFaces(), active);
 }
+
+} // namespace activationconsistency_test

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+namespace activationintegrity_test {
+
 namespace {
 
 using fmtest::copyToHome;
@@ -110,3 +112,5 @@ TEST(ActivationIntegrity, AWindowsType1FontDrawsFromItsFirstFacesWebPreviewData)
     ASSERT_EQ(type1->formatType(), kFormatPostScriptWin);
     EXPECT_TRUE(type1->_fontDataToCreateCGFont().startsWith("OTTO"));
 }
+
+} // namespace activationintegrity_test

@@ -22,6 +22,8 @@
 #include <chrono>
 #include <thread>
 
+namespace activationrequests_test {
+
 namespace {
 
 UserDefaults &prefs() { return UserDefaults::standardUserDefaults(); }
@@ -346,3 +348,5 @@ TEST_F(ActivationRequests, WaitingCallerKeepsItsEventLoopTurningAndHostsAreRelea
     ASSERT_TRUE(turnEventLoopUntil([&] { return released.count == 2; }));
     EXPECT_EQ(fcFaces().size(), 3);
 }
+
+} // namespace activationrequests_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace desktopnotices_test {
+
 
 TEST(DesktopNotices, ServiceNoticesAreNamedAndClickable)
 {
@@ -80,3 +82,5 @@ TEST(DesktopNotices, WithoutANoticeServerNothingIsShownAndNothingFails)
     EXPECT_EQ(shown.count(), 1);
     EXPECT_EQ(server.notices[0].summary, "Import Finished");
 }
+
+} // namespace desktopnotices_test

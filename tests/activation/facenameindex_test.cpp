@@ -12,6 +12,8 @@
 #include <map>
 #include <vector>
 
+namespace facenameindex_test {
+
 namespace {
 
 FontPtr faceNamed(const QString &psName, int rowID)
@@ -97,3 +99,5 @@ TEST(FaceNameIndex, ARenamedFaceIsStillRemoved)
             EXPECT_EQ(index.first(QStringLiteral("Name-%1").arg(i)).get(), faces[size_t(i)].get());
         }
 }
+
+} // namespace facenameindex_test

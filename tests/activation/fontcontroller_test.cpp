@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace fontcontroller_test {
+
 namespace {
 
 QString fixture(const char *name)
@@ -316,3 +318,5 @@ TEST(FontController, TheLibraryListFollowsEveryChangeOfTheLibrary)
         EXPECT_EQ(engine.containers().contains(system), shown);
     }
 }
+
+} // namespace fontcontroller_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fontrequestrules_test {
+
 namespace {
 
 FontQueryController::Rule requestRule(const char *app, const char *font, const char *ignore = "0")
@@ -77,3 +79,5 @@ TEST(FontRequestRules, SheetSavesRemovalsAndOrderAreStored)
     EXPECT_EQ(model.rowCount(), 4);
     EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM fontRequestRules;")), 3);
 }
+
+} // namespace fontrequestrules_test

@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+namespace import_test {
+
 namespace {
 
 FontController &engine() { return FontController::sharedController(); }
@@ -409,3 +411,5 @@ TEST(FontImport, ACollectionOfCFFFacesIsOpenTypePostScript)
     }
     EXPECT_EQ(press->formatName(), QStringLiteral("OpenType (PostScript Flavored)"));
 }
+
+} // namespace import_test

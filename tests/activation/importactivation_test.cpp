@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+namespace importactivation_test {
+
 namespace {
 
 FontController &engine() { return FontController::sharedController(); }
@@ -132,3 +134,5 @@ TEST(ImportCandidates, OneImportMeetsItsOwnEarlierFileOfTheSameNameAndBytes)
     EXPECT_EQ(engine().allContainers().size(), 2);
     EXPECT_TRUE(engine().containerForPath(folder.filePath("c/Font.ttf")));
 }
+
+} // namespace importactivation_test

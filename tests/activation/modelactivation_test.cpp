@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+namespace modelactivation_test {
+
 namespace {
 
 QString fixture(const char *name) { return QString::fromStdString(TestPaths::fixture(name)); }
@@ -512,3 +514,5 @@ TEST(ModelActivation, UserValuesWithAndWithoutABatch)
     EXPECT_EQ(server->firstFont()->labelColorID(), 0);
     EXPECT_FALSE(server->isNotDownloadedFromServerAndCanNotDownload());
 }
+
+} // namespace modelactivation_test

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace reconciliation_state_test {
+
 namespace {
 
 FontController &engine() { return FontController::sharedController(); }
@@ -114,3 +116,5 @@ TEST(ReconciliationState, NewFontsEnterTheLibraryInFontconfigsOrderWithTheirMeta
     engine().__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded();
     EXPECT_EQ(engine().numberOfContainers(), containers);
 }
+
+} // namespace reconciliation_state_test

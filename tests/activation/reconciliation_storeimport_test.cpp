@@ -13,6 +13,8 @@
 #include <archive_entry.h>
 #include <zlib.h>
 
+namespace reconciliation_storeimport_test {
+
 namespace {
 
 FontController &engine() { return FontController::sharedController(); }
@@ -269,3 +271,5 @@ TEST(StoreImport, MacSuitcaseWithItsForkInMacosxImportsAndAnEmptyDownloadIsRepor
     engine().importFontsFromStoreStep2(engine().importZipedFontFromStore(empty));
     EXPECT_EQ(prompt.alerts, QStringList{QStringLiteral("No Fonts Imported")});
 }
+
+} // namespace reconciliation_storeimport_test

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <thread>
 
+namespace repeatedactivation_test {
+
 TEST(RepeatedActivation, RequestThatChangesNothingAnnouncesNothing)
 {
     createdSharedLibrary();
@@ -55,3 +57,5 @@ TEST(RepeatedActivation, RequestThatChangesNothingAnnouncesNothing)
     EXPECT_TRUE(face->isActive());
     EXPECT_TRUE(single->isActive());
 }
+
+} // namespace repeatedactivation_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace withoutthreads_test {
+
 namespace {
 
 struct Findings
@@ -64,3 +66,5 @@ TEST(EngineWithoutThreads, ImportAndRemovalSayTheyCannotStartAndActivationRunsOn
     });
     EXPECT_TRUE(AddressLimit::endedWell(end)) << AddressLimit::describe(end);
 }
+
+} // namespace withoutthreads_test

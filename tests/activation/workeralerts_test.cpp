@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace workeralerts_test {
+
 TEST(WorkerAlerts, AnsweredOnTheMainThreadWhileItsTimersRun)
 {
     ScriptedPrompt prompt;
@@ -160,3 +162,5 @@ TEST(AppEntryPoints, AddressesAndTextService)
     EXPECT_EQ(preview.values[1], "www.example.org");
     EXPECT_EQ(preview.values[2], "https://example.org?Q=Fonts#Top");
 }
+
+} // namespace workeralerts_test

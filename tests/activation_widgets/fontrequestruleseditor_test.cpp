@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fontrequestruleseditor_test {
+
 TEST(FontRequestRulesEditor, TheSheetAddsARuleOrStaysOpenWithItsRefusal)
 {
     ImportTestLibrary library;
@@ -89,3 +91,5 @@ TEST(FontRequestRulesEditor, AProgramChosenOnDiskGivesTheNameItsRequestsCarry)
     }
     entry.remove();
 }
+
+} // namespace fontrequestruleseditor_test

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fontrequestwindow_test {
+
 namespace {
 
 using Infos = FontQueryController::RequestInfosPtr;
@@ -256,3 +258,5 @@ TEST(FontRequestWindow, RequestsOfSeveralProgramsWaitSideBySide)
     EXPECT_EQ(answered, 2);
     EXPECT_FALSE(window.isVisible());
 }
+
+} // namespace fontrequestwindow_test

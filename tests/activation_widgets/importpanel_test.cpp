@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace importpanel_test {
+
 namespace {
 
 UserDefaults &defaults() { return UserDefaults::standardUserDefaults(); }
@@ -115,3 +117,5 @@ TEST(ImportPanel, AFolderIsImportedNotEntered)
     EXPECT_EQ(static_cast<QDialog &>(panel).result(), int(QDialog::Accepted));
     EXPECT_EQ(panel.selectedFiles(), QStringList{dir.filePath(QStringLiteral("Fonts"))});
 }
+
+} // namespace importpanel_test

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace importquestiondialog_test {
+
 namespace {
 
 ImportQuestionDialog *openQuestion()
@@ -138,3 +140,5 @@ TEST(ImportQuestionDialog, TheImportWorkerWaitsForTheWindowAndKeepsTheAnswerForT
         after << c->path();
     EXPECT_EQ(after, before);
 }
+
+} // namespace importquestiondialog_test

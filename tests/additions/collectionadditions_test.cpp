@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace collectionadditions_test {
+
 namespace {
 
 class TestObject : public LibraryObject
@@ -237,3 +239,5 @@ TEST(CollectionAdditions, MapComparators)
 
     EXPECT_EQ(compareUsingNameKey({{"name", "Serif 2"}}, {{"name", "serif 12"}}), -1);
 }
+
+} // namespace collectionadditions_test

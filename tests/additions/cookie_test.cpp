@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cookie_test {
+
 namespace {
 QNetworkCookie cookie(const char *domain, const char *path, bool secure = false)
 {
@@ -74,3 +76,5 @@ TEST(Cookies, ExpiryAndIdentity)
     EXPECT_FALSE(isEqual(session, cookie("a.test", "/x")));
     EXPECT_FALSE(isEqual(session, cookie("b.test", "/")));
 }
+
+} // namespace cookie_test

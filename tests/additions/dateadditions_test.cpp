@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace dateadditions_test {
+
 namespace {
 
 // Central European time with its daylight-saving rule, written out so no zone database is
@@ -209,3 +211,5 @@ TEST(Bit64Additions, FloatingPointTexts)
     for (const Case &c : cases)
         EXPECT_EQ(CGFloatValue(QString::fromUtf8(c.text)), c.value) << c.text;
 }
+
+} // namespace dateadditions_test

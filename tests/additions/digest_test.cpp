@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace digest_test {
+
 TEST(Digest, Md5MatchesRfc1321Suite)
 {
     const std::pair<const char *, const char *> cases[] = {
@@ -90,3 +92,5 @@ TEST(Digest, Base64FollowsRfc4648)
     EXPECT_TRUE(base64Decode(QStringLiteral("Zm9v!mFy")).isNull());
     EXPECT_TRUE(base64Decode(QStringLiteral("Zm9vY")).isNull());
 }
+
+} // namespace digest_test

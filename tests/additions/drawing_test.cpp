@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace drawing_test {
+
 TEST(Colors, LabelColorsFromDefaultsAndFixedTable)
 {
     registerApplicationDefaults();
@@ -165,3 +167,5 @@ TEST(Drawing, DrawAtPointHonoursOpacityAndFlip)
     EXPECT_EQ(canvas.pixelColor(4, 4), QColor(Qt::black));
     EXPECT_EQ(canvas.pixelColor(5, 5), QColor(Qt::black));
 }
+
+} // namespace drawing_test

@@ -6,6 +6,8 @@
 
 #include <iconv.h>
 
+namespace encodings_test {
+
 TEST(Encodings, MacRomanDecodesEveryByteWithEuroAt0xDB)
 {
     QByteArray all;
@@ -132,3 +134,5 @@ TEST(Encodings, StoreFragmentComesFromConfiguration)
     EXPECT_EQ(fragment, stringWithData());
     EXPECT_FALSE(fragment.isSharedWith(stringWithData()));
 }
+
+} // namespace encodings_test

@@ -16,6 +16,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+namespace fileadditions_test {
+
 using namespace FileManager;
 
 namespace {
@@ -379,3 +381,5 @@ TEST(FindingFontFiles, FifosInASelectionAreNeverWaitedOn)
         },
         fifos);
 }
+
+} // namespace fileadditions_test

@@ -10,6 +10,8 @@
 #include <memory>
 #include <thread>
 
+namespace notificationcenter_test {
+
 namespace {
 
 void processEventsUntil(const std::function<bool()> &done, int timeoutMs = 5000)
@@ -142,3 +144,5 @@ TEST(NotificationCenter, DefaultCenterIsOneInstance)
     EXPECT_EQ(&NotificationCenter::defaultCenter(), &NotificationCenter::defaultCenter());
     EXPECT_EQ(NotificationCenter::defaultCenter().thread(), qApp->thread());
 }
+
+} // namespace notificationcenter_test

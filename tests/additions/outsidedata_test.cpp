@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace outsidedata_test {
+
 namespace {
 
 QByteArray digestOf(const QString &path)
@@ -280,3 +282,5 @@ TEST(ZipMembers, Zip64SizesAreReadWhereTheyAre)
     EXPECT_EQ(members[0].name, "Fonts/declared.ttf");
     EXPECT_EQ(members[0].size, 10LL * 1024 * 1024 * 1024);
 }
+
+} // namespace outsidedata_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace redirectrule_test {
+
 TEST(RedirectRule, SecretsStayWithTheirServerAndNothingLeavesHttps)
 {
     const struct
@@ -85,3 +87,5 @@ TEST(RedirectRule, TheUpdatersReportGoesToNoOtherServer)
     ASSERT_EQ(other.requests().size(), 1);
     EXPECT_EQ(other.requests().first().method, QByteArray("GET"));
 }
+
+} // namespace redirectrule_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rtftext_test {
+
 TEST(RtfText, TextWithoutFormattingOrDestinations)
 {
     const struct
@@ -33,3 +35,5 @@ TEST(RtfText, DeepNestingIsCappedAndStaysLinear)
     deep += QByteArray(200000, '}');
     EXPECT_EQ(plainTextFromRtf(deep), "text");
 }
+
+} // namespace rtftext_test

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <random>
 
+namespace stringadditions_test {
+
 namespace {
 
 QString u(const char *utf8)
@@ -499,3 +501,5 @@ TEST(StringAdditions, ResolvingCharacterReferences)
             << text.toStdString();
     }
 }
+
+} // namespace stringadditions_test

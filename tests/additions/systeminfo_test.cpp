@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace systeminfo_test {
+
 TEST(SystemInfo, SystemVersionFromOsRelease)
 {
     const QByteArray debian = "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
@@ -47,3 +49,5 @@ TEST(SystemInfo, TextsHaveTheirForms)
     EXPECT_FALSE(archInfo().isEmpty());
     EXPECT_FALSE(appShortVersion().isEmpty());
 }
+
+} // namespace systeminfo_test

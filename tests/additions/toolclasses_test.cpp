@@ -11,6 +11,8 @@
 #include <atomic>
 #include <thread>
 
+namespace toolclasses_test {
+
 TEST(EasyLock, InitialStatesAndUnlockOnlyClears)
 {
     EasyLock open(false);
@@ -108,3 +110,5 @@ TEST(VLOperation, CallsTargetWithItselfAndDoesNothingWithoutTarget)
     gone.run();
     EXPECT_EQ(gone.target(), nullptr);
 }
+
+} // namespace toolclasses_test

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace uniquepaths_test {
+
 using namespace FileManager;
 
 // Names come from fonts and users: a "%1" in them must survive numbering untouched.
@@ -30,3 +32,5 @@ TEST(UniquePaths, NamesHoldingPercentSignsAreNumberedVerbatim)
         EXPECT_EQ(c.unique(dir.filePath(c.name)), dir.filePath(c.expected)) << c.name.toStdString();
     }
 }
+
+} // namespace uniquepaths_test

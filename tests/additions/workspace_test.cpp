@@ -26,6 +26,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+namespace workspace_test {
+
 namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms = 30000)
@@ -276,5 +278,7 @@ TEST(Exception, DescriptionNamesOwnFramesForAddr2line)
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     EXPECT_TRUE(text.contains(QStringLiteral("\nCommand: addr2line -C -f -e \"%1\" 0x").arg(exe)));
 }
+
+} // namespace workspace_test
 
 #include "workspace_test.moc"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace badge_test {
+
 namespace {
 int whitePixels(const QImage &image)
 {
@@ -39,3 +41,5 @@ TEST(Images, SourceItemImagesAre16Points)
     EXPECT_NE(sourceItemImageForType(7), sourceItemImageForType(8));
     EXPECT_TRUE(sourceItemImageForType(0).isNull());
 }
+
+} // namespace badge_test

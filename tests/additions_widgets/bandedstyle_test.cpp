@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace bandedstyle_test {
+
 namespace {
 
 struct Clip
@@ -144,3 +146,5 @@ TEST(BandedStyle, ScrollBarsRenderedInARegionMatchTheBaseStyle)
         }
     bar.setStyle(nullptr);
 }
+
+} // namespace bandedstyle_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace droptextfield_test {
+
 namespace {
 
 // Sends a drop of these files on the field as the window system would, after entering it.
@@ -87,3 +89,5 @@ TEST(DragAndDropTextField, TakesOnlyWhatItIsSetToAndOnlyTheFirstPath)
     field.hide();
     EXPECT_FALSE(field.acceptsPaths({picture}));
 }
+
+} // namespace droptextfield_test

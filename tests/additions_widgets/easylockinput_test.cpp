@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace easylockinput_test {
+
 // The main thread's wait keeps the user's clicks and keys (sent as the window system sends
 // them, to the window) from the windows that were open when it began, and lets a window opened during the wait (a question the awaited work
 // asks) be answered.
@@ -58,3 +60,5 @@ TEST(EasyLock, MainThreadWaitHoldsInputFromTheOpenWindowsOnly)
     QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, main.rect().center());
     EXPECT_EQ(mainClicks, 1);
 }
+
+} // namespace easylockinput_test

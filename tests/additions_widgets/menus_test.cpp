@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace menus_test {
+
 class MenuTarget : public QObject
 {
     Q_OBJECT
@@ -220,5 +222,7 @@ TEST(Controls, DetectUrlsLinksOnlyTheVendorSite)
     EXPECT_EQ(linkedTexts, (QStringList{QStringLiteral("www.velmora.com/fonts"),
                                         QStringLiteral("http://www.velmora.com/help")}));
 }
+
+} // namespace menus_test
 
 #include "menus_test.moc"

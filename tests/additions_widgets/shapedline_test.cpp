@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace shapedline_test {
+
 namespace {
 
 constexpr QSize kCanvas(420, 30);
@@ -125,3 +127,5 @@ TEST(ShapedLine, TitlesToldAgainAreDrawnAsTheFirstTime)
 }
 
 } // namespace
+
+} // namespace shapedline_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace steadyscrollbar_test {
+
 namespace {
 
 class PaintCounter : public QObject
@@ -106,3 +108,5 @@ TEST(SteadyScrollBar, IsRedrawnForANewRangeOrPage)
         EXPECT_NE(render(shown.bar, 1), before) << c.what;
     }
 }
+
+} // namespace steadyscrollbar_test

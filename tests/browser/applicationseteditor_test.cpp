@@ -14,6 +14,8 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 
+namespace applicationseteditor_test {
+
 namespace {
 
 struct EditorFixture
@@ -207,3 +209,5 @@ TEST(ApplicationSetEditorTest, TheSavedSetFollowsItsProgram)
     running.waitForFinished();
     EXPECT_TRUE(turnEventLoopUntil([] { return fcFaces().isEmpty(); }));
 }
+
+} // namespace applicationseteditor_test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qstringprint.h"
 #include "../library/modeltestutil.h"
 #include "testenv.h"
 
@@ -91,11 +92,6 @@ inline void waitForEngine()
     while (FontController::sharedController().isWorking())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
-}
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
 }
 
 // The titles of the top-level rows, in order.

@@ -5,6 +5,8 @@
 #include "browser/sourcelistoperations.h"
 #include "browser/sourcescontroller.h"
 
+namespace contextmenus_test {
+
 namespace {
 
 // "title[tag]" with "-" for a disabled entry and "|" for a separator.
@@ -200,3 +202,5 @@ TEST(ServerMenusTest, ServerCommandsWaitForTheServerClient)
                 && smartMenu.contains("New Server Smart Set...[822]") && smartMenu.contains("Export...[105]"));
     EXPECT_TRUE(listMenu.contains("Remove from Server") && listMenu.contains("Export..."));
 }
+
+} // namespace contextmenus_test

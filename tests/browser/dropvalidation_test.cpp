@@ -5,6 +5,8 @@
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
 
+namespace dropvalidation_test {
+
 using namespace SourceListDrops;
 
 namespace {
@@ -111,3 +113,5 @@ TEST(SourceListDropsTest, AcceptedDropsChangeTheStoredSets)
     EXPECT_EQ(duplicate->title(), "Plain copy");
     EXPECT_EQ(duplicate->numberOfContainers(), 2);
 }
+
+} // namespace dropvalidation_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fileoperations_test {
+
 namespace {
 
 const QString kDejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
@@ -209,3 +211,5 @@ TEST(FontFileOperations, PasteGoesOnlyIntoPlainSets)
     EXPECT_TRUE(FontFileOperations::pasteIntoSet(set));
     EXPECT_TRUE(set->containers().contains(container));
 }
+
+} // namespace fileoperations_test

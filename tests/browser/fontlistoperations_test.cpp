@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+namespace fontlistoperations_test {
+
 namespace {
 
 class CountingPrompt : public Prompt
@@ -230,3 +232,5 @@ TEST(FontListOperationsTest, TheBadgeCoversTheWaitedActivationWhenWanted)
     EXPECT_FALSE(f.ops.isStatusViewVisible());
     EXPECT_TRUE(fcFaces().isEmpty());
 }
+
+} // namespace fontlistoperations_test

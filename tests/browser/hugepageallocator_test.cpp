@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+namespace hugepageallocator_test {
+
 // Areas given back serve later requests that fit them, never larger ones, and a buffer in a
 // reused area holds what is written to it as a fresh one would.
 TEST(HugePagePoolTest, ReusesOnlyAreasThatFit)
@@ -99,3 +101,5 @@ TEST(HugePagePoolTest, GrowingKeepsTheContentsAndLeavesNoOldArea)
     EXPECT_EQ(HugePagePool::keptBytes(), 0u);
     EXPECT_EQ(std::u16string_view(units.data(), units.size()), expected);
 }
+
+} // namespace hugepageallocator_test

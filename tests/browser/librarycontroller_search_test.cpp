@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace librarycontroller_search_test {
+
 namespace {
 
 // What a search keeps, found the plain way: every text folded whole, then searched.
@@ -887,3 +889,5 @@ TEST(LibraryControllerSearchTest, ALargeSelectionLeavesItsSourceWhatEachRowGives
     }
     BrowserTestLibrary::setGrouping(false, false);
 }
+
+} // namespace librarycontroller_search_test

@@ -3,6 +3,8 @@
 #include "additions/notificationcenter.h"
 #include "additions/stringadditions.h"
 
+namespace librarycontroller_test {
+
 namespace {
 
 struct Grouping {
@@ -1345,3 +1347,4 @@ TEST(LibraryControllerTest, FamilyViewShowsFacesWithoutAFamilyName)
     BrowserTestLibrary::setGrouping(false, false);
 }
 
+} // namespace librarycontroller_test

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace librarycontroller_textkeys_test {
+
 // Texts that share more than the 16 packed characters, so the order among them is decided
 // by the full comparison: digit runs, leading zeros, case, accents and a surrogate pair.
 TEST(LibraryControllerTextKeysTest, LongSharedPrefixesSortLikeTheNumericComparison)
@@ -152,3 +154,5 @@ TEST(LibraryControllerTextKeysTest, InformationAreaClassificationPanelAndDoubleC
     EXPECT_EQ(shown.constFirst(), pair);
     EXPECT_EQ(panelCalls, before);
 }
+
+} // namespace librarycontroller_textkeys_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace librarylayout_test {
+
 TEST(LibraryLayoutTest, PreviewPositionsAndDividerLimits)
 {
     using namespace LibraryLayout;
@@ -20,3 +22,5 @@ TEST(LibraryLayoutTest, PreviewPositionsAndDividerLimits)
     EXPECT_EQ(dividerAfterResize(beside, 700.0, 1200.0, 10.0), 540.0);
     EXPECT_EQ(dividerAfterResize(below, 100.0, 200.0, 10.0), 43.0);
 }
+
+} // namespace librarylayout_test

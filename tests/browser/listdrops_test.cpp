@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+namespace listdrops_test {
+
 namespace {
 
 class ScriptedPrompt : public Prompt
@@ -263,3 +265,5 @@ TEST(ListDragsTest, AFolderDraggedOutKeepsItsStructureWhenAsked)
     ASSERT_TRUE(staged.endsWith("/Work"));
     EXPECT_EQ(bytesOf(staged + "/Inner/TypariumPair.ttc"), bytesOf(pair->path()));
 }
+
+} // namespace listdrops_test

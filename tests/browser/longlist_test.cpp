@@ -4,6 +4,8 @@
 
 #include "browser/selectiontally.h"
 
+namespace longlist_test {
+
 namespace {
 
 int columnOf(const LibraryController &list, const QString &identifier)
@@ -101,3 +103,5 @@ TEST(LongListTest, NothingSelectedTellsNoFilesWithoutATally)
     expectSameFilesState(list.selectedFilesState(16), filesOfOneWalk(list, 16));
     EXPECT_FALSE(list.selectedFilesState(16).any);
 }
+
+} // namespace longlist_test

@@ -4,6 +4,8 @@
 #include "browser/minicontroller.h"
 #include "browser/sourcescontroller.h"
 
+namespace minicontroller_test {
+
 namespace {
 
 FontContainerPtr openTypeContainer(const BrowserTestLibrary &lib)
@@ -208,3 +210,5 @@ TEST(MiniControllerTest, WindowSwitchAndProgressSheet)
     f.mini->setWindowState(false, false);
     EXPECT_FALSE(f.mini->startSomeActionAsSheetWithMessage("Deactivating"));
 }
+
+} // namespace minicontroller_test

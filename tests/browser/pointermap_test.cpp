@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace pointermap_test {
+
 // Addresses as the list hands them over: aligned objects side by side, enough of them to
 // grow the table several times.
 TEST(PointerMapTest, KeepsEveryKeyAcrossGrowthAndOverwrites)
@@ -38,3 +40,5 @@ TEST(PointerMapTest, KeepsEveryKeyAcrossGrowthAndOverwrites)
     EXPECT_FALSE(set.insert(&objects[0]));
     EXPECT_EQ(set.size(), 1u);
 }
+
+} // namespace pointermap_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace previewsettings_test {
+
 namespace {
 
 struct Bar
@@ -87,3 +89,5 @@ TEST(PreviewSettings, TrackingLocksKerning)
     bar.controller.setTracking(false, 100);
     EXPECT_FALSE(bar.controller.kerningLocked());
 }
+
+} // namespace previewsettings_test

@@ -6,6 +6,8 @@
 
 #include <random>
 
+namespace searchwords_test {
+
 namespace {
 
 // Containers' texts folded and packed as the library list packs them.
@@ -143,3 +145,5 @@ TEST(SearchWordsTest, ScanAgreesWithEachTextSearchedAlone)
         ASSERT_EQ(packed.scanned(words, begin, end), packed.plain(words, begin, end));
     }
 }
+
+} // namespace searchwords_test

@@ -7,6 +7,8 @@
 
 #include <QItemSelectionModel>
 
+namespace selectioncounts_test {
+
 namespace {
 
 // The pane's rows as title and value texts.
@@ -277,3 +279,5 @@ TEST(SelectionCountsTest, ChangesOfALargeSelectionCountAsTheWalk)
     defaults.setBool(false, hideKey);
     BrowserTestLibrary::setGrouping(false, false);
 }
+
+} // namespace selectioncounts_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace selectionorder_test {
+
 namespace {
 
 // Two parents of five rows each; a row's visual top is its place in the expanded tree,
@@ -123,3 +125,5 @@ TEST(SelectionOrderTest, SelectedRowsAgreeWithTheSelectionModel)
         EXPECT_EQ(sorted(SelectionOrder::selectedRows(tree.selection)), expected);
     }
 }
+
+} // namespace selectionorder_test

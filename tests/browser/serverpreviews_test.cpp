@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace serverpreviews_test {
+
 namespace {
 
 QList<ServerPreviewQueue::Item> itemsNamed(int count)
@@ -139,3 +141,5 @@ TEST(ServerPreviews, AHangingServerTimesOutAndLeavesNoThreadBlocked)
     queue.reset();
     EXPECT_LT(clock.elapsed(), 1000);
 }
+
+} // namespace serverpreviews_test

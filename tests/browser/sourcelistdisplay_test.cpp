@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QFileInfo>
 
+namespace sourcelistdisplay_test {
+
 using namespace SourceListDisplay;
 
 namespace {
@@ -109,3 +111,5 @@ TEST(SourceListDisplayTest, DragsCarryTheMarkerAndFilesOnlyWhereAllowed)
     // A fixed item is not dragged at all.
     EXPECT_EQ(ListDrags::sourceItemDragData(SpecialSet::specialSetWithTitle(QStringLiteral("Store"), 2)), nullptr);
 }
+
+} // namespace sourcelistdisplay_test

@@ -6,6 +6,8 @@
 #include "library/dbcontroller.h"
 #include "sets/smartgroupcontroller.h"
 
+namespace sourcelistoperations_test {
+
 namespace {
 
 class RecordingPrompt : public Prompt
@@ -321,3 +323,5 @@ TEST(SourceListOperationsTest, HighlightsTheVisibleSetsOfOneFont)
     EXPECT_FALSE(f.ops->setsToHighlight({pair, f.lib.containerNamed("Liberation Sans")}).has_value());
     EXPECT_TRUE(f.ops->setsToHighlight({})->isEmpty());
 }
+
+} // namespace sourcelistoperations_test

@@ -10,6 +10,8 @@
 #include <QMimeDatabase>
 #include <QTemporaryDir>
 
+namespace sourcescontroller_test {
+
 namespace {
 
 void setPrefs(std::initializer_list<std::pair<const char *, bool>> values)
@@ -364,3 +366,5 @@ TEST(SourcesControllerTest, StandardApplicationSetsFromTheDesktopEntries)
     SourcesController again(&list);
     EXPECT_EQ(applicationSets(again).size(), 4);
 }
+
+} // namespace sourcescontroller_test

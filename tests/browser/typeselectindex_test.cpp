@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace typeselectindex_test {
+
 namespace {
 
 // What a look at every whole name gives: the first row that equals the typed letters as far
@@ -86,3 +88,5 @@ TEST(TypeSelectIndexTest, FindsTheRowTheWholeNamesGive)
     EXPECT_EQ(read, 0);
     EXPECT_EQ(firstMatch({}, QStringLiteral("a"), 1, &read), -1);
 }
+
+} // namespace typeselectindex_test

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+namespace applicationseteditorwindow_test {
+
 namespace {
 
 // The editor of a new application set, open in its window.
@@ -127,3 +129,5 @@ TEST(ApplicationSetEditorWindowTest, ProgramsShowTheIconsOfTheirDesktopEntries)
     EXPECT_TRUE(plain.isNull() || plain.pixelColor(8, 8) != QColor(Qt::red));
     editor.cancel();
 }
+
+} // namespace applicationseteditorwindow_test

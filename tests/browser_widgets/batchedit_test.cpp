@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace batchedit_test {
+
 namespace {
 
 QString fixturePath(const char *name) { return QString::fromStdString(TestPaths::fixture(name)); }
@@ -146,3 +148,5 @@ TEST(BatchEditSheet, SectionsFollowTheirCheckboxesAndSaveWrites)
 }
 
 } // namespace
+
+} // namespace batchedit_test

@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+namespace cells_test {
+
 TEST(SourceListCellTest, BadgeWidthIsTextWidthPlus12AndOnlyNumbersInvert)
 {
     const QFontMetricsF metrics(CellSupport::boldSystemFont(10));
@@ -407,3 +409,5 @@ TEST(CellTextTest, CheckBoxCellsLookAsTheStyleDrawsThem)
         }
     }
 }
+
+} // namespace cells_test

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace contextmenuwidgets_test {
+
 TEST(ContextMenuWidgetsTest, EntriesBecomeActionsThatReportTheirCommand)
 {
     MenuEntries entries;
@@ -36,3 +38,5 @@ TEST(ContextMenuWidgetsTest, EntriesBecomeActionsThatReportTheirCommand)
     colors->actions().last()->trigger();
     EXPECT_EQ(chosen, (QStringList{"menuDeleteSet/0", "changeLabelColorForSelection/7"}));
 }
+
+} // namespace contextmenuwidgets_test

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QTest>
 
+namespace gallery_test {
+
 TEST(GalleryTest, EveryWidgetRendersAtRatioOneAndTwo)
 {
     BrowserTestLibrary lib;
@@ -106,3 +108,5 @@ TEST(GalleryTest, EveryWidgetRendersAtRatioOneAndTwo)
     badge->show();
     saveScreenshot(renderWidget(*fontList, 2.0), QStringLiteral("font-list-activity-2x"));
 }
+
+} // namespace gallery_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace importreport_test {
+
 namespace {
 
 QString unrtf(const QString &path, const char *mode)
@@ -77,3 +79,5 @@ TEST(ImportReport, AFailedSaveIsToldAndAWorkingOneIsQuiet)
 }
 
 } // namespace
+
+} // namespace importreport_test

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+namespace listdragdrop_test {
+
 namespace {
 
 class ListDragDropTest : public ::testing::Test
@@ -166,3 +168,5 @@ TEST_F(ListDragDropTest, TheBadgeCoversTheFontListAndHoldsItsKeys)
     glue->removeBadge();
     EXPECT_FALSE(glue->statusView());
 }
+
+} // namespace listdragdrop_test

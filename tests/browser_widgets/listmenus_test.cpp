@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+namespace listmenus_test {
+
 namespace {
 
 // The titles of a menu and its submenus ("Add to Set/Target"), disabled ones marked with "-".
@@ -286,3 +288,5 @@ TEST_F(ListMenusTest, TheMenuBarCommandsOfTheListsAreCarriedOut)
                                         .arg(shown->serialID())),
               QStringList{"0"});
 }
+
+} // namespace listmenus_test

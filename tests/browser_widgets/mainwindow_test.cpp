@@ -34,6 +34,8 @@
 
 #include <thread>
 
+namespace mainwindow_test {
+
 namespace {
 
 class MainWindowTest : public ::testing::Test
@@ -430,3 +432,5 @@ TEST_F(MainWindowTest, SourceListConfigurationAppliesClicksAndResetUndoesThem)
 }
 
 } // namespace
+
+} // namespace mainwindow_test

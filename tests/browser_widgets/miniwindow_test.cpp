@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+namespace miniwindow_test {
+
 namespace {
 
 struct MiniWindowFixture
@@ -207,3 +209,5 @@ TEST(MiniViewsTest, BadgesAndMenuEntries)
     EXPECT_LT(probe(highlighted, 10, 16).blue(), 230);
     EXPECT_GT(probe(highlighted, 10, 16).blue(), 150);
 }
+
+} // namespace miniwindow_test

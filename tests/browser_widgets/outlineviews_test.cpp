@@ -22,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace outlineviews_test {
+
 namespace {
 
 const QString kIdentifiers = QStringLiteral("NSOutlineView Identifiers VLLibraryOutlineView");
@@ -797,3 +799,5 @@ TEST(LibraryListPlacesTest, ARowIsShownAsItsPlaceSaysAndAFarCurrentRowIsNotLooke
     // Outside the change every place is Qt's.
     EXPECT_EQ(view.visualRect(model.index(0, 0)), view.QTreeView::visualRect(model.index(0, 0)));
 }
+
+} // namespace outlineviews_test

@@ -15,6 +15,8 @@
 
 #include <thread>
 
+namespace previewimages_test {
+
 namespace {
 
 const QString kDejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
@@ -195,3 +197,5 @@ TEST(PreviewImages, WarningBeforeExportFollowsThePreferences)
             << c.count << " " << c.threshold;
     }
 }
+
+} // namespace previewimages_test

@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+namespace previewtable_test {
+
 namespace {
 
 const QString kDejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
@@ -650,3 +652,5 @@ TEST(PreviewTable, AWalkBeginningWithTheFacesShownKeepsThem)
     EXPECT_TRUE(model.canFetchMore({}));
     model.waitForRenders();
 }
+
+} // namespace previewtable_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace scrollviews_test {
+
 TEST(ScrollViewsTest, PreviewsShowThrough)
 {
     QWidget back;
@@ -22,3 +24,5 @@ TEST(ScrollViewsTest, PreviewsShowThrough)
     EXPECT_GT(seen.red(), 200);
     EXPECT_LT(seen.green(), 60);
 }
+
+} // namespace scrollviews_test

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace serverfonts_test {
+
 namespace {
 
 // A font server's answers for the tests: rights per server and the downloads asked for.
@@ -222,3 +224,5 @@ TEST(ServerFonts, MiniWindowSetActivationDownloadsItsServerFontsFirst)
     EXPECT_EQ(servers.asked.first().second, FontContainerList{remote});
     EXPECT_EQ(fcFaces(), (QStringList{"TypariumPair-Italic", "TypariumPair-Regular"}));
 }
+
+} // namespace serverfonts_test

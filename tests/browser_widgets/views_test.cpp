@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace views_test {
+
 TEST(PanelsTest, SplitViewThicknessAndWidths)
 {
     ExtendedSplitView split(Qt::Horizontal);
@@ -55,3 +57,5 @@ TEST(PanelsTest, ActivityBadgeTextsAndSize)
     const QImage render = renderWidget(view, 2.0);
     saveScreenshot(render, QStringLiteral("activity-badge-2x"));
 }
+
+} // namespace views_test

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+namespace documentfontswindow_test {
+
 using namespace DocumentFonts;
 
 namespace {
@@ -288,3 +290,5 @@ TEST(DocumentFontReport, GroupsFormatsFiltersAndSaves)
     EXPECT_FALSE(DocumentFontReport::save(dir.filePath("missing/Report.txt"), byFont, &error));
     EXPECT_TRUE(error.contains("could not be saved"));
 }
+
+} // namespace documentfontswindow_test

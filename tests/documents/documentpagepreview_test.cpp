@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace documentpagepreview_test {
+
 namespace {
 
 // A one-page PDF, 200 × 100 points, with a black square in its left half.
@@ -98,3 +100,5 @@ TEST(DocumentPagePreview, BadDocumentsGiveAnErrorAndNoPage)
     EXPECT_EQ(outcome.error, "Rendering the page took too long.");
     EXPECT_EQ(spy.size(), 1);
 }
+
+} // namespace documentpagepreview_test

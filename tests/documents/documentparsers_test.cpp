@@ -19,6 +19,8 @@
 
 #include <atomic>
 
+namespace documentparsers_test {
+
 using namespace DocumentFonts;
 using namespace DocumentBuilders;
 
@@ -1046,3 +1048,5 @@ TEST(DocumentDispatch, ADocumentCutShortWhileItIsReadIsRefusedWithAReason)
     ASSERT_TRUE(result && result->ok()) << (result ? result->error.toStdString() : "");
     EXPECT_EQ(names(*result), "Marlow-Italic,Quenby-Bold");
 }
+
+} // namespace documentparsers_test

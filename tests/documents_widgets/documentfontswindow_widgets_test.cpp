@@ -26,6 +26,8 @@
 #include <QTableView>
 #include <QTest>
 
+namespace documentfontswindow_widgets_test {
+
 namespace {
 
 QString writePdfWithFonts(const QString &path, const QStringList &fontFiles)
@@ -352,3 +354,5 @@ TEST(DocumentFontReportDialog, PrintsOnThePrintableAreaWithoutMarginsOfItsOwn)
     document.print(&printer);
     EXPECT_GT(QFileInfo(dir.filePath("report.pdf")).size(), 0);
 }
+
+} // namespace documentfontswindow_widgets_test

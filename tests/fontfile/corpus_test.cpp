@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+namespace corpus_test {
+
 namespace fs = std::filesystem;
 using fontfile::fourCC;
 
@@ -114,3 +116,5 @@ TEST(Corpus, AgreesWithFontTools)
     EXPECT_GT(faces, 0u);
     std::printf("compared %zu files, %zu faces\n", files.size(), faces);
 }
+
+} // namespace corpus_test

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <set>
 
+namespace damage_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -309,3 +311,5 @@ TEST(DamagedFiles, TablesPastTheEndMakeTheFaceBroken)
     EXPECT_FALSE(whole->isBroken());
     EXPECT_EQ(whole->pureFonts().front()->brokenReason(), BrokenReason::None);
 }
+
+} // namespace damage_test

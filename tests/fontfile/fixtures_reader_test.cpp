@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fixtures_reader_test {
+
 using fontfile::fourCC;
 
 TEST(FixtureFonts, TrueTypeAndOpenTypeFiles)
@@ -84,3 +86,5 @@ TEST(FixtureFonts, FilterSkipsByFormat)
     EXPECT_FALSE(reader.pureContainerForPath(TestPaths::fixture("TypariumSans-Bold.otf"), &skipCFF));
     EXPECT_TRUE(reader.pureContainerForPath(TestPaths::fixture("TypariumTest-Regular.ttf"), &skipCFF));
 }
+
+} // namespace fixtures_reader_test

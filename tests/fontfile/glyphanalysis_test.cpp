@@ -14,6 +14,8 @@
 #include <tuple>
 #include <vector>
 
+namespace glyphanalysis_test {
+
 using fontfile::ByteReader;
 namespace fs = std::filesystem;
 
@@ -503,3 +505,5 @@ TEST(GlyphReaders, KernClassFormatsAndCap)
     EXPECT_TRUE(kept.isCapped());
     EXPECT_FALSE(none.isCapped());
 }
+
+} // namespace glyphanalysis_test

@@ -15,6 +15,8 @@
 #include <vector>
 #include <zlib.h>
 
+namespace glyphcorpus_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -193,3 +195,5 @@ TEST(GlyphCorpus, AgreesWithFontTools)
     }
     std::printf("compared %zu files\n", expected.size());
 }
+
+} // namespace glyphcorpus_test

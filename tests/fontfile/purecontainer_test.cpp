@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace purecontainer_test {
+
 using fontfile::fourCC;
 
 namespace {
@@ -275,3 +277,5 @@ TEST(MacRoman, HighHalfAndEuro)
     EXPECT_EQ(fontfile::macRomanToUtf8(std::span<const uint8_t>(bytes)),
               "A\xC3\x84\xE2\x82\xAC\xE2\x80\xA2\xEF\xA3\xBF\xCB\x87");
 }
+
+} // namespace purecontainer_test

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
+namespace resourcefork_test {
+
 namespace fs = std::filesystem;
 using fontfile::fourCC;
 using Kind = ResourceForkSource::Kind;
@@ -173,3 +175,5 @@ TEST(ResourceFork, PostSegmentsInIdOrderUntilTheEnd)
     ASSERT_TRUE(onlySfnt);
     EXPECT_FALSE(onlySfnt->hasPOST());
 }
+
+} // namespace resourcefork_test

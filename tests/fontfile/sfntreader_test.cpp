@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sfntreader_test {
+
 using fontfile::fourCC;
 
 TEST(SfntReader, ReadsNamesMetricsAndVendor)
@@ -218,3 +220,5 @@ TEST(SfntReader, TablesBeyondTheDataAreSkipped)
     d.finish();
     EXPECT_EQ(d.count(), 0);
 }
+
+} // namespace sfntreader_test

@@ -24,6 +24,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace specialfiles_test {
+
 namespace fs = std::filesystem;
 using fontfile::FileRefusal;
 
@@ -281,3 +283,5 @@ TEST(TableClaims, ATableClaimingTheWholeFileIsReadWithinWhatSuchATableCanNeed)
         fs::remove(path);
     }
 }
+
+} // namespace specialfiles_test

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+namespace tablereads_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -222,3 +224,5 @@ TEST(TableReads, TablesReadLaterComeFromTheFileThatWasRead)
         EXPECT_EQ(face.tableData_cmap(), characters);
     }
 }
+
+} // namespace tablereads_test

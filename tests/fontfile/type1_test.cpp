@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <map>
 
+namespace type1_test {
+
 namespace fs = std::filesystem;
 
 TEST(Type1, PrinterFileNames)
@@ -168,3 +170,5 @@ TEST(Type1, NamesWithStringEscapes)
     EXPECT_EQ(face.familyName(), "Typarium Escape");
     EXPECT_EQ(face.fullName(), "Typarium Escape Bold");
 }
+
+} // namespace type1_test

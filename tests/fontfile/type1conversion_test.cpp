@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <set>
 
+namespace type1conversion_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -143,3 +145,5 @@ TEST(Type1Conversion, WhatCannotBeReadGivesNoFont)
         EXPECT_FALSE(Type1::openTypeFontFromFile(path));
     }
 }
+
+} // namespace type1conversion_test

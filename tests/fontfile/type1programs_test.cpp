@@ -13,6 +13,8 @@
 #include <map>
 #include <sstream>
 
+namespace type1programs_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -204,3 +206,5 @@ TEST(Type1Programs, HeaderLayoutsGiveTheSameKeys)
     ASSERT_TRUE(fs::exists(finding));
     EXPECT_EQ(readPath(finding), nullptr);
 }
+
+} // namespace type1programs_test

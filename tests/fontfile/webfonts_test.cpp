@@ -13,9 +13,6 @@
 #include <map>
 #include <new>
 
-namespace fs = std::filesystem;
-using fontfile::fourCC;
-
 // The largest single allocation while tracking is on, to show that hostile sizes are refused
 // before anything is allocated for them.
 static std::atomic<bool> g_trackAllocations{false};
@@ -34,6 +31,11 @@ void *operator new(size_t size)
 }
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, size_t) noexcept { std::free(p); }
+
+namespace webfonts_test {
+
+namespace fs = std::filesystem;
+using fontfile::fourCC;
 
 namespace {
 
@@ -365,3 +367,5 @@ TEST(WebFonts, SvgEntitiesAreNotExpandedNorFetched)
     EXPECT_EQ(external->count(), 1);
     EXPECT_EQ(external->copyright().find("SECRET"), std::string::npos);
 }
+
+} // namespace webfonts_test

@@ -14,6 +14,8 @@
 #include <ostream>
 #include <string>
 
+namespace findings_test {
+
 namespace {
 
 std::string finding(const std::string &name)
@@ -125,3 +127,5 @@ INSTANTIATE_TEST_SUITE_P(Findings, FuzzFindings, testing::ValuesIn(kFindings),
                                              [](char c) { return !std::isalnum(uint8_t(c)); }, '_');
                              return name;
                          });
+
+} // namespace findings_test

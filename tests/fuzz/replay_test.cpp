@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace replay_test {
+
 TEST(FuzzReplay, EveryTargetReplaysItsKeptInputs)
 {
     ASSERT_FALSE(FuzzReplay::targets().empty());
@@ -22,3 +24,5 @@ TEST(FuzzReplay, EveryFolderOfKeptInputsHasItsTarget)
         EXPECT_TRUE(FuzzReplay::targets().count(name)) << "no fuzz target named " << name;
     }
 }
+
+} // namespace replay_test

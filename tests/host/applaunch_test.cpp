@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace applaunch_test {
+
 namespace {
 
 // An application set of the source list for the programs, with the fonts in both of its
@@ -100,3 +102,5 @@ TEST(ApplicationSets, DesktopEntryPathsNameTheirProgram)
                                             QStringLiteral("/usr/bin/gimp"), QString()));
     EXPECT_FALSE(applicationPathNamesProgram(QString(), QString(), QString()));
 }
+
+} // namespace applaunch_test

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fontquery_test {
+
 namespace {
 QVariantMap request(const QString &name, bool allowOther = true, bool autoActivate = false)
 {
@@ -81,3 +83,5 @@ TEST(FontRequests, ASingleMatchIsActivatedForTheAskingProgram)
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
     EXPECT_EQ(HostActivation::recordedRequestContainers(self, false), FontContainerList{sans});
 }
+
+} // namespace fontquery_test

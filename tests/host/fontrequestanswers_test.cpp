@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fontrequestanswers_test {
+
 namespace {
 
 using Rule = FontQueryController::Rule;
@@ -123,3 +125,5 @@ TEST(FontRequestAnswers, SwitchedOffRequestsAreAnsweredAtOnceWithoutALookup)
         [&] { answered = true; });
     EXPECT_TRUE(answered);
 }
+
+} // namespace fontrequestanswers_test

@@ -24,6 +24,8 @@
 
 #include <functional>
 
+namespace hostrequests_test {
+
 namespace {
 
 QString containerRow(const FontContainerPtr &c)
@@ -428,3 +430,5 @@ TEST_F(HostRequests, RequestFontsOverTheBusActivatesAndRecordsTheRequest)
                                          "sourceItems s USING (serialID) WHERE s.type = 51;")),
               QStringList{id(sans)});
 }
+
+} // namespace hostrequests_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace nimbrel_test {
+
 namespace {
 QVariantMap fontsChanged(const QVariantList &added, const QVariantList &removed)
 {
@@ -77,3 +79,5 @@ TEST(Nimbrel, AnnouncementsFollowTheStreamingApplication)
          {NimbrelController::kLogoutSuccessKey, 1}}));
     EXPECT_FALSE(link.isRunning());
 }
+
+} // namespace nimbrel_test

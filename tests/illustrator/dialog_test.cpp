@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dialog_test {
+
 using namespace TPX::Illustrator;
 using IllustratorTest::FakeHost;
 
@@ -209,3 +211,5 @@ TEST(IllustratorLanguage, ListsByHostLocale)
     EXPECT_EQ(TPXLanguageMgr::getLanguageMgr(nullptr, false)->getString(9), "strtable error");
     TPXLanguageMgr::getLanguageMgr(nullptr, true);
 }
+
+} // namespace dialog_test

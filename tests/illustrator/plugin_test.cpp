@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace plugin_test {
+
 using namespace TPX::Illustrator;
 using IllustratorTest::FakeHost;
 
@@ -156,3 +158,5 @@ TEST(IllustratorPlugin, CheckAnswersUnknownFormatAndExplainsWhatWentWrong)
         EXPECT_EQ(runFonts(host.document.layers[0].art), (std::vector<std::string>{"Nowhere-Regular"}));
     }
 }
+
+} // namespace plugin_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace road_test {
+
 using namespace Road;
 
 TEST(IllustratorRoad, PdfFontsAreActivatedAndTheWaitEndsOnTheNotice)
@@ -126,3 +128,5 @@ TEST(IllustratorRoad, ADialogFollowingTheLibraryDoesNotTurnBackOnWhatTheUserTurn
         EXPECT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
     }
 }
+
+} // namespace road_test

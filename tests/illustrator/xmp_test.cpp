@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace xmp_test {
+
 using namespace TPX::Illustrator;
 using IllustratorTest::FontEntry;
 
@@ -142,3 +144,5 @@ TEST(IllustratorXmp, PacketsWithoutFontListsAndBrokenXml)
     EXPECT_THROW(WexelFontSuite::getMissingFontInfosFromXMP("<x:xmpmeta><rdf:RDF></x:xmpmeta>", list),
                  Korvel::Exception);
 }
+
+} // namespace xmp_test

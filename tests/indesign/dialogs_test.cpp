@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dialogs_test {
+
 using namespace TPX;
 
 namespace {
@@ -371,3 +373,5 @@ TEST_F(Dialogs, ReplacerListsTheHostsFontsAndReturnsTheFirstSelected)
     ReplacerDialog broken;
     EXPECT_EQ(broken.list()->count(), 0);
 }
+
+} // namespace dialogs_test

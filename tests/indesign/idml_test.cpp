@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace idml_test {
+
 using namespace HostSim;
 
 namespace {
@@ -162,3 +164,5 @@ TEST(Idml, AnInheritedNameIsHeldOnce)
     ASSERT_EQ(document->namedFonts().size(), 1u);
     EXPECT_EQ(document->namedFonts()[0].fontName, "Other");
 }
+
+} // namespace idml_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace responder_test {
+
 using namespace TPX;
 
 namespace {
@@ -79,3 +81,5 @@ TEST_F(Responder, MenuActions)
     EXPECT_EQ(dialogs.shown[1].rfind("about: InCopy CC 2014 Plug-In Version 3.5.2", 0), 0u) << dialogs.shown[1];
     EXPECT_EQ(dialogs.shown[2], "fonts");
 }
+
+} // namespace responder_test

@@ -18,6 +18,8 @@
 #include <functional>
 #include <stdexcept>
 
+namespace responderphase_test {
+
 using namespace TPX;
 
 namespace {
@@ -189,5 +191,7 @@ TEST_F(ResponderPhase, AnApplicationTooOldForTheProtocolIsAskedNothing)
     IDFontSuite::showInfo(list);
     EXPECT_EQ(application.requestsWithFonts.load(), 1);
 }
+
+} // namespace responderphase_test
 
 #include "responderphase_test.moc"

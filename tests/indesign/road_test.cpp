@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace road_test {
+
 using namespace Road;
 
 namespace {
@@ -148,3 +150,5 @@ TEST(LayoutHostRoad, ADamagedPackageIsReportedAndNothingElseHappens)
     EXPECT_TRUE(errors.contains(QStringLiteral("cannot be opened: designmap.xml"))) << errors.toStdString();
     EXPECT_FALSE(out.join('\n').contains(QStringLiteral("document:")));
 }
+
+} // namespace road_test

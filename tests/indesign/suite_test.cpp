@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace suite_test {
+
 using namespace TPX;
 
 namespace {
@@ -234,3 +236,5 @@ TEST_F(Suite, FontListChangesOutsideADialogPhaseAreIgnored)
     EXPECT_EQ(IDFontSuite::getFontSuite(false).fontList()[0]->font.psName, "Minion-Regular");
     observer.SetEnabled(false);
 }
+
+} // namespace suite_test

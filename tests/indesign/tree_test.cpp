@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tree_test {
+
 using namespace TPX;
 
 namespace {
@@ -196,3 +198,5 @@ TEST(Helpers, Utf8FromHostStrings)
     EXPECT_EQ(Helpers::convertToUTF8(u"Caf\u00e9 \U0001D11E"), "Caf\xc3\xa9 \xf0\x9d\x84\x9e");
     EXPECT_EQ(Helpers::convertToUTF8(std::u16string(1, char16_t(0xD800))), ""); // a lone surrogate
 }
+
+} // namespace tree_test

@@ -19,6 +19,8 @@
 
 #include <QTemporaryDir>
 
+namespace charactercollections_test {
+
 using namespace InspectTest;
 
 namespace {
@@ -290,3 +292,5 @@ TEST_F(PaneRowsTest, SourceItemsShowTheirCountsByType)
 }
 
 } // namespace
+
+} // namespace charactercollections_test

@@ -10,6 +10,8 @@
 
 #include <map>
 
+namespace charactermap_test {
+
 using namespace InspectTest;
 
 namespace {
@@ -315,3 +317,5 @@ TEST(CharacterMap, CopiedRtf)
     EXPECT_EQ(mime->text(), QString(QChar(0xE9)));
     EXPECT_TRUE(mime->data("text/rtf").startsWith("{\\rtf1"));
 }
+
+} // namespace charactermap_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace coveragescan_test {
+
 using namespace InspectTest;
 
 namespace {
@@ -72,7 +74,11 @@ print(covered, adv, area)
 
 } // namespace
 
+} // namespace coveragescan_test
+
 Q_DECLARE_METATYPE(CoverageScanResult)
+
+namespace coveragescan_test {
 
 // Coverage, ink and advance of several faces against fontTools' cmap, hmtx and outline areas.
 TEST(CoverageScan, MatchesFontTools)
@@ -255,3 +261,5 @@ TEST(CoverageScan, AlphabeticalOrderOfDistinctCharacters)
     const std::vector<char32_t> expected{U'9', U'a', U'A', U'b', U'B', U' ', U'{', 0xF600, 0x1F600};
     EXPECT_EQ(order, expected);
 }
+
+} // namespace coveragescan_test

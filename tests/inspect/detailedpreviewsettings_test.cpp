@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace detailedpreviewsettings_test {
+
 namespace {
 
 const PreviewPlaceholderValues kValues{"Tuesday", "2024-03-05", "March", "Europe/Zurich"};
@@ -93,3 +95,5 @@ TEST_F(DetailedPreviewSettingsTest, TrackingLocksKerningOnlyForFacesWithPairs)
     settings.setTrackingValue(0);
     EXPECT_FALSE(settings.kerningLocked(true));
 }
+
+} // namespace detailedpreviewsettings_test

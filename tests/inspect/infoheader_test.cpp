@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace infoheader_test {
+
 namespace {
 
 using InfoHeader::Label;
@@ -72,3 +74,5 @@ TEST(InfoHeader, TheEightDotsSitInTwoRowsAtTheRight)
 }
 
 } // namespace
+
+} // namespace infoheader_test

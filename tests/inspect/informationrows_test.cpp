@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace informationrows_test {
+
 namespace {
 
 QString fixture(const char *name) { return QString::fromStdString(TestPaths::fixture(name)); }
@@ -321,3 +323,5 @@ TEST(InfoWindowState, StepsThroughTheListAndStoresTheTabOnlyOnceLoaded)
 }
 
 } // namespace
+
+} // namespace informationrows_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kerningpairs_test {
+
 using namespace InspectTest;
 
 namespace {
@@ -105,3 +107,5 @@ TEST(KerningPairs, MatrixArrowKeys)
     EXPECT_EQ(move(0, 2, Key::Up), std::nullopt);
     EXPECT_EQ(move(2, 0, Key::Up), std::make_pair(1, 0));
 }
+
+} // namespace kerningpairs_test

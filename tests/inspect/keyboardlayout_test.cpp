@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace keyboardlayout_test {
+
 namespace {
 
 KeyboardLayoutNames layout(const char *name, const char *variant = "")
@@ -110,3 +112,5 @@ TEST(KeyboardLayout, DesktopSettings)
     EXPECT_EQ(names.variant, "azerty");
     EXPECT_NE(names.identifier(), KeyboardLayoutNames{}.identifier());
 }
+
+} // namespace keyboardlayout_test

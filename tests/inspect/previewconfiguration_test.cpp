@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace previewconfiguration_test {
+
 TEST(PreviewConfiguration, SplitsLinesAtEveryLineEnd)
 {
     PreviewCellConfig config;
@@ -144,3 +146,5 @@ TEST(FeatureSelector, NamesAndRefusals)
     EXPECT_FALSE(OpenTypeFeatureGroup::make(999, QString(), {{1, {}, {}}}, false, 0, 0, nullptr));
     EXPECT_FALSE(OpenTypeFeatureGroup::make(1, QString(), {}, false, 0, 0, nullptr));
 }
+
+} // namespace previewconfiguration_test

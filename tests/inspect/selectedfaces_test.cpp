@@ -3,6 +3,8 @@
 #include "inspect/selectedfaces.h"
 #include "library/font.h"
 
+namespace selectedfaces_test {
+
 // The faces of a selection: selected faces first, then the faces of selected files, each
 // once and in the order met; their files likewise.
 TEST(SelectedFacesTest, KeepsOrderAndDropsRepeats)
@@ -39,3 +41,5 @@ TEST(SelectedFacesTest, KeepsOrderAndDropsRepeats)
         EXPECT_EQ(SelectedFaces::pathsOf(faces), test.paths);
     }
 }
+
+} // namespace selectedfaces_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace slideshow_test {
+
 namespace {
 
 struct SlideshowFixture
@@ -115,3 +117,5 @@ TEST(QuickPreviewController, ShowingTheSameFilesTwiceAndHiding)
 }
 
 } // namespace
+
+} // namespace slideshow_test

@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+namespace charactertoolbox_test {
+
 using namespace InspectTest;
 
 namespace {
@@ -229,3 +231,5 @@ TEST(CharacterToolbox, PreviewSamplesAsInputAndMissingCharactersInRed)
 }
 
 } // namespace
+
+} // namespace charactertoolbox_test

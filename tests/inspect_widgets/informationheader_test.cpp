@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace informationheader_test {
+
 namespace {
 
 QImage icon()
@@ -138,3 +140,5 @@ TEST(InformationHeader, AnImageIsLookedUpAgainOnlyForAnotherName)
 }
 
 } // namespace
+
+} // namespace informationheader_test

@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+namespace informationpane_test {
+
 using namespace InspectTest;
 
 namespace {
@@ -353,3 +355,5 @@ TEST(InformationPane, HeaderMarksSeveralLabelsAndShortensTheTitle)
 }
 
 } // namespace
+
+} // namespace informationpane_test

@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
+namespace inforowslayout_test {
+
 namespace {
 
 QFont smallFont()
@@ -171,3 +173,5 @@ TEST(InfoRowsLayout, PlacesTheRowsAsTheGridDid)
         expectSamePlaces(grid, rows, QSize(300, 600), "with a row hidden");
     }
 }
+
+} // namespace inforowslayout_test

@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace infowindow_test {
+
 using namespace InspectTest;
 
 namespace {
@@ -231,3 +233,5 @@ TEST_F(InfoWindowTest, DetailedPreviewSettingsReachThePreviewAndThePreferences)
     const QColor stored = UserDefaults::unarchivedColor(prefs->objectForKey("infoBackgroundColor"));
     EXPECT_EQ(stored, QColor(Qt::red));
 }
+
+} // namespace infowindow_test

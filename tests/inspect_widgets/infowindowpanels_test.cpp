@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace infowindowpanels_test {
+
 using namespace InspectTest;
 
 namespace {
@@ -320,3 +322,5 @@ TEST_F(InfoWindowPanelsTest, PreviewTextSheetWaterfallSizesAndFeatureViews)
 }
 
 } // namespace
+
+} // namespace infowindowpanels_test

@@ -3,6 +3,8 @@
 #include "inspect/widgets/charactergridview.h"
 #include "inspect/widgets/coveragetextview.h"
 #include "inspect/widgets/enlargedglyphview.h"
+#include "inspect/kerningpairs.h"
+#include "inspect/widgets/kerningmatrixview.h"
 #include "inspect/widgets/kerningpairview.h"
 #include "../inspect/inspectsupport.h"
 
@@ -12,9 +14,12 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+namespace inspectviews_test {
 
 using namespace InspectTest;
 
@@ -294,11 +299,6 @@ TEST(CharacterGridView, CellsKeysAndCopy)
     EXPECT_FALSE(boundsOf(na, [](const QColor &c) { return c.value() < 200; }).isEmpty());
 }
 
-#include "inspect/kerningpairs.h"
-#include "inspect/widgets/kerningmatrixview.h"
-
-#include <QScrollBar>
-
 // The two kerning lists of DejaVu: arrow keys over the filler cells and one vertical scroll.
 TEST(KerningMatrixView, ArrowKeysAndSynchronisedScrolling)
 {
@@ -346,3 +346,5 @@ TEST(KerningMatrixView, ArrowKeysAndSynchronisedScrolling)
     const QImage image = render(right, 2, "kerning-matrix");
     EXPECT_FALSE(boundsOf(image, isBlack).isEmpty());
 }
+
+} // namespace inspectviews_test

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace inspectwindows_test {
+
 TEST(InspectWindows, GetInfoAndSpaceFollowTheFontList)
 {
     createdSharedLibrary();
@@ -50,3 +52,5 @@ TEST(InspectWindows, GetInfoAndSpaceFollowTheFontList)
     QTest::keyClick(fonts, Qt::Key_Space);
     EXPECT_FALSE(preview.isVisible());
 }
+
+} // namespace inspectwindows_test

@@ -32,6 +32,8 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace slideshowwindow_test {
+
 using namespace InspectTest;
 
 namespace {
@@ -215,3 +217,5 @@ TEST(QuickPreviewWindow, ShowsTheFirstPageOfADocument)
 }
 
 } // namespace
+
+} // namespace slideshowwindow_test

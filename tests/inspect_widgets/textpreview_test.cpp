@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+namespace textpreview_test {
+
 namespace {
 
 const QString kDejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
@@ -216,3 +218,5 @@ TEST(OpenTypeFeatureView, ButtonsFollowTheGroup)
     radios.render(&image);
     saveRender(image, QStringLiteral("h13_featureview_2x.png"));
 }
+
+} // namespace textpreview_test

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace valuelabel_test {
+
 namespace {
 
 void setUpAsInThePane(QLabel &label, const QString &text)
@@ -154,3 +156,5 @@ TEST(ValueLabel, SelectingKeepsTheHintsAndThePixels)
 }
 
 } // namespace
+
+} // namespace valuelabel_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace brokenreason_test {
+
 // The broken flag's column keeps the reader's reason; what older libraries wrote (1) and
 // numbers not known here read as a reason not known, which the format stands in for.
 TEST(BrokenReason, TheStoredFlagKeepsTheReasonAndOldFlagsReadAsUnknown)
@@ -39,3 +41,5 @@ TEST(BrokenReason, TheStoredFlagKeepsTheReasonAndOldFlagsReadAsUnknown)
     EXPECT_TRUE(text(BrokenReason::PrinterFileMissing, kFormatPostScriptMac, "TyparSanBol").contains("\"TyparSanBol\""));
     EXPECT_FALSE(text(BrokenReason::PrinterFileUnreadable, kFormatPostScriptMac).contains("\"\""));
 }
+
+} // namespace brokenreason_test

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace compacttext_test {
+
 TEST(CompactText, TextsReadBackExactly)
 {
     const QString lone = QString(QChar(0xD800)) + QStringLiteral("x");
@@ -144,3 +146,5 @@ TEST(CompactPath, ColumnBytesReadAsTheRowReadingDoes)
         EXPECT_TRUE(path == CompactPath(RowValues::text(value))) << (value ? value : "null");
     }
 }
+
+} // namespace compacttext_test

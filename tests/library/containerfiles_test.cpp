@@ -11,10 +11,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace FileManager;
-
+// Defined in managedfolder_import.cpp and managedfolder_reader.cpp.
 FontContainerPtr importFileForFilesTest(const QString &path);
 void copyFixtureForFilesTest(const char *name, const QString &target);
+
+namespace containerfiles_test {
+
+using namespace FileManager;
 
 namespace {
 
@@ -106,3 +109,5 @@ TEST_F(ContainerFiles, EmptiedManagedFolderGoesWithItsAppleDoubleFolder)
     EXPECT_FALSE(QFileInfo::exists(root + "/T"));
     EXPECT_TRUE(QFileInfo(root).isDir());
 }
+
+} // namespace containerfiles_test

@@ -30,6 +30,8 @@
 #include <memory>
 #include <vector>
 
+namespace containerupdates_test {
+
 namespace {
 
 QString fixture(const std::string &name) { return QString::fromStdString(TestPaths::fixture(name)); }
@@ -429,3 +431,5 @@ TEST(ContainerPresentation, IconSortValuesAndOrder)
     EXPECT_EQ(twin->compare(*empty), -1); // the higher id first
     EXPECT_EQ(empty->compare(*twin), 1);
 }
+
+} // namespace containerupdates_test

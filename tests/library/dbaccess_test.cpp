@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dbaccess_test {
+
 namespace {
 struct Library
 {
@@ -200,3 +202,5 @@ TEST(LibraryDatabaseAccess, DamagedFileIsMovedAsideOnce)
     EXPECT_TRUE(db.isOpen());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter("Typarium.tpxdb ").size(), 1);
 }
+
+} // namespace dbaccess_test

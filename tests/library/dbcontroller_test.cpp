@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dbcontroller_test {
+
 namespace {
 
 QString freshPath(const QTemporaryDir &dir, const char *name = "Typarium.tpxdb")
@@ -248,3 +250,5 @@ TEST(LibraryDatabaseCreation, UnattendedPlistSetsDefaultsButNotMachineKeys)
     EXPECT_EQ(second.checkIfIsFirstStart().road, DBController::FirstStartResult::Created);
     EXPECT_TRUE(second.transactionIsRunning());
 }
+
+} // namespace dbcontroller_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dbkill_test {
+
 namespace {
 
 // In the child: the first row written into the watched table reports, through the pipe,
@@ -112,3 +114,5 @@ TEST(ServerDatabaseKillSafety, KilledBulkInsertKeepsTheOldRows)
     EXPECT_EQ(DBTest::rows(serverPath, "SELECT count(*) FROM fonts;"), (SqlRows{{"1"}}));
     (void)path;
 }
+
+} // namespace dbkill_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dbmigration_test {
+
 namespace {
 
 // The library file of an earlier release at the given generation: the columns that the
@@ -235,3 +237,5 @@ TEST(LibraryMigrationRefusal, OlderNeededVersionIsAccepted)
     DBController db(path);
     EXPECT_EQ(db.checkIfIsFirstStart().road, DBController::FirstStartResult::Migrated);
 }
+
+} // namespace dbmigration_test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qstringprint.h"
 #include "additions/sqlstatement.h"
 
 #include <QString>
@@ -12,11 +13,6 @@
 #include <unistd.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << (text.isNull() ? std::string("NULL") : '"' + text.toStdString() + '"');
-}
 
 // Small helpers that look at a database file with a connection of their own.
 namespace DBTest {

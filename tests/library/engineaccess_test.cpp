@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace engineaccess_test {
+
 namespace {
 
 std::unique_ptr<PureContainer> fixture(const char *name)
@@ -101,3 +103,5 @@ TEST(EngineAccess, WithoutAnEngineTheLibraryIsEmpty)
     EXPECT_FALSE(StreamingAccess::current().isNimbrelPath(container->path()));
     RequestRulesAccess::current().reloadDefaultRulesAndCommit(false);
 }
+
+} // namespace engineaccess_test

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+namespace facedata_test {
+
 namespace {
 
 QString fixture(const char *name) { return QString::fromStdString(TestPaths::fixture(name)); }
@@ -282,3 +284,5 @@ TEST(CoverageRecords, PercentagesAndOrder)
     base.setCoveredCharactersCount(13);
     EXPECT_EQ(base.compare(b), -1);
 }
+
+} // namespace facedata_test

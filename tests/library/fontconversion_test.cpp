@@ -16,6 +16,8 @@
 
 #include <thread>
 
+namespace fontconversion_test {
+
 namespace {
 
 QString fixture(const char *name) { return QString::fromStdString(TestPaths::fixture(name)); }
@@ -151,3 +153,5 @@ TEST(FontConversion, AHungConverterIsEndedByTheTimeLimitOrByACancelAndNotKept)
     FontConversion conversion;
     EXPECT_TRUE(conversion.convert(file).ok());
 }
+
+} // namespace fontconversion_test

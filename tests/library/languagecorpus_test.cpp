@@ -27,6 +27,8 @@
 #include <filesystem>
 #include <map>
 
+namespace languagecorpus_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -244,3 +246,5 @@ TEST(LanguageCorpus, AgreesWithFontconfigOrSaysWhy)
     // space draws nothing.
     EXPECT_GE(japanese, 2);
 }
+
+} // namespace languagecorpus_test

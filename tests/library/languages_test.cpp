@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+namespace languages_test {
+
 namespace {
 
 QByteArray field(std::initializer_list<int> characters, int size = 0)
@@ -260,3 +262,5 @@ TEST(FontLanguageController, FaceKeepsLanguagesAndFeaturesAndWritesSortedIds)
     EXPECT_TRUE(font.supportsLanguageIds({3, 12}));
     EXPECT_FALSE(font.supportsLanguageIds({3, 4}));
 }
+
+} // namespace languages_test

@@ -15,6 +15,8 @@
 
 #include <random>
 
+namespace librarymodel_test {
+
 namespace {
 
 QString fixture(const char *name)
@@ -619,3 +621,5 @@ TEST(LibraryModel, ContainersStoredAsAnalysedWithoutLanguagesAreAnalysedAgainOnL
         EXPECT_EQ(loaded->hasSupportedLanguageInfoAndOpentypeFeatures(), c.analysed);
     }
 }
+
+} // namespace librarymodel_test

@@ -14,10 +14,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// Defined in managedfolder_import.cpp and managedfolder_reader.cpp.
+FontContainerPtr importFileForFilesTest(const QString &path);
+
+namespace managedfolder_test {
 
 using namespace FileManager;
-
-FontContainerPtr importFileForFilesTest(const QString &path);
 
 namespace {
 
@@ -39,7 +41,7 @@ void prepareLibrary()
     db.commitTransaction();
 }
 
-FontContainerPtr importFile(const QString &path) { return importFileForFilesTest(path); }
+FontContainerPtr importForFilesTest(const QString &path) { return importFileForFilesTest(path); }
 
 QStringList entries(const QString &folder)
 {
@@ -96,8 +98,8 @@ TEST_F(ManagedFolder, CopyIntoLayoutNumbersTakenTitles)
     const QString source = work.filePath("incoming/Test.ttf");
     copyFixture("TypariumTest-Regular.ttf", source);
     copyFixture("TypariumTest-Regular.ttf", work.filePath("incoming/again/Test.ttf"));
-    FontContainerPtr first = importFile(source);
-    FontContainerPtr second = importFile(work.filePath("incoming/again/Test.ttf"));
+    FontContainerPtr first = importForFilesTest(source);
+    FontContainerPtr second = importForFilesTest(work.filePath("incoming/again/Test.ttf"));
     ASSERT_TRUE(first && second);
     const QString title = first->title();
     const QString initial = title.left(1).toUpper();
@@ -123,13 +125,13 @@ TEST_F(ManagedFolder, CopyIntoLayoutNumbersTakenTitles)
                                                    "storeFontFolder");
     const QString sibling = work.filePath("incoming/again2/Test.ttf");
     copyFixture("TypariumTest-Regular.ttf", sibling);
-    FontContainerPtr third = importFile(sibling);
+    FontContainerPtr third = importForFilesTest(sibling);
     ASSERT_TRUE(third);
     EXPECT_TRUE(putContainerIntoAppSupport(third));
     EXPECT_EQ(third->path(), root + '/' + initial + '/' + title + " 3/Test.ttf");
     EXPECT_TRUE(compareFile(sibling, third->path()));
     UserDefaults::standardUserDefaults().setBool(false, "manageFonts");
-    FontContainerPtr unmanaged = importFile(fixture("TypariumSans-Bold.otf"));
+    FontContainerPtr unmanaged = importForFilesTest(fixture("TypariumSans-Bold.otf"));
     ASSERT_TRUE(unmanaged);
     EXPECT_FALSE(putContainerIntoAppSupport(unmanaged));
     EXPECT_EQ(unmanaged->path(), fixture("TypariumSans-Bold.otf"));
@@ -149,8 +151,8 @@ TEST_F(ManagedFolder, MoveTravelsWithCompanionsAndCleansUp)
     copyFixture("macps-macbinary/TypariumSans.bin", suitcase);
     copyFixture("macps-macbinary/TyparSanBol", work.filePath("user/MacPS/TyparSanBol"));
 
-    FontContainerPtr pfb = importFile(type1);
-    FontContainerPtr mac = importFile(suitcase);
+    FontContainerPtr pfb = importForFilesTest(type1);
+    FontContainerPtr mac = importForFilesTest(suitcase);
     ASSERT_TRUE(pfb && mac);
     ASSERT_TRUE(putContainerIntoAppSupport(pfb));
     ASSERT_TRUE(putContainerIntoAppSupport(mac));
@@ -189,7 +191,7 @@ TEST_F(ManagedFolder, MoveOntoItselfKeepsTheFiles)
 {
     const QString font = work.filePath("here/Test.ttf");
     copyFixture("TypariumTest-Regular.ttf", font);
-    FontContainerPtr container = importFile(font);
+    FontContainerPtr container = importForFilesTest(font);
     ASSERT_TRUE(container);
     EXPECT_TRUE(moveContainer(container, work.filePath("here")));
     EXPECT_TRUE(compareFile(font, fixture("TypariumTest-Regular.ttf")));
@@ -213,7 +215,7 @@ TEST_F(ManagedFolder, InterruptedMoveLeavesEverythingInPlace)
     const QString pfb = work.filePath("src/TypariumSans-Bold.pfb");
     copyFixture("TypariumSans-Bold.pfb", pfb);
     copyFixture("TypariumSans-Bold.pfm", work.filePath("src/TypariumSans-Bold.pfm"));
-    FontContainerPtr container = importFile(pfb);
+    FontContainerPtr container = importForFilesTest(pfb);
     ASSERT_TRUE(container);
     // The metrics file's name is taken at the target: nothing may move.
     const QString target = work.filePath("dst/TypariumSans-Bold.pfb");
@@ -237,7 +239,7 @@ TEST_F(ManagedFolder, MoveAcrossFileSystems)
     const QString pfb = shm.filePath("fonts/TypariumSans-Bold.pfb");
     copyFixture("TypariumSans-Bold.pfb", pfb);
     copyFixture("TypariumSans-Bold.afm", shm.filePath("fonts/TypariumSans-Bold.afm"));
-    FontContainerPtr container = importFile(pfb);
+    FontContainerPtr container = importForFilesTest(pfb);
     ASSERT_TRUE(container);
     ASSERT_TRUE(putContainerIntoAppSupport(container));
     EXPECT_TRUE(FileManager::pathIsInsideFolder(container->path(), root));
@@ -254,7 +256,7 @@ TEST_F(ManagedFolder, ManagedFolderThatIsAFileIsRefusedAndKept)
     file.close();
     const QString font = work.filePath("in/Test.ttf");
     copyFixture("TypariumTest-Regular.ttf", font);
-    FontContainerPtr container = importFile(font);
+    FontContainerPtr container = importForFilesTest(font);
     ASSERT_TRUE(container);
     EXPECT_FALSE(putContainerIntoAppSupport(container));
     EXPECT_TRUE(QFileInfo(root).isFile());
@@ -277,8 +279,8 @@ TEST_F(ManagedFolder, FilesToRemove)
     copyFixture("TypariumSans-Bold.afm", folder + "/TyparSanBol.afm");
     copyFixture("TypariumTest-Regular.ttf", folder + "/TyparSanBol.ttf");
     copyFixture("TypariumTest-Regular.ttf", folder + "/TyparSanBol.bmap");
-    FontContainerPtr pfb = importFile(folder + "/TypariumSans-Bold.pfb");
-    FontContainerPtr other = importFile(folder + "/TyparSanBol.bmap");
+    FontContainerPtr pfb = importForFilesTest(folder + "/TypariumSans-Bold.pfb");
+    FontContainerPtr other = importForFilesTest(folder + "/TyparSanBol.bmap");
     ASSERT_TRUE(pfb);
     ASSERT_EQ(pfb->psName(), "TypariumSans-Bold");
     QStringList names = pfb->fileNamesToRemove();
@@ -298,8 +300,8 @@ TEST_F(ManagedFolder, ExportZipAndFolder)
     copyFixture("TypariumTest-Regular.ttf", b);
     copyFixture("TypariumSans-Bold.pfb", work.filePath("lib/t1/TypariumSans-Bold.pfb"));
     copyFixture("TypariumSans-Bold.pfm", work.filePath("lib/t1/TypariumSans-Bold.pfm"));
-    FontContainerPtr one = importFile(a), two = importFile(b),
-                     three = importFile(work.filePath("lib/t1/TypariumSans-Bold.pfb"));
+    FontContainerPtr one = importForFilesTest(a), two = importForFilesTest(b),
+                     three = importForFilesTest(work.filePath("lib/t1/TypariumSans-Bold.pfb"));
     ASSERT_TRUE(one && two && three);
     QStringList notices;
     std::mutex lock;
@@ -359,9 +361,9 @@ TEST_F(ManagedFolder, ExportKeepsTheStructureOfASet)
     copyFixture("TypariumTest-Regular.ttf", work.filePath("lib/Test.ttf"));
     copyFixture("TypariumTest-Regular.ttf", work.filePath("lib/b/Test.ttf"));
     copyFixture("TypariumSans-Bold.otf", work.filePath("lib/TypariumSans-Bold.otf"));
-    FontContainerPtr one = importFile(work.filePath("lib/Test.ttf")),
-                     two = importFile(work.filePath("lib/b/Test.ttf")),
-                     three = importFile(work.filePath("lib/TypariumSans-Bold.otf"));
+    FontContainerPtr one = importForFilesTest(work.filePath("lib/Test.ttf")),
+                     two = importForFilesTest(work.filePath("lib/b/Test.ttf")),
+                     three = importForFilesTest(work.filePath("lib/TypariumSans-Bold.otf"));
     ASSERT_TRUE(one && two && three);
 
     // Work/Shop ─┬─ Serif/Old (one, three)
@@ -398,7 +400,7 @@ TEST_F(ManagedFolder, StoppedExportLeavesNothing)
 {
     const QString a = work.filePath("lib/Test.ttf");
     copyFixture("TypariumTest-Regular.ttf", a);
-    FontContainerPtr one = importFile(a);
+    FontContainerPtr one = importForFilesTest(a);
     ASSERT_TRUE(one);
     const QString out = work.filePath("out");
     std::atomic_bool stop{true};
@@ -420,3 +422,5 @@ TEST_F(ManagedFolder, StoppedExportLeavesNothing)
         EXPECT_EQ(zipListing(job->resultPath()), QStringList({"Test.ttf"}));
     }
 }
+
+} // namespace managedfolder_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mergesets_test {
+
 namespace {
 
 std::unique_ptr<DBController> created(const QString &path)
@@ -156,3 +158,5 @@ TEST(MergeSets, MembersTheLibraryAlreadyHasAreKeptByPath)
                       &members);
     EXPECT_EQ(members, (SqlRows{{QStringLiteral("Display"), QString::number(known->containerID())}}));
 }
+
+} // namespace mergesets_test

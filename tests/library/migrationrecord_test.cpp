@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace migrationrecord_test {
+
 namespace {
 
 // Refuses to create the generation table, as a full disk would after its old copy was
@@ -146,3 +148,5 @@ TEST(LibraryMigration, StoredCollectionsOfCFFFacesBecomeOpenTypePostScript)
         EXPECT_EQ(DBTest::rows(path, "SELECT format FROM containers ORDER BY containerID;"), expected);
     }
 }
+
+} // namespace migrationrecord_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mounttable_test {
+
 TEST(MountTableSnapshot, FindsTheVolumeThePerFileReadingFinds)
 {
     QTemporaryDir dir(QDir::homePath() + QStringLiteral("/mount-XXXXXX"));
@@ -33,3 +35,5 @@ TEST(MountTableSnapshot, FindsTheVolumeThePerFileReadingFinds)
     // Nothing there, no volume.
     EXPECT_TRUE(snapshot.volumeForPath(dir.filePath(QStringLiteral("missing"))).isEmpty());
 }
+
+} // namespace mounttable_test

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+namespace newlibrary_test {
+
 // The library the application makes at its first start: the shared controller in a fresh
 // home, with nothing installed by the test.
 TEST(NewLibrary, CreatedByTheSharedControllerHasItsDefaultRows)
@@ -38,3 +40,5 @@ TEST(NewLibrary, CreatedByTheSharedControllerHasItsDefaultRows)
                   true),
               QStringLiteral("Language supports English"));
 }
+
+} // namespace newlibrary_test

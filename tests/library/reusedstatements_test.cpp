@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace reusedstatements_test {
+
 TEST(ReusedStatements, EveryRowAfterAFailureAndASchemaChangeIsWrittenRight)
 {
     QTemporaryDir dir;
@@ -40,3 +42,5 @@ TEST(ReusedStatements, EveryRowAfterAFailureAndASchemaChangeIsWrittenRight)
     EXPECT_EQ(DBTest::rows(path, "SELECT v FROM t WHERE v LIKE 'pair%' ORDER BY v;"),
               (QList<QStringList>{{"pair"}, {"pair2"}}));
 }
+
+} // namespace reusedstatements_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace serverdb_test {
+
 namespace {
 struct Server
 {
@@ -200,3 +202,5 @@ TEST(ServerDatabase, FileThatCannotBeOpenedAnswersNull)
     QHash<qint64, QStringList> active;
     EXPECT_FALSE(s.library.containersToActivateForServerDatabase("folder", &active));
 }
+
+} // namespace serverdb_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sharedidsets_test {
+
 namespace {
 
 // Two sets hold one copy of their data when their elements lie at one address.
@@ -92,3 +94,5 @@ TEST(SharedIdSets, LoadedFacesKeepWhatTheyShareOnce)
     EXPECT_EQ(s1->supportedLanguageIds(), (QSet<int>{1, 2, 3}));
     EXPECT_EQ(s3->supportedLanguageIds(), (QSet<int>{5}));
 }
+
+} // namespace sharedidsets_test

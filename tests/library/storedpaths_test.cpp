@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace storedpaths_test {
+
 TEST(StoredPaths, LoadedContainersAnswerTheirStoredPathsAndAreFoundByThem)
 {
     DBController &db = createdSharedLibrary();
@@ -69,3 +71,5 @@ TEST(StoredPaths, LoadedContainersAnswerTheirStoredPathsAndAreFoundByThem)
     EXPECT_FALSE(engine.containerForPath(rows[0].path));
     EXPECT_EQ(engine.containerForPath(rows[4].path), engine.fontWithPsName(QStringLiteral("Face45"))->container());
 }
+
+} // namespace storedpaths_test

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace storedtexts_test {
+
 namespace {
 
 void loadLibrary(const QString &path, EngineAccess *engine)
@@ -77,3 +79,5 @@ TEST(StoredTexts, LicencesAreReadFromTheDatabaseTheRowsCameFrom)
     ASSERT_TRUE(fromServerRow);
     EXPECT_EQ(fromServerRow->license(), QStringLiteral("Server licence"));
 }
+
+} // namespace storedtexts_test

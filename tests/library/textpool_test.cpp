@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace textpool_test {
+
 TEST(TextPool, EqualBytesShareOneTextWithThePlainValue)
 {
     RowValues::TextPool pool;
@@ -58,3 +60,5 @@ TEST(TextPool, ManyTextsStayFoundAcrossGrowth)
         ASSERT_EQ(again.constData(), first[size_t(i)].constData()) << i;
     }
 }
+
+} // namespace textpool_test

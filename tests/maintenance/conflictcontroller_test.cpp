@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+namespace conflictcontroller_test {
+
 namespace {
 
 FontController &engine() { return FontController::sharedController(); }
@@ -437,3 +439,5 @@ TEST(DuplicateRemoval, AMemberWithoutAReadableFileIsNeverKept)
         ConflictController::setStrictDuplicateSearch(true);
     }
 }
+
+} // namespace conflictcontroller_test

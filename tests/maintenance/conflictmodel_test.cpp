@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace conflictmodel_test {
+
 TEST(ConflictModel, FollowsEveryKindOfScan)
 {
     ConflictLibrary lib;
@@ -53,3 +55,5 @@ TEST(ConflictModel, FollowsEveryKindOfScan)
     EXPECT_EQ(model.containersForIndexes({model.index(1, 0, model.index(0, 0))}),
               FontContainerList{lib.moved});
 }
+
+} // namespace conflictmodel_test

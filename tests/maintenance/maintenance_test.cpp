@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace maintenance_test {
+
 namespace {
 
 void touch(const QString &path)
@@ -332,3 +334,5 @@ TEST_F(Maintenance, FontCachesOfTheUserAndTheSystemAreListedAndRemoved)
 }
 
 } // namespace
+
+} // namespace maintenance_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace otherfontmanagers_test {
+
 namespace {
 
 // A real process whose program file carries a manager's name: a copy of a system program.
@@ -154,3 +156,5 @@ TEST(OtherFontManagers, WithDetectionOffTheCheckRunsOnce)
     OtherFontManagers::doNotWarnAgain();
     EXPECT_TRUE(managers.checkForIncompatibleApps().isEmpty());
 }
+
+} // namespace otherfontmanagers_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace privhelper_test {
+
 namespace {
 
 constexpr const char *kOwnedFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -328,3 +330,5 @@ TEST(PrivilegedHelperPolicy, EachCommandHasAnActionOfItsOwn)
 }
 
 } // namespace
+
+} // namespace privhelper_test

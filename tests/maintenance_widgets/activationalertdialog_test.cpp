@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace activationalertdialog_test {
+
 namespace {
 
 struct TwoActiveNames
@@ -195,3 +197,5 @@ TEST(ActivationAlertDialog, AnsweredByClicksAndKeysWhileTheMainThreadWaitsForThe
         QApplication::processEvents();
     }
 }
+
+} // namespace activationalertdialog_test

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace conflictsview_test {
+
 TEST(ConflictsView, SearchMarkAndRemoveFromTheKeyboardAndMouse)
 {
     ConflictLibrary lib;
@@ -142,3 +144,5 @@ TEST(ConflictController, TypeSelectFindsTheFirstTitleAtOrAfterTheTypedText)
                                                     QString::fromLatin1(c.typed), c.descending), c.row)
             << c.typed << (c.descending ? " descending" : "");
 }
+
+} // namespace conflictsview_test

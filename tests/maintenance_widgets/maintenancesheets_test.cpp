@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace maintenancesheets_test {
+
 namespace {
 
 QList<CleanController::CacheFile> sampleFiles()
@@ -111,3 +113,5 @@ TEST(MaintenanceSheets, SystemFolderSheetTakesTheCacheChoiceFromTheKeyboard)
 }
 
 } // namespace
+
+} // namespace maintenancesheets_test

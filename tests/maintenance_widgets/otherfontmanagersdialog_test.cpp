@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace otherfontmanagersdialog_test {
+
 TEST(OtherFontManagersDialog, ProceedsWithTheTickedItemsAndReportsTheOutcome)
 {
     ScriptedPrompt prompt;
@@ -62,3 +64,5 @@ TEST(OtherFontManagersDialog, ProceedsWithTheTickedItemsAndReportsTheOutcome)
     EXPECT_EQ(prompt.askedAlerts()[0].title, QStringLiteral("Success"));
     EXPECT_EQ(OtherFontManagers::autostartEntries().size(), 1);
 }
+
+} // namespace otherfontmanagersdialog_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dialogs_test {
+
 using namespace TPX::Photoshop;
 
 namespace {
@@ -215,3 +217,5 @@ TEST(MissingFontsDialog, TextsInTheSystemLanguage)
         EXPECT_FALSE(dialog.treeWidget->accessibleName().isEmpty());
     }
 }
+
+} // namespace dialogs_test

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <map>
 
+namespace documentfonts_test {
+
 using namespace TPX::Photoshop;
 namespace Host = TPX::Photoshop::Host;
 
@@ -211,3 +213,5 @@ TEST(DocumentFonts, MessagesInTheSystemLanguage)
     EXPECT_EQ(extractFilename("dir/sub\\file.psd"), "file.psd");
     EXPECT_EQ(extractFilename("file.psd"), "file.psd");
 }
+
+} // namespace documentfonts_test

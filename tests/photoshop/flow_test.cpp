@@ -18,6 +18,8 @@
 #include <atomic>
 #include <mutex>
 
+namespace flow_test {
+
 using namespace TPX::Photoshop;
 
 namespace {
@@ -232,5 +234,7 @@ TEST_F(PhotoshopFlow, FontRequestOnlyToARunningApplication)
     EXPECT_TRUE(none.requestText.empty());
     EXPECT_EQ(m_standIn.fontRequests, 1);
 }
+
+} // namespace flow_test
 
 #include "flow_test.moc"

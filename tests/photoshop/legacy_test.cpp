@@ -9,8 +9,14 @@
 
 #include <functional>
 
+namespace legacy_test {
+
 using namespace TPX::Photoshop;
 using namespace TPX::Photoshop::Legacy;
+// The legacy plug-in's own classes, where the newer plug-in has ones of the same names.
+using TPX::Photoshop::Legacy::ReplaceDialog;
+using TPX::Photoshop::Legacy::TPXLanguageMgr;
+using TPX::Photoshop::Legacy::TypariumPlugin;
 
 namespace {
 
@@ -320,3 +326,5 @@ TEST(LegacyStrings, Hexdump)
     EXPECT_FALSE(Korvel::Logger::getDateTime().empty());
     EXPECT_EQ(Korvel::Logger::getDateTime().find('\n'), std::string::npos);
 }
+
+} // namespace legacy_test

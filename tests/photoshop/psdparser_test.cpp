@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 
+namespace psdparser_test {
+
 using TPX::Photoshop::PSDParser;
 namespace W = PsdWriter;
 
@@ -258,3 +260,5 @@ TEST(PsdParser, AgreesWithAnIndependentReader)
     EXPECT_EQ(output, joined(parser.fontNames));
     EXPECT_EQ(parser.fontNames.size(), 4u);
 }
+
+} // namespace psdparser_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace road_test {
+
 using namespace Road;
 
 namespace {
@@ -219,3 +221,5 @@ TEST(PhotoshopRoad, FilterFileAlwaysLetsTheHostOpenTheFile)
     EXPECT_TRUE(quiet.contains(QStringLiteral("about result: 0"))) << out.toStdString();
     EXPECT_TRUE(quiet.contains(QStringLiteral("filter result: -30501"))) << out.toStdString();
 }
+
+} // namespace road_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fontcollections_test {
+
 TEST(FontCollections, ChangesAreReadBackAndADamagedFileIsNeverWrittenOver)
 {
     QTemporaryDir folder;
@@ -52,3 +54,5 @@ TEST(FontCollections, ChangesAreReadBackAndADamagedFileIsNeverWrittenOver)
     EXPECT_TRUE(damaged.addCollection(QStringLiteral("New")));
     EXPECT_EQ(FontCollections(path).names(), QStringList{QStringLiteral("New")});
 }
+
+} // namespace fontcollections_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fontmanager_integrity_test {
+
 using namespace fmtest;
 
 namespace {
@@ -229,3 +231,5 @@ TEST(FontManagerIntegrity, LinksOfTheEarlierOneDigitLayoutMoveWithTheirRejects)
     EXPECT_EQ(fcList(QStringLiteral("Typarium Pair"), QStringLiteral("%{postscriptname}|%{file}\n")),
               QStringList{kRegular + QLatin1Char('|') + link});
 }
+
+} // namespace fontmanager_integrity_test

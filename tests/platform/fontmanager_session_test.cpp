@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fontmanager_session_test {
+
 using namespace fmtest;
 
 namespace {
@@ -187,3 +189,5 @@ TEST(FontManagerSession, AnotherBootOrLogInSessionEmptiesTheSessionFolderAtStart
         EXPECT_EQ(QFileInfo::exists(next.configFilePath()), c.kept);
     }
 }
+
+} // namespace fontmanager_session_test

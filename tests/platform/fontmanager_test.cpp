@@ -23,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace fontmanager_test {
+
 using namespace fmtest;
 
 TEST(FontManager, ActivatesTrueTypeOpenTypeCollectionAndType1ForEveryProgramInEachScope)
@@ -464,3 +466,5 @@ TEST(FontManager, MakesPlatformFontsOfSingleFacesLazily)
     EXPECT_TRUE(FontManager::rawFontFromData(ttf.readAll(), 12).isValid());
     EXPECT_FALSE(FontManager::rawFontFromData("damaged", 12).isValid());
 }
+
+} // namespace fontmanager_test

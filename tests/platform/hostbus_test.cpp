@@ -21,6 +21,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace hostbus_test {
+
 namespace {
 
 const QString kCheck = QStringLiteral("<cmd>deactivationCheckRequest</cmd>\n");
@@ -245,3 +247,5 @@ TEST_F(HostBusCallers, OneProgramsWaitingFontRequestsAreBounded)
     EXPECT_EQ(again.reply().type(), QDBusMessage::ReplyMessage) << again.reply().errorMessage().toStdString();
     QDBusConnection::disconnectFromBus(QStringLiteral("caller"));
 }
+
+} // namespace hostbus_test

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace launchwatcher_test {
+
 namespace {
 
 // A copy of sleep under the private HOME, so that no other process runs the same file.
@@ -180,3 +182,5 @@ TEST(LaunchWatcher, AHangingLookHoldsNeitherTheOwnerNorItsEnd)
     child.kill();
     child.waitForFinished();
 }
+
+} // namespace launchwatcher_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace networkfilesystem_test {
+
 namespace {
 
 const char *const kMountInfo =
@@ -51,3 +53,5 @@ TEST(NetworkFileSystem, TheMountThatHoldsAPathAndWhetherItIsRemote)
     EXPECT_FALSE(NetworkFileSystem::isOnNetworkFileSystem(QStringLiteral(".")));
     EXPECT_FALSE(NetworkFileSystem::isOnNetworkFileSystem(QStringLiteral("/no/such/folder")));
 }
+
+} // namespace networkfilesystem_test

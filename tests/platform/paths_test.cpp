@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace paths_test {
+
 TEST(Paths, FollowTheXdgFoldersOfThePrivateHome)
 {
     const QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
@@ -14,3 +16,5 @@ TEST(Paths, FollowTheXdgFoldersOfThePrivateHome)
               QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/Typarium/Font Library"));
     EXPECT_EQ(Paths::expandTilde(QStringLiteral("/abs/~/x")), QStringLiteral("/abs/~/x"));
 }
+
+} // namespace paths_test

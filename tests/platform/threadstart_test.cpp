@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+namespace threadstart_test {
+
 namespace {
 
 // Collects what a child finds wrong.
@@ -270,3 +272,5 @@ TEST(ThreadStart, BackgroundWorkAndPartsFollowWhatTheSystemAllows)
         EXPECT_EQ(runs, std::vector<int>(16, 1)) << allowed << " cores";
     }
 }
+
+} // namespace threadstart_test

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <future>
 
+namespace bus_test {
+
 using namespace TPX;
 
 namespace {
@@ -154,3 +156,5 @@ TEST_F(CoreBus, AnApplicationThatDoesNotAnswerIsLeftWithinSeconds)
     EXPECT_EQ(application.calls, 0);
     m_app.unregisterObject(QString::fromLatin1(Bus::kPath));
 }
+
+} // namespace bus_test

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <thread>
 
+namespace concurrency_test {
+
 using namespace Korvel;
 
 TEST(CoreConcurrency, MisusedMutexThrowsInsteadOfHanging)
@@ -172,3 +174,5 @@ TEST(CoreConcurrency, MemoryGuardReportsChangedWordsEachPass)
     EXPECT_FALSE(guard.isRunning());
     words[0] = 1;
 }
+
+} // namespace concurrency_test

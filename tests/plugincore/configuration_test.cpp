@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace configuration_test {
+
 using Korvel::Configuration;
 using Strings = std::vector<std::string>;
 
@@ -108,3 +110,5 @@ TEST(CoreConfiguration, ReadersApplyInOrder)
     EXPECT_EQ(Korvel::makeASCII(std::wstring(L"ab\0cd", 5), std::locale::classic()), "ab");
     EXPECT_EQ(Korvel::makeASCII(static_cast<const wchar_t *>(nullptr), std::locale::classic()), "");
 }
+
+} // namespace configuration_test

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace handler_test {
+
 using namespace TpxProtocol;
 
 namespace {
@@ -106,3 +108,5 @@ TEST(SchemaHandler, ReadsRepliesTheSchemaAccepts)
     EXPECT_THROW(handler.parseReply("<cmd"), Korvel::Exception);
     EXPECT_THROW(Handler("<not a schema/>"), Korvel::Exception);
 }
+
+} // namespace handler_test

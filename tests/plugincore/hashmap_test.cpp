@@ -6,6 +6,8 @@
 #include <map>
 #include <random>
 
+namespace hashmap_test {
+
 using Korvel::hash_map;
 
 TEST(CoreHashMap, HashesAndChainOrder)
@@ -70,3 +72,5 @@ TEST(CoreHashMap, BucketsGrowAndShrinkAsElementsComeAndGo)
     EXPECT_EQ(ours.bucketCount(), 16u);
     EXPECT_EQ(ours.begin(), ours.end());
 }
+
+} // namespace hashmap_test

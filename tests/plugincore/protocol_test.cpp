@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace protocol_test {
+
 using namespace TpxProtocol;
 
 namespace {
@@ -131,3 +133,5 @@ TEST(MessageModel, FontElementsAreReadStrictly)
     EXPECT_EQ(thrown([] { parsedFont("<font><typeMatchingCount>-3</typeMatchingCount></font>"); }),
               "could not parse <typeMatchingCount> '-3'");
 }
+
+} // namespace protocol_test

@@ -32,6 +32,8 @@
 #include <future>
 #include <mutex>
 
+namespace replyfile_test {
+
 using namespace TPX;
 
 namespace {
@@ -401,5 +403,7 @@ TEST(ReplyFile, DescriptorsThatCannotBeExamined)
     EXPECT_FALSE(ReplyFile::read(fd, text, why));
     EXPECT_NE(why.find("cannot be examined"), std::string::npos) << why;
 }
+
+} // namespace replyfile_test
 
 #include "replyfile_test.moc"

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace replyreader_test {
+
 namespace {
 
 // A cleaned reply around `fonts`.
@@ -201,3 +203,5 @@ TEST(FontReplyReader, EveryCutAndStrayByteReadsAsTheTreeReadsIt)
     // Many of the changed replies are still ones the reader takes on itself.
     EXPECT_GT(onePass, base.size());
 }
+
+} // namespace replyreader_test

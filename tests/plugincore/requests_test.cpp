@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+namespace requests_test {
+
 using namespace TPX;
 
 namespace {
@@ -341,3 +343,5 @@ TEST(DesktopLauncher, DesktopEntryExecBecomesAnArgumentList)
     for (const auto &c : cases)
         EXPECT_EQ(TPXController::splitExec(c.exec), c.argv) << c.exec;
 }
+
+} // namespace requests_test

@@ -13,6 +13,8 @@
 
 #include <csignal>
 
+namespace road_test {
+
 using namespace Road;
 
 TEST(PluginRoad, HostDocumentActivatesLibraryFontsAndHearsOfIt)
@@ -182,3 +184,5 @@ TEST(PluginRoad, AnActivationByNameAndTheStoreAnswerAsTheApplicationActs)
         EXPECT_NE(state.find("<canSearchFontsInStore>0</canSearchFontsInStore>"), std::string::npos) << state;
     }
 }
+
+} // namespace road_test

@@ -10,6 +10,8 @@
 #include <random>
 #include <sstream>
 
+namespace strings_test {
+
 using namespace Korvel;
 
 TEST(CoreStrings, SplitTrimFillAndWords)
@@ -344,3 +346,5 @@ TEST(CoreStrings, UtfConversionsAgreeWithPythonsCodecs)
         EXPECT_EQ(hex8(toUTF8(utf32[i])), expected32to8 == "-" ? "." : expected32to8) << "UTF-32 line " << i;
     }
 }
+
+} // namespace strings_test

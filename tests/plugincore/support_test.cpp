@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+namespace support_test {
+
 using Korvel::CRC32;
 
 TEST(CoreCrc32, MatchesZlibByBytesBitsAndFiles)
@@ -351,3 +353,5 @@ TEST(CoreFlexBuffer, SendHandsTheFragmentsToOneGatherWriteWithoutCopying)
     ::close(ends[0]);
     ::close(ends[1]);
 }
+
+} // namespace support_test

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <fstream>
 
+namespace xml_test {
+
 using namespace Korvel;
 
 namespace {
@@ -187,3 +189,5 @@ TEST(CoreSchemaValidator, AgreesWithLibxml2sChecker)
     EXPECT_TRUE(validator->validate(parsed("<other/>")->getRootNode()));
     EXPECT_FALSE(validator->validate(parsed(documents[0])->getRootNode()));
 }
+
+} // namespace xml_test

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace concurrency_tsan_test {
+
 using namespace Korvel;
 
 namespace {
@@ -190,3 +192,5 @@ TEST(CoreConcurrencyRaces, MemoryGuardStopsWhileWatching)
     EXPECT_FALSE(guard.isRunning());
     EXPECT_EQ(changes.load(), 0);
 }
+
+} // namespace concurrency_tsan_test

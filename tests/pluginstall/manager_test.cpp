@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace manager_test {
+
 namespace {
 
 TEST(PluginManager, AChosenFolderStandsForAMissingHostAndIsRemembered)
@@ -127,3 +129,5 @@ TEST(PluginManager, ARunningHostIsAskedAboutFirst)
 }
 
 } // namespace
+
+} // namespace manager_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace packageupdate_test {
+
 namespace {
 
 const QUrl kFeed(QStringLiteral("https://updates.example/update/client/mac/pro/plugins-4/appcast-small.xml?a=1"));
@@ -60,3 +62,5 @@ TEST(PluginPackageFeed, ParametersGoIntoTheQueryEscapedAndEmptyOnesAreLeftOut)
 }
 
 } // namespace
+
+} // namespace packageupdate_test

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace pluginstall_test {
+
 namespace {
 
 QString home() { return Paths::homeDirectory(); }
@@ -263,3 +265,5 @@ TEST_F(PluginInstallTest, RemovingALinkedPluginKeepsItsTarget)
 }
 
 } // namespace
+
+} // namespace pluginstall_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace plugsmith_test {
+
 namespace {
 
 QString home() { return Paths::homeDirectory(); }
@@ -115,3 +117,5 @@ TEST_F(PlugsmithTest, InstallsWhereHostsArePresentAndRemovesAgain)
 }
 
 } // namespace
+
+} // namespace plugsmith_test

@@ -21,6 +21,8 @@
 #include <csignal>
 #include <cstdio>
 
+namespace road_test {
+
 using namespace Road;
 
 namespace {
@@ -247,3 +249,5 @@ TEST(PluginPackageRoad, AHostGoesOnWithinSecondsWhenTheApplicationDoesNotAnswer)
     }
     application.signal(SIGCONT);
 }
+
+} // namespace road_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pageconfigmodel_test {
+
 using namespace PrintConfig;
 using Position = PageConfigModel::Position;
 using Target = PageConfigModel::DropTarget;
@@ -220,3 +222,5 @@ TEST(ComponentEditing, RangeListFromTheCharacterDatabase)
     for (const UnicodeRange &range : latin)
         EXPECT_TRUE(range.title.contains(QStringLiteral("Latin")));
 }
+
+} // namespace pageconfigmodel_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pagenavigation_test {
+
 namespace {
 
 using namespace PageNavigation;
@@ -71,3 +73,5 @@ TEST(PageNavigation, PageAtAHeight)
 }
 
 } // namespace
+
+} // namespace pagenavigation_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pagesetup_test {
+
 namespace {
 
 class FakePrinters : public PrinterProvider
@@ -148,3 +150,5 @@ TEST(PageSetup, BorderlessTwinsCustomPapersAndKeptMargins)
     setup.takePaper(QStringLiteral("A6"), QSizeF(297.6, 419.5), false);
     EXPECT_EQ(setup.paperIndex(), 1);
 }
+
+} // namespace pagesetup_test

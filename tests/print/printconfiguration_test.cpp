@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace printconfiguration_test {
+
 using namespace PrintConfig;
 
 namespace {
@@ -233,3 +235,5 @@ TEST_F(TemplateStoreTest, ImportsAFileOfThousandsOfTemplatesWithNumberedTitles)
     EXPECT_EQ(importer.configuration(QStringLiteral("Sheet 2999")), sample(QStringLiteral("3")));
     EXPECT_EQ(importerDefaults.dictionaryForKey(QStringLiteral("userPrintConfigurations")).size(), 3002);
 }
+
+} // namespace printconfiguration_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace printdrawing_test {
+
 using namespace PrintConfig;
 using namespace PrintLayout;
 
@@ -142,3 +144,5 @@ TEST(PrintDrawing, FamiliesOfTheFontBookAreSortedByStyleAsTheLibraryDoes)
     // Plain text order, case ignored: "10" before "9".
     EXPECT_EQ(styles, (QStringList{"Bold", "Condensed 10", "condensed 9", "Regular"}));
 }
+
+} // namespace printdrawing_test

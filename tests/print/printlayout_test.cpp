@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace printlayout_test {
+
 using namespace PrintConfig;
 using namespace PrintLayout;
 using TextEngine::FaceMetrics;
@@ -461,3 +463,5 @@ TEST(Pagination, LinesThatDoNotFitEndAtAWordInsideTheMargin)
         }
     }
 }
+
+} // namespace printlayout_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace printoutput_test {
+
 using namespace PrintConfig;
 using namespace PrintLayout;
 
@@ -144,3 +146,5 @@ TEST(PrintOutput, PapersReachThePrinterAsStandardPapersTurned)
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Job\n")))) << qPrintable(info);
     }
 }
+
+} // namespace printoutput_test

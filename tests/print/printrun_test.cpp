@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace printrun_test {
+
 namespace {
 
 // Server faces by PostScript name: which server holds them and whether they may be downloaded.
@@ -119,3 +121,5 @@ TEST(PrintRun, PreparesSortedFacesOnAWorkerAndCanBeCancelled)
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.first().at(0).value<QList<PrintFacePtr>>().size(), sorted.size());
 }
+
+} // namespace printrun_test

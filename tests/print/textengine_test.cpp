@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace textengine_test {
+
 using namespace TextEngine;
 
 namespace {
@@ -430,3 +432,5 @@ TEST(TextEngine, FacesOfFilesAreSharedPerFileAndIndex)
 
 // A face of a mapped collection is drawn from its outlines; the ink lands where drawing the
 // same face from its own data puts it.
+
+} // namespace textengine_test

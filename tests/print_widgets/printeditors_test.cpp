@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+namespace printeditors_test {
+
 using namespace PrintConfig;
 using Position = PageConfigModel::Position;
 
@@ -454,3 +456,5 @@ TEST(PrintEditors, CellLetGoOffThePageVanishesWithAFade)
     // It is gone shortly after and leaves nothing behind.
     EXPECT_TRUE(QTest::qWaitFor([&] { return item.isNull(); }, 15000)); // bounded: a loaded machine is slow
 }
+
+} // namespace printeditors_test

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+namespace printwindow_test {
+
 namespace {
 
 const char *const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -370,3 +372,5 @@ TEST(PrintWindow, PageSelectorGoesToTheTypedPageAndFollowsScrolling)
                            .filePath(QStringLiteral("printwindow-pages@%1x.png").arg(ratio)));
     }
 }
+
+} // namespace printwindow_test

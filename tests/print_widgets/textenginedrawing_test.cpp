@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace textenginedrawing_test {
+
 using namespace TextEngine;
 
 TEST(TextEngine, FacesOfCollectionsDrawLikeTheirData)
@@ -38,3 +40,5 @@ TEST(TextEngine, FacesOfCollectionsDrawLikeTheirData)
                                        {drawn.top(), expected.top()}, {drawn.bottom(), expected.bottom()}})
         EXPECT_NEAR(ours, theirs, 1);
 }
+
+} // namespace textenginedrawing_test

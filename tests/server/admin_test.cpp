@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace admin_test {
+
 namespace {
 
 // --- Options ---
@@ -553,3 +555,5 @@ TEST_F(Admin, ARestoreWaitCanBeCancelled)
 }
 
 } // namespace
+
+} // namespace admin_test

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
+namespace connection_test {
+
 namespace {
 using Op = FontServerPeer::Op;
 
@@ -425,3 +427,5 @@ TEST(ServerConnection, AServerSessionSendsThroughItsAddress)
     EXPECT_FALSE(session.sendRequest(request));
     EXPECT_EQ(session.lastError(), "The Server is not reachable");
 }
+
+} // namespace connection_test

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace discovery_test {
+
 namespace {
 
 class FakeBrowser : public VLServiceBrowser
@@ -266,3 +268,5 @@ TEST(ServerDiscovery, AServerAnnouncedManyTimesIsOneServer)
     EXPECT_EQ(browser->resolving.size(), 4);
     EXPECT_EQ(resolved.size(), 2);
 }
+
+} // namespace discovery_test

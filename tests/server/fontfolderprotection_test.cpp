@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fontfolderprotection_test {
+
 namespace {
 
 void put(const QString &path, const QByteArray &bytes)
@@ -78,3 +80,5 @@ TEST(FontFolderProtection, NewFontsGoAsideAndEverythingElseStays)
     QTest::qWait(700);
     EXPECT_TRUE(QFile::exists(fonts + QStringLiteral("/After.otf")));
 }
+
+} // namespace fontfolderprotection_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace licensesearch_test {
+
 namespace {
 
 class LicenseSearch : public Admin
@@ -261,3 +263,5 @@ TEST_F(LicenseSearch, ReportsOfTheLastSearch)
 }
 
 } // namespace
+
+} // namespace licensesearch_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace previews_test {
+
 namespace {
 using Op = FontServerPeer::Op;
 
@@ -140,3 +142,5 @@ TEST(ServerPreviews, OnlyRealPicturesOfSensibleSizeAreDecoded)
         EXPECT_FALSE(reason.isEmpty());
     }
 }
+
+} // namespace previews_test

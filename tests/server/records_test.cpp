@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace records_test {
+
 TEST(ServerRecordValues, ConversionsReadTheLeadingNumber)
 {
     struct Case { const char *text; int number; bool flag; };
@@ -258,3 +260,5 @@ TEST(ServerRecordXml, ClientInformationByLoadType)
         EXPECT_FALSE(other.containsValueForKey("computerSerial"));
     }
 }
+
+} // namespace records_test

@@ -15,6 +15,8 @@
 
 #include <sqlite3.h>
 
+namespace registry_test {
+
 namespace {
 
 constexpr qint64 kDay = VLOffline::kSecondsPerDay;
@@ -254,3 +256,5 @@ TEST(ServerRegistry, RestrictionsOfAllLoggedInServersAddUp)
     EXPECT_FALSE(merged.lockdownLocalFontFolder);
     EXPECT_FALSE(VLServerRegistry().merged().showFontStore);
 }
+
+} // namespace registry_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace replyparser_test {
+
 namespace {
 std::shared_ptr<VLXMLParser> parsed(const std::string &bytes)
 {
@@ -246,3 +248,5 @@ TEST(ServerReplyParser, LimitsOfARequestStopTheReadingAndSaySo)
     EXPECT_FALSE(broken.parseXML(reply.data(), reply.size() / 2, false));
     EXPECT_FALSE(broken.exceededLimits());
 }
+
+} // namespace replyparser_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rights_test {
+
 namespace {
 constexpr qint64 kDay = VLOffline::kSecondsPerDay;
 }
@@ -118,3 +120,5 @@ TEST(ServerRights, OfflineTimersWarnThenEndThePeriod)
     EXPECT_FALSE(timers.isRunning());
     EXPECT_EQ(ended.size(), 1);
 }
+
+} // namespace rights_test

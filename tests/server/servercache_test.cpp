@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace servercache_test {
+
 namespace {
 using Op = FontServerPeer::Op;
 using Controller = VLServerLightContainerController;
@@ -489,3 +491,5 @@ TEST(ServerFileCache, StoredDigestRowsThatDoNotParseAreNeverTrusted)
     }
     EXPECT_EQ(server.downloads(), 1u);
 }
+
+} // namespace servercache_test

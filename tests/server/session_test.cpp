@@ -32,6 +32,8 @@
 #include <fstream>
 #include <thread>
 
+namespace session_test {
+
 namespace {
 using Op = FontServerPeer::Op;
 
@@ -870,3 +872,5 @@ TEST(ServerAlerts, ShowWhatTheServerSaidOnTheMainThread)
 }
 
 } // namespace
+
+} // namespace session_test

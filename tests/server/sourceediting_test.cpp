@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace sourceediting_test {
+
 namespace {
 
 class RecordingPrompt : public Prompt
@@ -283,3 +285,5 @@ TEST_F(ServerSourceEditing, SmartSetCriteriaAreSavedInTheirOrder)
 }
 
 } // namespace
+
+} // namespace sourceediting_test

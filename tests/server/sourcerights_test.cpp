@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sourcerights_test {
+
 namespace {
 
 using VLSourceRight::Bulk;
@@ -294,3 +296,5 @@ TEST_F(SourceRights, UnsavedChangesAreAskedAbout)
 }
 
 } // namespace
+
+} // namespace sourcerights_test

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace upload_test {
+
 namespace {
 
 using Op = FontServerPeer::Op;
@@ -216,3 +218,5 @@ TEST_F(ServerUpload, FilesAreReadOneByOneAndCountedInTheReport)
 }
 
 } // namespace
+
+} // namespace upload_test

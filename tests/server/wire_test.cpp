@@ -11,6 +11,8 @@
 #include <fstream>
 #include <random>
 
+namespace wire_test {
+
 namespace {
 struct CodeName
 {
@@ -374,3 +376,5 @@ TEST(ServerFraming, PasswordCipherAndTimestamp)
     EXPECT_EQ(stamp[10], ' ');
     EXPECT_EQ(stamp[19], '.');
 }
+
+} // namespace wire_test

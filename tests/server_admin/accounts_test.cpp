@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace accounts_test {
+
 namespace {
 
 using Console = VLServerAccountController;
@@ -315,3 +317,5 @@ TEST(Users, AFailedSaveKeepsTheEditsAndShowsTheServersWords)
     EXPECT_EQ(server.prompt.asked.back(), QStringLiteral("Server Error:: The server refused it."));
     EXPECT_EQ(carla->user()->stringForKey("realName"), "Carla Print Studio");
 }
+
+} // namespace accounts_test

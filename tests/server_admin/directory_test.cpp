@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace directory_test {
+
 namespace {
 
 using Console = VLServerAccountController;
@@ -138,3 +140,5 @@ TEST(Directory, DailySynchronisationIsSentAsMinutesAfterMidnight)
     ASSERT_TRUE(console.saveDirectoryOptions(options));
     EXPECT_EQ(server.admin.ldapSyncTimer, -1);
 }
+
+} // namespace directory_test

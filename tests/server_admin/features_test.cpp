@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace features_test {
+
 namespace {
 
 const VLAccountFeatureFlag &flag(const char *key)
@@ -85,3 +87,5 @@ TEST(AccountFeatures, ChoicesRoundTripAndClampTheirDetail)
         EXPECT_EQ(choice.detail, c.stored);
     }
 }
+
+} // namespace features_test

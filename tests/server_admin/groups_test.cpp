@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace groups_test {
+
 namespace {
 
 using Console = VLServerAccountController;
@@ -282,3 +284,5 @@ TEST(Groups, RowImagesTellOwnImportedAndWatchedDirectoryAccounts)
 }
 
 } // namespace
+
+} // namespace groups_test

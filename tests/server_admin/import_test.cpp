@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace import_test {
+
 namespace {
 
 bool has(const std::string &xml, const std::string &text)
@@ -140,3 +142,5 @@ TEST(DirectoryImport, ATickAnywhereWinsAndEveryDeletedAccountIsCounted)
     EXPECT_EQ(server.prompt.asked.back(), QStringLiteral("Warning: Monitor Status setting will be saved.\n"
                                                          "1 user will be removed\n0 users will be imported"));
 }
+
+} // namespace import_test

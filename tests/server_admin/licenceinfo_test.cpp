@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace licenceinfo_test {
+
 namespace {
 
 class LicenceInfo : public testing::Test
@@ -158,3 +160,5 @@ TEST_F(LicenceInfo, ASaveSendsOnlyTheChangesAndTheFontsKeepThemOnceTheServerAgre
 }
 
 } // namespace
+
+} // namespace licenceinfo_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace statistics_test {
+
 namespace {
 
 std::shared_ptr<VLUserWrapper> row(std::map<std::string, std::string> values)
@@ -115,3 +117,5 @@ TEST(Statistics, ReloadsFromTheServer)
     EXPECT_FALSE(statistics.reloadStatistics());
     EXPECT_TRUE(statistics.users().empty());
 }
+
+} // namespace statistics_test

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+namespace keyring_test {
+
 namespace {
 
 // The session's view of the keychain as the application installs it: the facade's items.
@@ -228,3 +230,5 @@ TEST(ServerKeyring, SavedLoginRoundTripsThroughTheDesktopKeyring)
     Prompt::setCurrent(nullptr);
     VLCredentialStore::setCurrent(nullptr);
 }
+
+} // namespace keyring_test

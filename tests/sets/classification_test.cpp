@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 
+namespace classification_test {
+
 namespace {
 
 // Answers questions from a script and keeps what was asked.
@@ -276,3 +278,5 @@ TEST(Classification, WebUpdateWithoutFacesAndAfterFailures)
     EXPECT_EQ(guard.prompt.messages.last(), "No classification info found:\n\n<html>busy</html>");
     EXPECT_EQ(controller.velmoraListForClassificationType(3), categoriesBefore);
 }
+
+} // namespace classification_test

@@ -2,6 +2,8 @@
 
 #include "additions/notificationcenter.h"
 
+namespace fontset_test {
+
 using Lib = SetsTestLibrary;
 
 TEST(FontSetTest, SetsFoldersAndSmartSetsAreStoredMovedAndDeletedInTheirRows)
@@ -231,3 +233,5 @@ TEST(FontSetTest, RuleValuesAreStoredAtTheirFullWidth)
     EXPECT_EQ(Lib::rows(QStringLiteral("SELECT value FROM smartGroupRules WHERE serialID = ?;"), {Lib::serial(smart)}),
               (SqlRows{{QStringLiteral("4294967301")}}));
 }
+
+} // namespace fontset_test

@@ -1,4 +1,5 @@
 #include "setstestlibrary.h"
+#include "qstringprint.h"
 
 #include "sets/smartgrouprule.h"
 #include "sets/smartsetrefreshhold.h"
@@ -9,7 +10,7 @@
 #include <algorithm>
 #include <thread>
 
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+namespace smartgroup_test {
 
 namespace {
 
@@ -438,3 +439,5 @@ TEST(SmartGroupRuleTest, RefreshesHeldAtStartRunOnceAtTheRelease)
     SmartSetRefreshHold::release();
     EXPECT_EQ(smart.refreshCount(), before);
 }
+
+} // namespace smartgroup_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace smartseteditormodel_test {
+
 namespace {
 
 QList<int> tags(bool server)
@@ -34,3 +36,5 @@ TEST(SmartSetEditorModel, LocalAndServerSmartSetsOfferTheirOwnCriteria)
         for (qsizetype i = 1; i < menu.size(); ++i)
             EXPECT_FALSE(menu[i] < 0 && menu[i - 1] < 0) << i;
 }
+
+} // namespace smartseteditormodel_test

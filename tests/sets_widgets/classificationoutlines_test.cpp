@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace classificationoutlines_test {
+
 namespace {
 
 QString storedUsages(const FontPtr &font)
@@ -158,3 +160,5 @@ TEST(ClassificationOutlines, TheUsersOwnEntriesAreAddedRenamedInPlaceAndRemoved)
     EXPECT_EQ(model->rowCount(), 1);
     EXPECT_TRUE(prompt.alerts.isEmpty()); // no face carried it: nothing to ask
 }
+
+} // namespace classificationoutlines_test

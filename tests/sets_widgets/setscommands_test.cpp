@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace setscommands_test {
+
 TEST(SetsCommands, NewSmartSetsGoBesideTheSelectionExceptOnAServer)
 {
     createdSharedLibrary();
@@ -98,3 +100,5 @@ TEST(SetsCommands, TheMenuAndTheSourceListOpenTheEditorAndTheClassificationPanel
     ASSERT_TRUE(outlines);
     EXPECT_EQ(outlines->model(1)->fontsToClassify(), library.selectedFonts());
 }
+
+} // namespace setscommands_test

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+namespace smartseteditor_test {
+
 namespace {
 
 // Fixture fonts imported through the engine, a plain set and the smart-set machinery.
@@ -342,3 +344,5 @@ TEST(SmartSetEditor, ListAndMenuCriteriaAreSavedReopenedAndMatchTheEngine)
                   rows[0][2]) << c.base;
     }
 }
+
+} // namespace smartseteditor_test

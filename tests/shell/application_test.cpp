@@ -33,6 +33,8 @@
 #include <unistd.h>
 #include <sqlite3.h>
 
+namespace application_test {
+
 namespace {
 
 bool fcListShows(const QString &postScriptName)
@@ -530,3 +532,5 @@ TEST(Application, ASecondStartOpensAWebAddressInTheRunningWebPreview)
     first.signal(SIGTERM);
     EXPECT_EQ(first.waitForExit(), 0) << first.errors().toStdString();
 }
+
+} // namespace application_test

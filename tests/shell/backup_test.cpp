@@ -17,6 +17,8 @@
 
 #include <sqlite3.h>
 
+namespace backup_test {
+
 namespace {
 
 QByteArray digestOf(const QString &path)
@@ -386,3 +388,5 @@ TEST(BackupKinds, LoadBackupTakesArchivesAndConfigurationFolders)
     for (const auto &c : cases)
         EXPECT_EQ(BackupController::kindOfBackup(home + QLatin1String(c.path)), c.kind) << c.path;
 }
+
+} // namespace backup_test

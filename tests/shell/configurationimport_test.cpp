@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+namespace configurationimport_test {
+
 namespace {
 
 QString copyFixture(const char *name, const QString &folder)
@@ -298,3 +300,5 @@ TEST_F(ConfigurationImportTest, RefusedWhileAnotherWriterHoldsItsTransaction)
     ASSERT_TRUE(done.ok) << done.error.toStdString();
     EXPECT_TRUE(sets().contains("Serif"));
 }
+
+} // namespace configurationimport_test

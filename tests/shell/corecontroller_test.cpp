@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace corecontroller_test {
+
 namespace {
 
 UserDefaults &prefs() { return UserDefaults::standardUserDefaults(); }
@@ -92,3 +94,5 @@ TEST(CoreController, ServerLoggingSwitchesBothPreferencesAndTellsTheServers)
     EXPECT_FALSE(server->logsRequests() || server->logsResponses());
     ServerListener::sharedController().removeServer(server.get());
 }
+
+} // namespace corecontroller_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace defaultsatfirstuse_test {
+
 // A real run registers nothing itself: the first reader already sees the defaults.
 TEST(ApplicationDefaults, RegisteredAtTheFirstUseOfTheStandardDefaults)
 {
@@ -11,3 +13,5 @@ TEST(ApplicationDefaults, RegisteredAtTheFirstUseOfTheStandardDefaults)
     EXPECT_EQ(standard.integerForKey(QStringLiteral("previewDragToFinderFormat")), 4);
     EXPECT_EQ(standard.stringForKey(QStringLiteral("labelNameGray")), QStringLiteral("Gray"));
 }
+
+} // namespace defaultsatfirstuse_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace documentopener_test {
+
 namespace {
 QStringList paths(std::initializer_list<const char *> names)
 {
@@ -145,3 +147,5 @@ TEST_F(DocumentOpenerTest, AFontAlreadyInTheLibraryIsShownNotImported)
     EXPECT_TRUE(raised);
     EXPECT_EQ(sources->normalSetsSet()->count(), setsBefore);
 }
+
+} // namespace documentopener_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace errorreports_test {
+
 TEST(ErrorReports, HarmlessExceptionsAreIgnored)
 {
     struct Case { const char *name; const char *reason; bool ignored; };
@@ -105,3 +107,5 @@ TEST(Relauncher, StartsTheApplicationOnlyAfterTheOldProcessEnded)
     EXPECT_TRUE(EndProgram::end(helper)) << "the restarted Typarium did not end when asked to quit";
     EXPECT_EQ(helper.exitCode(), 0);
 }
+
+} // namespace errorreports_test

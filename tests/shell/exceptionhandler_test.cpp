@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace exceptionhandler_test {
+
 namespace {
 
 // Records the questions and answers with a chosen button.
@@ -64,3 +66,5 @@ TEST(ExceptionHandler, OneQuestionAtATimeWithTheReasonShownAsItStands)
         << ErrorReports::pendingReports().join(QLatin1Char(' ')).toStdString();
     Prompt::setCurrent(nullptr);
 }
+
+} // namespace exceptionhandler_test

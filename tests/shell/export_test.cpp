@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace export_test {
+
 namespace {
 
 using Selection = ExportController::ExportSelection;
@@ -116,3 +118,5 @@ TEST(Export, InformationTextAndImageExtensions)
     UserDefaults::standardUserDefaults().setInteger(4, "previewDragToFinderFormat");
     EXPECT_EQ(ExportController::pathExtensionForImageFormatType(-1), "png");
 }
+
+} // namespace export_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace feedback_test {
+
 namespace {
 
 // The form as the service reads it: names in order, values decoded from code page 1250.
@@ -223,3 +225,5 @@ TEST_F(Feedback, CrashLogOfTheLastRunIsOfferedOnce)
     EXPECT_TRUE(prompt.alerts.isEmpty());
     EXPECT_FALSE(controller.startupCheck());
 }
+
+} // namespace feedback_test

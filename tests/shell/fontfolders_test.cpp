@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+namespace fontfolders_test {
+
 namespace {
 
 using namespace FontFolderLocations;
@@ -248,3 +250,5 @@ TEST(FontFolderLocations, StoreFolderMoveNeverOverwritesTheNewFoldersItems)
     EXPECT_EQ(engine().allContainers().first()->path(), oldStore + "/TypariumTest-Regular.ttf");
     expectRowsAndFilesAgree();
 }
+
+} // namespace fontfolders_test

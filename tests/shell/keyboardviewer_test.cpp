@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace keyboardviewer_test {
+
 namespace {
 
 KeyboardLayoutNames layoutNamed(const char *layout, const char *variant = "")
@@ -43,3 +45,5 @@ TEST(KeyboardViewer, KeysShowWhatTheLayoutTypes)
             characterKeys += key.role == KeyboardViewer::Key::Character;
     EXPECT_EQ(characterKeys, 48);
 }
+
+} // namespace keyboardviewer_test

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace keychain_test {
+
 namespace {
 
 // Installs an in-memory store for the test's life.
@@ -185,3 +187,5 @@ TEST(Keychain, RoundTripThroughTheSecretService)
     EXPECT_FALSE(Keychain::deletePasswordForServer(server));
     EXPECT_TRUE(Keychain::removePasswordFromKeychainForEmail("käthe@example.org"));
 }
+
+} // namespace keychain_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace loginitems_test {
+
 namespace {
 
 QString makeProgram(const QString &path)
@@ -92,3 +94,5 @@ TEST(AboutCredits, RollStepsAsTheModifiersSay)
         EXPECT_EQ(scroller.justEnded, c.ended);
     }
 }
+
+} // namespace loginitems_test

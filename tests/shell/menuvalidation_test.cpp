@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace menuvalidation_test {
+
 namespace {
 
 MenuState mainWindowShown()
@@ -180,3 +182,5 @@ TEST(MenuValidation, WindowItemsAreMarked)
     EXPECT_TRUE(validateMenuItem(701, state).enabled);
     EXPECT_FALSE(validateMenuItem(702, state).enabled);
 }
+
+} // namespace menuvalidation_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace migration_test {
+
 namespace {
 
 void makeDatabase(const QString &path, const char *sql)
@@ -112,3 +114,5 @@ INSERT INTO rel VALUES ('f1', 1, 's1', 2), ('f2', 1, 's2', 2), ('f1', 1, 's2', 2
         << describe(tree).toStdString();
     EXPECT_EQ(count, 3);
 }
+
+} // namespace migration_test

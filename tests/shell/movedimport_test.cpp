@@ -22,6 +22,8 @@
 
 #include <cstdio>
 
+namespace movedimport_test {
+
 namespace {
 
 constexpr int kFonts = 1000;
@@ -175,3 +177,5 @@ TEST(MovedImport, AfterAKillAtAnyPointEveryFontIsInTheLibraryOrWhereItWas)
     EXPECT_EQ(end.inLibrary, kFonts);
     EXPECT_TRUE(end.strays.isEmpty()) << end.strays.mid(0, 5).join(u'\n').toStdString();
 }
+
+} // namespace movedimport_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace portalshortcut_test {
+
 namespace {
 
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -195,5 +197,7 @@ TEST(PortalShortcut, ARefusedSessionReportsFailure)
     EXPECT_FALSE(shortcut.isBound());
     EXPECT_TRUE(setup.portal.bound.isEmpty());
 }
+
+} // namespace portalshortcut_test
 
 #include "portalshortcut_test.moc"

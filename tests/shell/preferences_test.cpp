@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace preferences_test {
+
 using Preferences::Pane;
 
 namespace {
@@ -289,3 +291,5 @@ TEST(StoreAccount, NewPasswordIsAskedOnlyForAValidAddress)
     EXPECT_EQ(prompt.alerts, QStringList({"Warning", "Forgot Password?", "Forgot Password?"}));
     StoreAccountSettings::setNewPasswordRequest({});
 }
+
+} // namespace preferences_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace privatecaches_test {
+
 TEST(PrivateCaches, LabelDotsAreMadeAgainAfterTheLabelColoursChange)
 {
     PrivateCachesController &caches = PrivateCachesController::sharedController();
@@ -14,3 +16,5 @@ TEST(PrivateCaches, LabelDotsAreMadeAgainAfterTheLabelColoursChange)
     EXPECT_NE(fresh.cacheKey(), first.cacheKey());
     EXPECT_EQ(fresh, first);
 }
+
+} // namespace privatecaches_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace propertylist_test {
+
 namespace {
 
 QByteArray finding(const char *name)
@@ -192,3 +194,5 @@ TEST(PropertyLists, OutsideFilesWithZeroCharacterAreSkipped)
         EXPECT_TRUE(versionForApplication(bundle).isEmpty());
     }
 }
+
+} // namespace propertylist_test

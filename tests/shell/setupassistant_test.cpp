@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace setupassistant_test {
+
 namespace {
 
 QString home() { return Paths::homeDirectory(); }
@@ -244,3 +246,5 @@ TEST(SetupAssistant, AgreementLanguage)
     }
     EXPECT_TRUE(SetupAssistantLicensePage::agreementText(1).contains(QString::fromUtf8("sorgfältig")));
 }
+
+} // namespace setupassistant_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace startuppreferences_test {
+
 TEST(StartupPreferences, IdentifierIsMadeOnceAndQuitSwitchesAreNeverOverwritten)
 {
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
@@ -28,3 +30,5 @@ TEST(StartupPreferences, IdentifierIsMadeOnceAndQuitSwitchesAreNeverOverwritten)
     EXPECT_EQ(defaults.stringForKey(QStringLiteral("PreferencesId")), identifier);
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("plugInsDeactivateServerFontsOnAppQuit")), 1);
 }
+
+} // namespace startuppreferences_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace update_test {
+
 namespace {
 
 QByteArray plist(const QVariantMap &map)
@@ -238,3 +240,5 @@ TEST(UpdateSelfInstall, OnlyACopyOutsideTheSystemWithItsUpdaterUpdatesItself)
     EXPECT_EQ(UpdateController::selfUpdater(copy), updater);
     EXPECT_TRUE(UpdateController::selfUpdater(QStringLiteral("/usr/bin")).isEmpty());
 }
+
+} // namespace update_test

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace userdefaults_test {
+
 namespace {
 
 QString freshPrefsFile(const QString &name = QStringLiteral("com.velmora.Test"))
@@ -363,3 +365,5 @@ TEST(ApplicationDefaults, LabelNamesRestoreToRegisteredNamesInStandardDomain)
     ASSERT_TRUE(standard.synchronize());
     EXPECT_TRUE(QFile::exists(Paths::preferencesFilePath("com.velmora.Typarium")));
 }
+
+} // namespace userdefaults_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace windowplacement_test {
+
 TEST(WindowPlacement, SavedFramesComeBackWholeAndOnTheScreen)
 {
     const QRect screen(0, 32, 1920, 1048); // below a top panel
@@ -22,3 +24,5 @@ TEST(WindowPlacement, SavedFramesComeBackWholeAndOnTheScreen)
     // Without a screen the frame is kept.
     EXPECT_EQ(WindowPlacement::fitted({5, 5, 10, 10}, QRect()), QRect(5, 5, 10, 10));
 }
+
+} // namespace windowplacement_test

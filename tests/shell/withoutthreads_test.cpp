@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace withoutthreads_test {
+
 namespace {
 
 struct Findings
@@ -91,3 +93,5 @@ TEST(ShellWithoutThreads, TheQuitDeactivatesTheFontsActivatedUntilQuitOnTheMainT
     });
     EXPECT_TRUE(AddressLimit::endedWell(end)) << AddressLimit::describe(end);
 }
+
+} // namespace withoutthreads_test

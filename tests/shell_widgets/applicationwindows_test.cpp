@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+namespace applicationwindows_test {
+
 
 TEST(SplashWindow, ShowsStatusVersionAndABusyIndicator)
 {
@@ -581,3 +583,5 @@ TEST_F(MainWindowFrameTest, PrintTakesTheFocusedListsSelection)
     defaults.setInteger(0, QStringLiteral("previewVisible"));
     frame->changePreviewType(false);
 }
+
+} // namespace applicationwindows_test

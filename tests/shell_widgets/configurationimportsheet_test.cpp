@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace configurationimportsheet_test {
+
 TEST(ConfigurationImportSheet, ContinueAndWarningFollowTheChoices)
 {
     ConfigurationImportSheet sheet(Paths::homeDirectory() + "/Mine.tpxconfig");
@@ -96,3 +98,5 @@ TEST(ConfigurationImportSheet, EscapeWhileImportingStopsItAndClosesTheSheet)
     EXPECT_TRUE(prompt.alerts.isEmpty());
     BackupController::resetShared();
 }
+
+} // namespace configurationimportsheet_test

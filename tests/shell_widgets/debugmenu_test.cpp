@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace debugmenu_test {
+
 namespace {
 
 // A menu bar like the main window's: the Tools menu carries the tag 300.
@@ -94,3 +96,5 @@ TEST(DebugMenu, DeveloperModeShowsTheStoreLogInTheDebugWindow)
     EXPECT_EQ(window->requestView()->toPlainText(), "a=1&data[password]=********&b=2");
     StoreLog::setSink({});
 }
+
+} // namespace debugmenu_test

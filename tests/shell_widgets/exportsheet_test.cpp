@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace exportsheet_test {
+
 namespace {
 
 using Selection = ExportController::ExportSelection;
@@ -186,3 +188,5 @@ TEST_F(ExportSheetTest, ManyPreviewsAreAskedAboutAndOnePictureHoldsAtMost100)
     EXPECT_EQ(prompt.askedAlerts().size(), 3u);
     EXPECT_FALSE(QFile::exists(out + "/All.png"));
 }
+
+} // namespace exportsheet_test

@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+namespace globalhotkey_test {
+
 TEST(GlobalHotKey, CombinationPressedAnywhereOnX11BringsTheApplicationForward)
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -62,3 +64,5 @@ TEST(GlobalHotKey, CombinationPressedAnywhereOnX11BringsTheApplicationForward)
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
+
+} // namespace globalhotkey_test

@@ -31,13 +31,15 @@
 
 #include <gtest/gtest.h>
 
+namespace preferenceswindow_test {
+
 using Preferences::Pane;
 
 namespace {
 
 UserDefaults &prefs() { return UserDefaults::standardUserDefaults(); }
 
-QImage render(QWidget &widget, qreal ratio)
+QImage renderClear(QWidget &widget, qreal ratio)
 {
     QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -245,7 +247,7 @@ TEST(PreferencesWindow, EveryPaneRendersSharplyAtBothRatios)
         QCoreApplication::processEvents(); // the layouts settle
         ASSERT_EQ(window.windowTitle(), info.label);
         for (qreal ratio : {1.0, 2.0}) {
-            const QImage image = render(window, ratio);
+            const QImage image = renderClear(window, ratio);
             EXPECT_EQ(image.width(), qRound(window.width() * ratio));
             // The pane's widgets fit inside the window.
             for (QWidget *child : window.paneWidget(info.pane)->findChildren<QWidget *>()) {
@@ -273,9 +275,11 @@ TEST(PreferencesWindow, EveryPaneRendersSharplyAtBothRatios)
             }
         }
         if (!folder.isEmpty())
-            render(window, 2).save(QStringLiteral("%1/preferences-preview-tab%2@2x.png")
+            renderClear(window, 2).save(QStringLiteral("%1/preferences-preview-tab%2@2x.png")
                                        .arg(QString::fromLocal8Bit(folder))
                                        .arg(tab));
     }
     Keychain::setStore(nullptr);
 }
+
+} // namespace preferenceswindow_test

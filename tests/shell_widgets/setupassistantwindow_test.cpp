@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+namespace setupassistantwindow_test {
+
 namespace {
 
 // Renders the window at both ratios into TYPARIUM_SHOTS_DIR, when asked for.
@@ -151,3 +153,5 @@ TEST(SetupAssistantWindow, WalksThePagesAndImportsFromTheKeyboard)
     window.continueButton()->click();
     EXPECT_FALSE(window.isVisible());
 }
+
+} // namespace setupassistantwindow_test

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace shellwindows_test {
+
 namespace {
 
 // Where to save what a reviewer looks at, when asked for.
@@ -103,3 +105,5 @@ TEST(BackupSheet, FontsNeedTheContentsAndMakeAFullBackup)
     sheet.contentsBox()->setChecked(true);
     saveShot(sheet, "backup");
 }
+
+} // namespace shellwindows_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace widgetprompt_test {
+
 // The sign a question shows and the button Return presses: a box that asks shows the question
 // sign, the error sign is kept for what went wrong, and a destructive question's default is
 // the button that keeps everything.
@@ -44,3 +46,5 @@ TEST(WidgetPrompt, AQuestionShowsTheQuestionSignAndReturnNeverDestroys)
         EXPECT_EQ(byDefault, c.defaultButton);
     }
 }
+
+} // namespace widgetprompt_test

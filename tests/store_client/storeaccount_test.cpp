@@ -6,6 +6,8 @@
 #include "store/storeaccountassistant.h"
 #include "store/storesignincontroller.h"
 
+namespace storeaccount_test {
+
 namespace {
 
 const QVariantMap kCountries{{"276", "Germany"}, {"840", "United States"}, {"756", "Switzerland"}};
@@ -226,3 +228,5 @@ TEST_F(StoreAccount, UpdateStartsFilledAndSendsEdit)
     const QByteArray body = sent[0].body;
     EXPECT_LT(body.indexOf("edit=1"), body.indexOf("platform="));
 }
+
+} // namespace storeaccount_test

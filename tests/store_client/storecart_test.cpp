@@ -9,6 +9,8 @@
 #include "store/storesession.h"
 #include "store/storesignincontroller.h"
 
+namespace storecart_test {
+
 using namespace StoreCart;
 
 namespace {
@@ -398,3 +400,5 @@ TEST_F(StoreCartFlow, RemoveLicenceCountAndVouchers)
     EXPECT_TRUE(cart().lines().isEmpty());
     EXPECT_FALSE(cart().rootItem());
 }
+
+} // namespace storecart_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace storecharactersets_test {
+
 namespace {
 
 QStringList codes(int count)
@@ -67,3 +69,5 @@ TEST(StoreCharacterSets, ColumnWidthsHoldWholePictures)
     EXPECT_EQ(StoreCharacterSets::bestHeight(5), 82);
     EXPECT_EQ(StoreCharacterSets::shortText(QStringLiteral("NoSuchCode")), QStringLiteral("NoSuchCode"));
 }
+
+} // namespace storecharactersets_test

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace storeconnection_test {
+
 using StoreRequest::Form;
 using StoreRequest::Kind;
 
@@ -388,3 +390,5 @@ TEST(StoreConnectionSilence, TheConnectionClosesBeforeTheFailureIsHandedOn)
         }
     }
 }
+
+} // namespace storeconnection_test

@@ -4,6 +4,8 @@
 #include "additions/stringadditions.h"
 #include "store/storedownload.h"
 
+namespace storedownload_test {
+
 namespace {
 
 FontController &engine() { return FontController::sharedController(); }
@@ -242,3 +244,5 @@ TEST(StoreDownloadList, RowsStackByTheirHeight)
     EXPECT_TRUE(list.items().isEmpty());
     EXPECT_EQ(removed, (QList<int>{0, 0, 0}));
 }
+
+} // namespace storedownload_test

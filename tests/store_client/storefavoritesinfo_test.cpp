@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace storefavoritesinfo_test {
+
 namespace {
 
 struct StoreFavorites : StoreTest
@@ -431,3 +433,5 @@ TEST(StoreInfoTexts, FramesAndLicenceTextsAreReadDefensively)
     EXPECT_EQ(root.itemAtIndex(1)->itemAtIndex(0)->type(), 2);
     EXPECT_EQ(root.itemAtIndex(1)->itemAtIndex(0)->itemAtIndex(0)->value().toString(), QStringLiteral("https://x/p"));
 }
+
+} // namespace storefavoritesinfo_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace storehistory_test {
+
 namespace {
 
 StoreInterfaceState state(int view)
@@ -57,3 +59,5 @@ TEST(StoreHistory, AddingAfterGoingBackDropsTheStatesAhead)
     EXPECT_EQ(history.goBack()->current, 30);
     EXPECT_EQ(history.goBack()->current, 2);
 }
+
+} // namespace storehistory_test

@@ -4,6 +4,8 @@
 #include "store/storeconnection.h"
 #include "store/storeitems.h"
 
+namespace storeitems_test {
+
 namespace {
 
 QVariantMap material(const char *format, const char *price, const char *sortkey, QVariantMap more = {})
@@ -207,3 +209,5 @@ TEST(StoreItemModel, TitledTreesBecomeLeavesAgainWhenEmptied)
     map.removeAllItems();
     EXPECT_EQ(map.numberOfItems(), -1);
 }
+
+} // namespace storeitems_test

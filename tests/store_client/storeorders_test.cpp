@@ -7,6 +7,8 @@
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
 
+namespace storeorders_test {
+
 namespace {
 
 QVariantMap article(const char *name, const char *number, bool shipping = false)
@@ -137,3 +139,5 @@ TEST_F(StoreOrders, AtMostTwoDownloadsRunAndAFinishedOneLetsTheNextStart)
     EXPECT_EQ(downloads().activeDownloads(), 0);
     EXPECT_EQ(downloads().statusText(), QStringLiteral("2 Downloads"));
 }
+
+} // namespace storeorders_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace storereplyreader_test {
+
 namespace {
 
 // A readable, complete picture of a value: type and content, maps in key order.
@@ -238,3 +240,5 @@ TEST(StoreReplyReader, RepliesInBothForms)
     }
     EXPECT_FALSE(StoreReply::parse(plist("<array/>")).has_value());
 }
+
+} // namespace storereplyreader_test

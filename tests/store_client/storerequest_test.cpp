@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+namespace storerequest_test {
+
 using StoreRequest::Form;
 using StoreRequest::Kind;
 
@@ -223,3 +225,5 @@ TEST(StoreReplyReading, OnlyDictionaryPropertyListsAreReplies)
     deep += "</dict></plist>";
     EXPECT_FALSE(StoreReply::parse(deep).has_value());
 }
+
+} // namespace storerequest_test

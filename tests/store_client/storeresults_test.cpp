@@ -12,6 +12,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+namespace storeresults_test {
+
 namespace {
 
 std::shared_ptr<StoreItem> catalogueRoot()
@@ -465,3 +467,5 @@ TEST(StoreResultModel, AReplacedCatalogueIsFreedBetweenEventsNotAtOnce)
         QCoreApplication::processEvents();
     EXPECT_EQ(DeferredRelease::waiting(), 0u);
 }
+
+} // namespace storeresults_test

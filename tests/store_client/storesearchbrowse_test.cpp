@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace storesearchbrowse_test {
+
 namespace {
 
 struct StoreWindowController : StoreTest
@@ -290,3 +292,5 @@ TEST_F(StoreWindowController, ChoosingAWeightLoadsItsMoreInformationPageOnce)
     QTest::qWait(300);
     EXPECT_EQ(pages.count(), 1);
 }
+
+} // namespace storesearchbrowse_test

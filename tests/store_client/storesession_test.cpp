@@ -3,6 +3,8 @@
 
 #include "store/storesession.h"
 
+namespace storesession_test {
+
 namespace {
 
 struct StoreSessionTest : StoreTest
@@ -105,3 +107,5 @@ TEST_F(StoreSessionTest, ANewPasswordRequestEndsWithItsNoticeInEveryCase)
     }
     EXPECT_EQ(service.requestsWithCode(5).value(0).field("data[email]"), QStringLiteral("ann+fonts@example.com"));
 }
+
+} // namespace storesession_test

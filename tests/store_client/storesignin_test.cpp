@@ -5,6 +5,8 @@
 #include "additions/keychainstores.h"
 #include "store/storesignincontroller.h"
 
+namespace storesignin_test {
+
 namespace {
 
 const QString kEmail = QStringLiteral("ada@example.com");
@@ -228,3 +230,5 @@ TEST_F(StoreSignIn, CancellingDropsTheRunningRequestAndAnotherSheetBlocksTheShee
     controller->signInWithDelegate(delegate);
     EXPECT_EQ(sheetsShown, 1);
 }
+
+} // namespace storesignin_test

@@ -22,6 +22,8 @@
 
 #include <sys/stat.h>
 
+namespace updater_test {
+
 namespace {
 
 using Updater::Outcome;
@@ -539,3 +541,5 @@ TEST(UpdaterProgram, ACopyOnANetworkVolumeIsUpdatedOnlyAfterAWarning)
 }
 
 } // namespace
+
+} // namespace updater_test

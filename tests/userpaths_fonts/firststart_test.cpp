@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+namespace firststart_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -203,3 +205,5 @@ TEST(UserPathsFirstStart, AnImportedFontJoinsTheSmartSetsOnItsLanguages)
         EXPECT_TRUE(waitUntil(imported, 30000)) << "the imported font never joined the set on its language";
     });
 }
+
+} // namespace firststart_test

@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+namespace infowindowreopen_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -271,3 +273,5 @@ TEST(UserPathsInfoWindow, NewWindowsShowTheStateOfANewWindowWhateverTheClosedOne
         second->close();
     });
 }
+
+} // namespace infowindowreopen_test

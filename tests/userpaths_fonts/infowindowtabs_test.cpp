@@ -58,6 +58,8 @@
 
 #include <gtest/gtest.h>
 
+namespace infowindowtabs_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -677,3 +679,5 @@ TEST(UserPathsInfoWindow, ClassificationListsShowAsTheApplicationStyleDrawsThem)
         info->close();
     });
 }
+
+} // namespace infowindowtabs_test

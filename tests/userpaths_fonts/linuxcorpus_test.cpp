@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+namespace linuxcorpus_test {
+
 namespace {
 
 using namespace ImportPaths;
@@ -173,3 +175,5 @@ TEST(UserPathsLinuxCorpus, TheCorpusIsImportedActivatedAndReportedAsOtherProgram
                     << file.toStdString();
     });
 }
+
+} // namespace linuxcorpus_test

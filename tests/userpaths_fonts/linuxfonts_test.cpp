@@ -24,6 +24,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace linuxfonts_test {
+
 namespace {
 
 using namespace ImportPaths;
@@ -387,3 +389,5 @@ TEST(UserPathsLinuxFonts, NamesThatAreNotUtf8InAnImportedFolderAreReportedWithWh
         EXPECT_TRUE(report.contains(QStringLiteral("1 TrueType font\n"))) << report.toStdString();
     });
 }
+
+} // namespace linuxfonts_test

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace listscrollbar_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -127,3 +129,5 @@ TEST(UserPathsFonts, TheListsScrollBarIsDrawnAgainOnlyWhenARowsScrollMovesItsThu
         EXPECT_GT(moved, 0) << "no row's scroll moved the thumb";
     });
 }
+
+} // namespace listscrollbar_test

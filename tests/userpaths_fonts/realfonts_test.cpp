@@ -34,6 +34,8 @@
 
 #include <functional>
 
+namespace realfonts_test {
+
 namespace {
 
 using namespace ImportPaths;
@@ -133,3 +135,5 @@ TEST(UserPathsFonts, AFolderOfRealFontsIsImportedShownAndReportedAsOtherPrograms
         info->close();
     });
 }
+
+} // namespace realfonts_test

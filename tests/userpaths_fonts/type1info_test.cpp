@@ -33,6 +33,8 @@
 
 #include <functional>
 
+namespace type1info_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -304,3 +306,5 @@ TEST(UserPathsTypeOneInfo, ClosingTheWindowOrQuittingDuringAConversionLeavesNoPr
     EXPECT_LT(quitClock.elapsed(), 30000);
     EXPECT_TRUE(waitUntil([&] { return processesNaming(converter).isEmpty(); }, 5000));
 }
+
+} // namespace type1info_test

@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+namespace adminconsole_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -733,3 +735,5 @@ TEST(UserPathsServer, UnsavedAccountEditsAreAskedAboutAtCloseAndAtQuit)
     Prompt::setCurrent(nullptr);
     EXPECT_TRUE(stillRunning);
 }
+
+} // namespace adminconsole_test

@@ -40,6 +40,8 @@
 
 #include <tuple>
 
+namespace backuprestore_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -634,3 +636,5 @@ TEST(UserPathsBackups, AConfigurationOpenedWithOpenOrReturnAddsWithoutDoublingAn
         EXPECT_EQ(db.numberOfRowsForQuery(QStringLiteral("SELECT * FROM smartGroupRules WHERE serialID = 1;")), 1);
     });
 }
+
+} // namespace backuprestore_test

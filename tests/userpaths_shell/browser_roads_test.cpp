@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+namespace browser_roads_test {
+
 using namespace ShellPaths;
 using RunningApp::runApplication;
 
@@ -331,3 +333,4 @@ TEST(UserPathsBrowser, TheCharacterToolboxReadsACodeWithLettersAsHexadecimal)
     });
 }
 
+} // namespace browser_roads_test

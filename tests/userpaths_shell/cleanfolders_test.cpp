@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cleanfolders_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -207,3 +209,5 @@ TEST(UserPathsCleanFolders, TheFontCacheSheetListsEveryCacheFileByItsExactName)
 }
 
 } // namespace
+
+} // namespace cleanfolders_test

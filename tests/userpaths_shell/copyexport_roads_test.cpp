@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+namespace copyexport_roads_test {
+
 using namespace ShellPaths;
 using RunningApp::runApplication;
 
@@ -252,3 +254,4 @@ TEST(UserPathsExport, TheCopyCommandsPutTheFontsOntoTheDesktopOrIntoAChosenFolde
     });
 }
 
+} // namespace copyexport_roads_test

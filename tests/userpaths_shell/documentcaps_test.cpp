@@ -36,6 +36,8 @@
 
 #include <functional>
 
+namespace documentcaps_test {
+
 namespace {
 
 QString writeFile(const QString &path, const QByteArray &data)
@@ -265,3 +267,5 @@ TEST(UserPathsDocuments, ACutListSaysSoAndAScanWithoutFontsSaysWhy)
         Prompt::setCurrent(nullptr);
     });
 }
+
+} // namespace documentcaps_test

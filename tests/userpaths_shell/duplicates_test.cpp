@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+namespace duplicates_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -476,3 +478,5 @@ TEST(UserPathsDuplicates, RemovingDuplicatesIsModalAndKeepsTheVersionItStartedWi
             EXPECT_TRUE(QFile::exists(copy)) << copy.toStdString();
     });
 }
+
+} // namespace duplicates_test

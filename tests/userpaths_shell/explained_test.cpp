@@ -32,6 +32,8 @@
 
 #include <functional>
 
+namespace explained_test {
+
 using namespace ShellPaths;
 using RunningApp::runApplication;
 using RunningApp::waitForEngine;
@@ -325,3 +327,5 @@ TEST(UserPathsShell, TheHelpSaysWhatHiddenDoes)
     EXPECT_TRUE(line.contains(QStringLiteral("Start without showing the main window."))) << line.toStdString();
     EXPECT_FALSE(line.contains(QStringLiteral("log-in"))) << line.toStdString();
 }
+
+} // namespace explained_test

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fontrequest_roads_test {
+
 using RunningApp::runApplication;
 using RunningApp::waitUntil;
 
@@ -141,3 +143,5 @@ TEST(UserPathsShell, AfterAFontRequestTheProgramThatAskedComesBackToTheFront)
         requester.waitForFinished(5000);
     });
 }
+
+} // namespace fontrequest_roads_test

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace import_roads_test {
+
 using namespace ShellPaths;
 using RunningApp::runApplication;
 
@@ -115,3 +117,5 @@ TEST(UserPathsShell, AnotherManagersLibraryIsImportedOnlyAfterTheQuestionAboutIt
         }
     }
 }
+
+} // namespace import_roads_test

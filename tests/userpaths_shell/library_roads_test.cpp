@@ -42,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+namespace library_roads_test {
+
 using namespace ShellPaths;
 using RunningApp::runApplication;
 
@@ -549,3 +551,5 @@ TEST(UserPathsShell, TheSearchFindsFilesByTheirFacesThroughAnImportAndARemoval)
         EXPECT_FALSE(shown().contains(removed)) << removed.toStdString();
     });
 }
+
+} // namespace library_roads_test

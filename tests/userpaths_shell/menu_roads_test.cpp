@@ -45,6 +45,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace menu_roads_test {
+
 using namespace ShellPaths;
 using RunningApp::runApplication;
 
@@ -557,3 +559,5 @@ TEST(UserPathsShell, ShowInFileManagerSelectsEveryFileOfTheSelectedFont)
         EXPECT_EQ(shown.join(u'\n').toStdString(), files.join(u'\n').toStdString());
     });
 }
+
+} // namespace menu_roads_test

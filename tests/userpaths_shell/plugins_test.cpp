@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+namespace plugins_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -620,3 +622,5 @@ TEST(UserPathsPlugins, TheBuildsOwnPackageInstallsASignedUpdate)
 }
 
 } // namespace
+
+} // namespace plugins_test

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace previewprefs_roads_test {
+
 using namespace ShellPaths;
 using RunningApp::runApplication;
 
@@ -165,3 +167,5 @@ TEST(UserPathsPreviewPreferences, TheBarOpensThemAndTheirSizesAndFeaturesShapeTh
             << badgesInFirstRow(preview).join(QLatin1Char(',')).toStdString();
     });
 }
+
+} // namespace previewprefs_roads_test

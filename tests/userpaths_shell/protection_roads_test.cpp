@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace protection_roads_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -88,7 +90,7 @@ TEST(UserPathsServerLockdown, TheLockedFolderStaysLockedWhileTypariumIsClosed)
 
     const QString fonts = Paths::dataHome() + QStringLiteral("/fonts");
     const QString aside = QDir::homePath() + QStringLiteral("/Typarium/Fonts Moved Aside");
-    const std::string font = fixtureBytes("TypariumSans-Bold.otf");
+    const std::string font = fixtureString("TypariumSans-Bold.otf");
     put(fonts + QStringLiteral("/Mine.otf"), font);
 
     runApplication([&](ApplicationDelegate &delegate) {
@@ -142,3 +144,5 @@ TEST(UserPathsServerLockdown, TheLockedFolderStaysLockedWhileTypariumIsClosed)
 }
 
 } // namespace
+
+} // namespace protection_roads_test

@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+namespace serveradmin_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -350,3 +352,5 @@ TEST(UserPathsServerAdmin, TheServerWindowsControlsHaveNamesPeopleRead)
 }
 
 } // namespace
+
+} // namespace serveradmin_test

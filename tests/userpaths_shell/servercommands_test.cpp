@@ -42,6 +42,8 @@
 
 #include <algorithm>
 
+namespace servercommands_test {
+
 namespace {
 
 using RunningApp::columnOf;
@@ -142,8 +144,8 @@ TEST(UserPathsServerCommands, TheServersItemsAreShownAsTheyAreAfterLoggingOutAnd
     FontServerSets sets;
     sets.sources = {FontServerSets::Source{30, "Sans Set", 2, 2, {601}, {}},
                     FontServerSets::Source{31, "Serif Set", 2, 2, {602}, {}}};
-    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
-                       {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf")}};
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureString("TypariumSans-Bold.otf")},
+                       {602, "TypariumTest-Regular.ttf", fixtureString("TypariumTest-Regular.ttf")}};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
@@ -234,8 +236,8 @@ TEST(UserPathsServerCommands, FontsDeletedOnTheServerLeaveUseOnlyOnceItAgreed)
     addManager(accounts, "DB-delete");
     FontServerSets sets;
     sets.sources = {FontServerSets::Source{30, "Display", 2, 2, {601, 602}, {}}};
-    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
-                       {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf")}};
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureString("TypariumSans-Bold.otf")},
+                       {602, "TypariumTest-Regular.ttf", fixtureString("TypariumTest-Regular.ttf")}};
     sets.refuse[503] = 40;
     std::atomic<bool> slowDeletion{false};
     const FontServerPeer::Script setScript = sets.script(accounts);
@@ -509,7 +511,7 @@ TEST(UserPathsServerCommands, TheMiniWindowFollowsLogInAndLogOut)
     FontServerSets::Container font;
     font.id = 601;
     font.fileName = "TypariumSans-Bold.otf";
-    font.bytes = fixtureBytes("TypariumSans-Bold.otf");
+    font.bytes = fixtureString("TypariumSans-Bold.otf");
     sets.containers = {font};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
@@ -553,3 +555,5 @@ TEST(UserPathsServerCommands, TheMiniWindowFollowsLogInAndLogOut)
         Prompt::setCurrent(nullptr);
     });
 }
+
+} // namespace servercommands_test

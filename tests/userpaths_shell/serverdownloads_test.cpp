@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+namespace serverdownloads_test {
+
 namespace {
 
 using RunningApp::columnOf;
@@ -54,7 +56,7 @@ using Container = FontServerSets::Container;
 // The server's copy of a test font, described with its one face as a real server lists it.
 Container serverFont(long id, const char *file, const char *psName, const char *family, const char *style)
 {
-    return Container{id, file, fixtureBytes(file), 3,
+    return Container{id, file, fixtureString(file), 3,
                      {{psName, family, style, std::string(family) + " " + style}}};
 }
 
@@ -778,3 +780,5 @@ TEST(UserPathsServerDownloads, FontsActiveAtTheQuitAreActiveAgainAtTheNextStartW
     UserDefaults::standardUserDefaults().synchronize();
     startAndLook(false);
 }
+
+} // namespace serverdownloads_test

@@ -45,6 +45,8 @@
 
 #include <algorithm>
 
+namespace serveredit_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -244,8 +246,8 @@ TEST(UserPathsServerEditing, AServersFontsDroppedOnItsSetsJoinThemAndSmartSetsAr
     using Source = FontServerSets::Source;
     sets.sources = {Source{30, "Display", 2, 2, {601, 602}, {}}, Source{31, "Picks", 2, 2, {601}, {}},
                     Source{32, "Brand", 1, 2, {}, {}}};
-    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
-                       {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), 5}};
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureString("TypariumSans-Bold.otf")},
+                       {602, "TypariumTest-Regular.ttf", fixtureString("TypariumTest-Regular.ttf"), 5}};
     sets.smartSources = {{50, "Recent Sans", 0, {{1, 0, "Sans", 0}}}};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
@@ -381,7 +383,7 @@ TEST(UserPathsServerEditing, LocalFontsDroppedOnAServerSetAreUploadedWithTheirLi
     const QString font = folder + QStringLiteral("/TypariumTest-Regular.ttf");
     QFile::remove(font);
     ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")), font));
-    const std::string original = fixtureBytes("TypariumTest-Regular.ttf");
+    const std::string original = fixtureString("TypariumTest-Regular.ttf");
     AnsweringPrompt prompt;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-upload";
@@ -544,8 +546,8 @@ TEST(UserPathsServerEditing, ASetRemovedWithItsFontsTakesThemOutOfUseOnlyOnceThe
     FontServerSets sets;
     using Source = FontServerSets::Source;
     sets.sources = {Source{30, "Display", 2, 2, {601}, {}}, Source{31, "Everything", 2, 2, {601, 602}, {}}};
-    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
-                       {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), 5}};
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureString("TypariumSans-Bold.otf")},
+                       {602, "TypariumTest-Regular.ttf", fixtureString("TypariumTest-Regular.ttf"), 5}};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
@@ -601,3 +603,5 @@ TEST(UserPathsServerEditing, ASetRemovedWithItsFontsTakesThemOutOfUseOnlyOnceThe
 }
 
 } // namespace
+
+} // namespace serveredit_test

@@ -29,6 +29,8 @@
 
 #include <atomic>
 
+namespace serverhostile_test {
+
 namespace {
 
 using Op = FontServerPeer::Op;
@@ -61,7 +63,7 @@ TEST(UserPathsServerHostile, ADownloadsWaitEndsWithItsReasonOrTheUsersCancel)
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
     FontServerSets sets;
     sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601}, {}, {}, false, false}};
-    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf"), 3,
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureString("TypariumSans-Bold.otf"), 3,
                         {{"TypariumSans-Bold", "Typarium Sans", "Bold", "Typarium Sans Bold"}}}};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
@@ -406,3 +408,5 @@ TEST(UserPathsServerHostile, TheCancelOfASheetEndsItsWaitForTheServer)
 }
 
 } // namespace
+
+} // namespace serverhostile_test

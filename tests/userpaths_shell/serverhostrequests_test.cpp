@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+namespace serverhostrequests_test {
+
 namespace {
 
 using RunningApp::fontconfigFaces;
@@ -81,9 +83,9 @@ struct ServerWithTwoFonts
         accounts.databaseIdentifier = kServer;
         accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
         sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {901, 902}, {}}};
-        sets.containers = {{901, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf"), 3,
+        sets.containers = {{901, "TypariumSans-Bold.otf", fixtureString("TypariumSans-Bold.otf"), 3,
                             {{"TypariumSans-Bold", "Typarium Sans", "Bold", "Typarium Sans Bold"}}},
-                           {902, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), 3,
+                           {902, "TypariumTest-Regular.ttf", fixtureString("TypariumTest-Regular.ttf"), 3,
                             {{"TypariumTest-Regular", "Typarium Test", "Regular", "Typarium Test Regular"}}}};
         accounts.others = sets.script(accounts);
         peer.setConcurrent(true);
@@ -170,7 +172,7 @@ TEST(UserPathsServerHostRequests, ASilentOrLoggedOutServerGivesTheHostNoFontAndN
     TestKeyring keyring;
     ServerWithTwoFonts server;
     // The file's transfer starts, then the server goes silent while keeping the line open.
-    const std::string whole = FontServerPeer::fileDownloadReply(fixtureBytes("TypariumSans-Bold.otf"), kServer);
+    const std::string whole = FontServerPeer::fileDownloadReply(fixtureString("TypariumSans-Bold.otf"), kServer);
     server.sets.answers[701] = {FontServerPeer::Op::send(whole.substr(0, whole.size() / 2)), FontServerPeer::Op::hang()};
 
     runApplication([&](ApplicationDelegate &delegate) {
@@ -247,3 +249,5 @@ TEST(UserPathsServerHostRequests, AServerThatHidesTheLibraryLeavesOnlyItsOwnFont
 }
 
 } // namespace
+
+} // namespace serverhostrequests_test

@@ -46,6 +46,8 @@
 #include <algorithm>
 #include <sqlite3.h>
 
+namespace serverlicences_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -66,8 +68,8 @@ struct LicenceServer
                          {"licenseCustom-3-fieldName", "Unused"}};
         admin.backups = {{"nightly-1", 1'700'000'000}};
         sets.sources = {FontServerSets::Source{30, "Display", 2, 2, {601, 602}, {}}};
-        sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
-                           {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), 5}};
+        sets.containers = {{601, "TypariumSans-Bold.otf", fixtureString("TypariumSans-Bold.otf")},
+                           {602, "TypariumTest-Regular.ttf", fixtureString("TypariumTest-Regular.ttf"), 5}};
         accounts.others = firstAnswering([this]() -> std::vector<FontServerPeer::Script> {
             return {info.script(accounts), admin.script(accounts), licences.script(accounts), sets.script(accounts)};
         });
@@ -515,3 +517,5 @@ TEST(UserPathsServerLicences, AServerOlderThanOneSevenIsToldNotAsked)
 }
 
 } // namespace
+
+} // namespace serverlicences_test

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace serverlockdown_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -43,7 +45,7 @@ TEST(UserPathsServerLockdown, FontsDroppedIntoTheLockedFolderGoAsideUntilLogOut)
 
     const QString fonts = Paths::dataHome() + QStringLiteral("/fonts");
     const QString aside = QDir::homePath() + QStringLiteral("/Typarium/Fonts Moved Aside");
-    const std::string font = fixtureBytes("TypariumSans-Bold.otf");
+    const std::string font = fixtureString("TypariumSans-Bold.otf");
     put(fonts + QStringLiteral("/Mine.otf"), font);
 
     runApplication([&](ApplicationDelegate &delegate) {
@@ -71,3 +73,5 @@ TEST(UserPathsServerLockdown, FontsDroppedIntoTheLockedFolderGoAsideUntilLogOut)
 }
 
 } // namespace
+
+} // namespace serverlockdown_test

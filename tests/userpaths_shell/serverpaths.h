@@ -115,7 +115,7 @@ inline void click(QTreeView *view, const QModelIndex &index)
 }
 
 // A test font's bytes, as a server holds them.
-inline std::string fixtureBytes(const char *name)
+inline std::string fixtureString(const char *name)
 {
     QFile file(QString::fromStdString(TestPaths::fixture(name)));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;

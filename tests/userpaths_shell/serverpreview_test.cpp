@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+namespace serverpreview_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -66,9 +68,9 @@ TEST(UserPathsServerPreview, AFontOutsideTheUsersSetsIsShownByTheServersPicture)
     accounts.accounts[1].restrictionsXml = "<offlineUsage>-1</offlineUsage><canBrowseAllFonts>-1</canBrowseAllFonts>";
     FontServerSets sets;
     sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {801}, {}}};
-    sets.containers = {{801, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf"), 3,
+    sets.containers = {{801, "TypariumSans-Bold.otf", fixtureString("TypariumSans-Bold.otf"), 3,
                         {{"TypariumSans-Bold", "Typarium Sans", "Bold", "Typarium Sans Bold"}}},
-                       {802, "GlyphCFF-Regular.otf", fixtureBytes("GlyphCFF-Regular.otf"), 3,
+                       {802, "GlyphCFF-Regular.otf", fixtureString("GlyphCFF-Regular.otf"), 3,
                         {{"GlyphCFF-Regular", "Glyph CFF", "Regular", "Glyph CFF Regular"}}}};
     const std::string picture = pngOf({240, 40}, kPictureColour);
     const FontServerPeer::Script setScript = sets.script(accounts);
@@ -155,3 +157,5 @@ TEST(UserPathsServerPreview, AFontOutsideTheUsersSetsIsShownByTheServersPicture)
 }
 
 } // namespace
+
+} // namespace serverpreview_test

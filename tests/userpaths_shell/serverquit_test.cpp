@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+namespace serverquit_test {
+
 namespace {
 
 using RunningApp::columnOf;
@@ -69,7 +71,7 @@ TEST(UserPathsServerQuit, QuittingWhileTheServerIsSilentEndsAtOnceAndLeavesTheLi
         = "<offlineUsage>-1</offlineUsage><enableFontDownloadOnLogin>-1</enableFontDownloadOnLogin>";
     FontServerSets sets;
     sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601}, {}}};
-    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")}};
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureString("TypariumSans-Bold.otf")}};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
@@ -206,3 +208,5 @@ TEST(UserPathsServerQuit, FileQuitWorksWhileTheLoginSheetIsOpen)
 }
 
 } // namespace
+
+} // namespace serverquit_test

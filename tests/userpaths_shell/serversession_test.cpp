@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+namespace serversession_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -459,3 +461,5 @@ TEST(UserPathsServer, ServerKnownElsewhereAsksAndDoesNotLogIn)
 }
 
 } // namespace
+
+} // namespace serversession_test

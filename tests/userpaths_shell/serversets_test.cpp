@@ -50,6 +50,8 @@
 
 #include <gtest/gtest.h>
 
+namespace serversets_test {
+
 namespace {
 
 using RunningApp::columnOf;
@@ -269,8 +271,8 @@ TEST(UserPathsServerSets, ServerFontsAreListedActivatedAndEndWithTheOfflinePerio
     FontServerSets sets;
     using Source = FontServerSets::Source;
     sets.sources = {Source{30, "Display", 2, 1, {601, 602}, {}}};
-    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
-                       {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), 5}};
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureString("TypariumSans-Bold.otf")},
+                       {602, "TypariumTest-Regular.ttf", fixtureString("TypariumTest-Regular.ttf"), 5}};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
@@ -340,7 +342,7 @@ TEST(UserPathsServerSets, FontsNotBroughtAtLoginAreDownloadedFromTheServerMenu)
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
     FontServerSets sets;
     sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {801}, {}}};
-    sets.containers = {{801, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")}};
+    sets.containers = {{801, "TypariumSans-Bold.otf", fixtureString("TypariumSans-Bold.otf")}};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
@@ -387,7 +389,7 @@ TEST(UserPathsServerSets, ADamagedDownloadLeavesTheFontUnavailableAndPendingDele
         = "<offlineUsage>-1</offlineUsage><enableFontDownloadOnLogin>-1</enableFontDownloadOnLogin>";
     FontServerSets sets;
     sets.sources = {FontServerSets::Source{40, "Damaged", 2, 1, {701}, {}}};
-    const std::string bytes = fixtureBytes("TypariumSans-Bold.otf");
+    const std::string bytes = fixtureString("TypariumSans-Bold.otf");
     sets.containers = {{701, "TypariumSans-Bold.otf", bytes}};
     // Same size, other bytes: the MD5 tells them apart.
     sets.damagedBytes = std::string(bytes.size(), 'x');
@@ -445,9 +447,9 @@ TEST(UserPathsServerSets, DownloadedServerFontsAreListedAfterARestartWithoutLogi
     FontServerSets sets;
     sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601, 602}, {}},
                     FontServerSets::Source{31, "Gone Later", 2, 1, {603}, {}}};
-    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
-                       {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), 5},
-                       {603, "TypariumSerif-Regular.otf", fixtureBytes("TypariumSans-Bold.otf")}};
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureString("TypariumSans-Bold.otf")},
+                       {602, "TypariumTest-Regular.ttf", fixtureString("TypariumTest-Regular.ttf"), 5},
+                       {603, "TypariumSerif-Regular.otf", fixtureString("TypariumSans-Bold.otf")}};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
@@ -511,7 +513,7 @@ TEST(UserPathsServerSets, ActivatingAFontNotDownloadedYetFetchesItFirst)
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
     FontServerSets sets;
     sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {801}, {}}};
-    sets.containers = {{801, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf"), 3,
+    sets.containers = {{801, "TypariumSans-Bold.otf", fixtureString("TypariumSans-Bold.otf"), 3,
                         {{"TypariumSans-Bold", "Typarium Sans", "Bold", "Typarium Sans Bold"}}}};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
@@ -607,7 +609,7 @@ TEST(UserPathsServerSets, ServerFontsActivatedForAHostLeaveWhenItQuits)
         = "<offlineUsage>-1</offlineUsage><enableFontDownloadOnLogin>-1</enableFontDownloadOnLogin>";
     FontServerSets sets;
     sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {901}, {}}};
-    sets.containers = {{901, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")}};
+    sets.containers = {{901, "TypariumSans-Bold.otf", fixtureString("TypariumSans-Bold.otf")}};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
@@ -681,3 +683,5 @@ TEST(UserPathsServerSets, ServerFontsActivatedForAHostLeaveWhenItQuits)
 }
 
 } // namespace
+
+} // namespace serversets_test

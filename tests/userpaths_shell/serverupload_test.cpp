@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+namespace serverupload_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -166,7 +168,7 @@ TEST(UserPathsServerUpload, DroppedFilesGoToTheServerWithTheFieldsItAsksFor)
         EXPECT_EQ(offered.find("<licenseFileUrl>"), std::string::npos);
         EXPECT_EQ(offered.find("<licenseCustom1>"), std::string::npos);
         ASSERT_EQ(peer.uploads().size(), 1u);
-        EXPECT_EQ(FontServerPeer::inflated(peer.uploads().front()), fixtureBytes("TypariumTest-Regular.ttf"));
+        EXPECT_EQ(FontServerPeer::inflated(peer.uploads().front()), fixtureString("TypariumTest-Regular.ttf"));
         ASSERT_EQ(sets.uploaded.size(), 1u);
         EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 501), "sourceId"), "30");
         EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 501), "containerId"),
@@ -236,7 +238,7 @@ TEST(UserPathsServerUpload, AFolderImportedWithThePanelBecomesANewServerSet)
     FontServerSets sets;
     sets.sources = {FontServerSets::Source{30, "Display", 2, 2, {}, {}}};
     // The server holds the regular already.
-    sets.containers = {{900, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), 3}};
+    sets.containers = {{900, "TypariumTest-Regular.ttf", fixtureString("TypariumTest-Regular.ttf"), 3}};
     FontServerSettings settings;
     settings.options = {{"licenseCustom-1002-enabled", "1"},
                         {"licenseCustom-1003-enabled", "0"},
@@ -342,7 +344,7 @@ TEST(UserPathsServerUpload, AFolderImportedWithThePanelBecomesANewServerSet)
         EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 700), "numOfLicenses"), "3");
         EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 700), "licenseCustom3"), "Spring campaign");
         ASSERT_EQ(peer.uploads().size(), 1u);
-        EXPECT_EQ(FontServerPeer::inflated(peer.uploads().front()), fixtureBytes("TypariumSans-Bold.otf"));
+        EXPECT_EQ(FontServerPeer::inflated(peer.uploads().front()), fixtureString("TypariumSans-Bold.otf"));
         ASSERT_EQ(sets.sources.size(), 2u);
         EXPECT_EQ(sets.sources.back().title, "Brand Fonts");
         std::vector<long> held = sets.sources.back().containerIds;
@@ -608,3 +610,5 @@ TEST(UserPathsServerUpload, AFontWhoseAnswerIsCutOffIsNamedAndLeftOutOfTheSet)
         });
     }
 }
+
+} // namespace serverupload_test

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sets_roads_test {
+
 using namespace ShellPaths;
 using RunningApp::runApplication;
 
@@ -245,3 +247,5 @@ TEST(UserPathsShell, ADoubleClickOnAPreviewRowOpensTheDetailedPreview)
         infoWindow()->close();
     });
 }
+
+} // namespace sets_roads_test

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace setup_roads_test {
+
 using namespace ShellPaths;
 using RunningApp::answerNextMessageBox;
 using RunningApp::runFirstStart;
@@ -147,3 +149,5 @@ TEST(UserPathsShell, TheSetupAssistantNamesTheFilesItCouldNotImport)
     EXPECT_TRUE(summary.contains(cut + QStringLiteral(": The file ends before the tables it lists")))
         << summary.toStdString();
 }
+
+} // namespace setup_roads_test

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+namespace startuproads_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -290,3 +292,5 @@ TEST(UserPathsStart, SmartSetsNotShownWaitForTheFirstFrame)
         EXPECT_TRUE(waitUntil([] { return !SmartSetRefreshHold::isHeld(); })) << "the smart sets let go";
     });
 }
+
+} // namespace startuproads_test

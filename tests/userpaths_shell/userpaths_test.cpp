@@ -80,6 +80,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace userpaths_test {
+
 namespace {
 
 using RunningApp::runApplication;
@@ -187,7 +189,7 @@ TEST(UserPathsShell, FontsOfConfiguredSystemFoldersAreShownActiveAndCannotBeDeac
         QAction *deactivate = frame->actionNamed(QStringLiteral("deactivateSelection:"));
         QAction *activate = frame->actionNamed(QStringLiteral("activateSelection:"));
         ASSERT_TRUE(deactivate && activate);
-        ::activate(frame);
+        ShellPaths::activate(frame);
         click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
         list->setFocus();
         frame->validateAll();
@@ -388,7 +390,7 @@ TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
             frame->validateAll();
             return frame->actionNamed(QLatin1String(action))->isEnabled();
         };
-        ::activate(frame);
+        ShellPaths::activate(frame);
         click(sources, rowShowing(sources, QStringLiteral("Fonts")));
         sources->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), sources);
@@ -1386,7 +1388,7 @@ TEST(UserPathsShell, TheSlideshowStartsAtAReadableSize)
         ASSERT_TRUE(frame);
         QTreeView *list = findIn<QTreeView>(frame, "fontList");
         ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
-        ::activate(frame);
+        ShellPaths::activate(frame);
         click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
         list->setFocus();
         frame->validateAll();
@@ -1454,7 +1456,11 @@ TEST(UserPathsShell, WebPreviewThatCannotStartSaysSoAndTypariumKeepsRunning)
     });
 }
 
+} // namespace userpaths_test
+
 #include "userpaths_test.moc"
+
+namespace userpaths_test {
 
 // A new user's first start: the window takes most of the screen, whole on it, with the
 // preview and the information pane shown; the list's columns fill its width and the kind
@@ -1592,3 +1598,5 @@ TEST(UserPathsShell, TheInformationWindowOpensWholeOnTheScreenWhateverFrameItRem
         }
     });
 }
+
+} // namespace userpaths_test

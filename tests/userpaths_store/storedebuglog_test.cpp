@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 
+namespace storedebuglog_test {
+
 using namespace StorePaths;
 
 TEST(StoreDebugLog, PicturesReachTheDebugWindowOnlyWhileImageLoggingIsOn)
@@ -70,3 +72,5 @@ TEST(StoreDebugLog, PicturesReachTheDebugWindowOnlyWhileImageLoggingIsOn)
         EXPECT_FALSE(CoreController::sharedController().shouldLogImageLoading());
     });
 }
+
+} // namespace storedebuglog_test

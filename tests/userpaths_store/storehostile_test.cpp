@@ -28,6 +28,8 @@
 
 #include <zlib.h>
 
+namespace storehostile_test {
+
 namespace {
 
 using namespace StorePaths;
@@ -499,3 +501,5 @@ TEST(StoreHostile, PricesThatCannotBeRightAreLeftOutAndTheUserIsTold)
                   QStringLiteral("12.50 EUR"));
     });
 }
+
+} // namespace storehostile_test

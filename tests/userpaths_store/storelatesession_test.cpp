@@ -23,6 +23,8 @@
 #include <atomic>
 #include <thread>
 
+namespace storelatesession_test {
+
 namespace {
 
 using namespace StorePaths;
@@ -246,3 +248,5 @@ TEST(StoreLateSession, ASilentStoreIsDroppedInTimeAfterEveryOtherRoad)
         EXPECT_TRUE(waitFor([&] { return store->searchButton()->isEnabled(); }));
     });
 }
+
+} // namespace storelatesession_test

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+namespace storemenus_test {
+
 namespace {
 
 using namespace StorePaths;
@@ -178,3 +180,5 @@ TEST(StoreMenus, EveryMenuOpensFromTheKeyboardAndAScreenReaderPressesItsEntries)
             history->checkOutSheet()->reject();
     });
 }
+
+} // namespace storemenus_test

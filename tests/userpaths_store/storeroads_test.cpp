@@ -52,6 +52,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+namespace storeroads_test {
+
 namespace {
 
 using namespace StorePaths;
@@ -761,3 +763,5 @@ TEST(StoreRoads, AForgottenPasswordANewAccountAndTheCustomersOwnData)
     });
     Keychain::setStore(nullptr);
 }
+
+} // namespace storeroads_test

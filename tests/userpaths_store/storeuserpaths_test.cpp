@@ -60,6 +60,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+namespace storeuserpaths_test {
+
 namespace {
 
 using namespace StorePaths;
@@ -1147,3 +1149,5 @@ TEST(StoreUserPaths, AnOrderedFontsInformationExplainsItsFeatures)
     });
     Keychain::setStore(nullptr);
 }
+
+} // namespace storeuserpaths_test

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace webpreview_test {
+
 namespace {
 
 QJsonObject json(const char *text)
@@ -271,3 +273,5 @@ TEST(WebPreviewSource, FilterTermsAndTypeToSelect)
         EXPECT_FALSE(fonts.at(earlier)->fullName().startsWith(QLatin1String("DejaVu Sans M"), Qt::CaseInsensitive));
     EXPECT_EQ(WebPreviewSource::typeToSelectRow(fonts, QStringLiteral("zzz")), -1);
 }
+
+} // namespace webpreview_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace webpreviewsource_test {
+
 TEST(WebPreviewSource, SelectedSetOrTheLibraryServesAndADeletedSetNoLonger)
 {
     BrowserTestLibrary lib;
@@ -47,3 +49,5 @@ TEST(WebPreviewSource, SelectedSetOrTheLibraryServesAndADeletedSetNoLonger)
     sources.normalSetsSet()->removeFontSet(set.get());
     EXPECT_EQ(WebPreviewSource::validate(sources, set), nullptr);
 }
+
+} // namespace webpreviewsource_test

@@ -30,6 +30,8 @@
 
 #include <memory>
 
+namespace webpreviewwindow_test {
+
 namespace {
 
 // The web engine runs as root in tests (no sandbox then) and without a GPU; the scheme must
@@ -357,3 +359,5 @@ TEST(WebPreviewInstall, TheEngineIsRefusedOnlyWhereItWouldEndTheProcess)
         }
     }
 }
+
+} // namespace webpreviewwindow_test

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace mtx_decoder_test {
+
 using mtxtest::Bytes;
 using mtxtest::get16;
 using mtxtest::get32;
@@ -443,3 +445,5 @@ TEST(CompactTables, DirectoryChecksFailWithTheirCodes)
 }
 
 } // namespace
+
+} // namespace mtx_decoder_test

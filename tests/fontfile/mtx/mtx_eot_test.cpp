@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 
+namespace mtx_eot_test {
+
 namespace fs = std::filesystem;
 using mtxtest::Bytes;
 
@@ -89,3 +91,5 @@ TEST(CompressedEOT, ReadsWithTheNamesOfItsTrueTypeFont)
     ASSERT_TRUE(data);
     EXPECT_GT(data->size(), 100000u);
 }
+
+} // namespace mtx_eot_test

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <memory>
 
+namespace mtx_roundtrip_test {
+
 namespace fs = std::filesystem;
 using mtxtest::Bytes;
 using mtxtest::get16;
@@ -145,3 +147,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace mtx_roundtrip_test
