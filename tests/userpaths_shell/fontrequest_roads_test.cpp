@@ -56,16 +56,31 @@ TEST(UserPathsShell, AfterAFontRequestTheProgramThatAskedComesBackToTheFront)
         ASSERT_GE(server.display(), 0) << "Xvfb gave no display number";
         const QString name = server.name();
         qputenv("DISPLAY", name.toUtf8());
-        QProcess manager;
-        manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(manager.waitForStarted(30000));
-        // The window manager is up once it announces itself on the root window.
-        ASSERT_TRUE(waitUntil([] {
+        // The window manager is up once it announces itself on the root window. Twice in a
+        // long run of a loaded machine it never did: one that ends without announcing itself
+        // is started again, and what it said is kept for the failure.
+        const auto announced = [] {
             QProcess xprop;
             xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
             xprop.waitForFinished(10000);
             return xprop.readAll().contains("window id #");
-        })) << "openbox did not start";
+        };
+        QProcess manager;
+        manager.setProcessChannelMode(QProcess::MergedChannels);
+        QByteArray managerSaid;
+        bool managerUp = false;
+        for (int attempt = 0; attempt < 3 && !managerUp; ++attempt) {
+            manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+            ASSERT_TRUE(manager.waitForStarted(30000));
+            managerUp = waitUntil([&] { return manager.state() == QProcess::NotRunning || announced(); })
+                        && manager.state() == QProcess::Running;
+            if (!managerUp) {
+                EndProgram::end(manager, 2000);
+                managerSaid += manager.readAll();
+                managerSaid += QByteArray("(exit ") + QByteArray::number(manager.exitCode()) + ")\n";
+            }
+        }
+        ASSERT_TRUE(managerUp) << "openbox did not start: " << managerSaid.constData();
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
