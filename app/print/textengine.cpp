@@ -514,7 +514,7 @@ FaceKey keyForFont(const Font &font)
     FaceKey key;
     key.containerID = font.containerID();
     if (const FontContainerPtr owner = font.container()) {
-        key.file = qHash(owner->path());
+        key.file = qHash(owner->_compactPath()); // no copy of the path: painting asks for keys
         const auto &faces = owner->fonts();
         for (qsizetype i = 0; i < faces.size(); ++i) {
             if (faces.at(i).get() == &font) {

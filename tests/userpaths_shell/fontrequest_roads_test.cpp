@@ -57,8 +57,8 @@ TEST(UserPathsShell, AfterAFontRequestTheProgramThatAskedComesBackToTheFront)
         const QString name = server.name();
         qputenv("DISPLAY", name.toUtf8());
         // The window manager is up once it announces itself on the root window. Twice in a
-        // long run of a loaded machine it never did: one that ends without announcing itself
-        // is started again, and what it said is kept for the failure.
+        // long run of a loaded machine it never did: one that ends or stays silent is started
+        // again, and what it said is kept for the failure.
         const auto announced = [] {
             QProcess xprop;
             xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
