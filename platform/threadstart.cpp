@@ -72,6 +72,15 @@ int fitMallocArenasToAddressLimit()
     return arenas;
 }
 
+int keepMallocArenasFew(int fitted)
+{
+    // The main arena counted: the list's work in parts (up to eight threads) shares them.
+    constexpr int kFewArenas = 4;
+    const int arenas = fitted > 0 ? std::min(fitted, kFewArenas) : kFewArenas;
+    ::mallopt(M_ARENA_MAX, arenas);
+    return arenas;
+}
+
 void keepQtPoolThreadsUnderAddressLimit()
 {
     rlimit limit{};

@@ -95,6 +95,13 @@ bool runAsBackgroundWork(int fallbackNiceness = 10) noexcept;
 // main, before any thread exists, it keeps the arenas to an eighth of the limit; without a
 // limit it changes nothing. Answers the number of arenas allowed, 0 when unchanged.
 int fitMallocArenasToAddressLimit();
+// glibc also gives threads up to eight malloc arenas a core without a limit, and what a
+// thread frees stays in its arena for that arena's threads alone: a large list built in parts
+// on passing threads leaves its free memory spread over as many heaps, and the next piece of
+// work, on other arenas, makes more memory resident beside it. A few arenas that every thread
+// shares keep the freed memory in use. Called after fitMallocArenasToAddressLimit(), before
+// any thread exists, with what it answered; never raises that. Answers the arenas allowed.
+int keepMallocArenasFew(int fitted);
 // Qt paints large fills and converts large images on the global QThreadPool and waits for
 // the pieces, and QThreadPool keeps a piece whose thread could not start: painting would
 // wait for good. Under a limit of the address space the pool's few threads are therefore

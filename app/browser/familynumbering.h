@@ -2,7 +2,6 @@
 
 // The families of a list's faces numbered by name, for the grouping of the library list.
 
-#include "browser/hugepageallocator.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
 
@@ -19,9 +18,8 @@
 namespace FamilyNames {
 
 // The families of faces by name: open addressing over the names the faces hold,
-// with no copy of a name and no node per family. Tables that grouping rebuilds keep their
-// areas in the huge-page pool; a passing one uses the heap.
-template <template <typename> class Allocator, typename FamilyType>
+// with no copy of a name and no node per family.
+template <typename FamilyType>
 class FamilyTableOf
 {
 public:
@@ -74,7 +72,7 @@ public:
         ++family.size;
     }
 
-    const std::vector<Family, Allocator<Family>> &families() const { return m_families; }
+    const std::vector<Family> &families() const { return m_families; }
 
 private:
     struct Slot {
@@ -90,7 +88,7 @@ private:
             m_mask = capacity - 1;
             return;
         }
-        std::vector<Slot, Allocator<Slot>> old(capacity, Slot{0, -1});
+        std::vector<Slot> old(capacity, Slot{0, -1});
         old.swap(m_slots);
         m_mask = capacity - 1;
         for (const Slot &entry : old) {
@@ -103,9 +101,9 @@ private:
         }
     }
 
-    std::vector<Slot, Allocator<Slot>> m_slots;
+    std::vector<Slot> m_slots;
     size_t m_mask = 0;
-    std::vector<Family, Allocator<Family>> m_families;
+    std::vector<Family> m_families;
 };
 
 // A family as the numbering needs it: its name alone.
@@ -122,7 +120,7 @@ constexpr quint32 kSameFamily = 2;
 // names.
 struct FamilyNumbering {
     std::vector<const QString *> runs;
-    FamilyTableOf<std::allocator, NamedFamily> table;
+    FamilyTableOf<NamedFamily> table;
 
     // Storage for files of about two runs each, asked for by the thread that starts the
     // numbering on a thread of its own: that thread's first allocation would give it a
@@ -192,11 +190,11 @@ void numberFamilies(const FontContainerList &containers, Families &families, Fam
             }
             lastName = &name;
             runs.push_back(&name);
-            families.numbers.push_back((FamilyTableOf<std::allocator, NamedFamily>::tagOf(name) << 1) | 1);
+            families.numbers.push_back((FamilyTableOf<NamedFamily>::tagOf(name) << 1) | 1);
         }
     }
     families.first.push_back(quint32(families.numbers.size()));
-    FamilyTableOf<std::allocator, NamedFamily> &table = scratch.table;
+    FamilyTableOf<NamedFamily> &table = scratch.table;
     table.reserve(runs.size());
     // The tag of the run a few on, for its slot.
     constexpr size_t kSlotsAhead = 8;

@@ -207,6 +207,10 @@ public:
     // (`withoutBroken`: damaged faces left out), without visiting the faces: the list's own
     // counts for the whole list, else a tally of the rows made once for them.
     SelectionTally::Counts selectionCounts(bool withoutBroken) const;
+    // The same where they come without a walk of the faces, or from a tally worth making:
+    // none for a selection of a few faces (a click on a family) while no tally is current,
+    // which the pane counts as it walks them.
+    std::optional<SelectionTally::Counts> largeSelectionCounts(bool withoutBroken) const;
     QList<std::shared_ptr<LibraryObject>> selectedFontsOrContainers() const;
     FontList allFonts() const;
     QStringList familiesInSelection() const;

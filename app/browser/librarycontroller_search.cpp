@@ -22,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -119,7 +120,9 @@ struct ShownFamily {
     bool isNimbrel = false;
 };
 
-using FamilyTable = FamilyNames::FamilyTableOf<HugePageAllocator, ShownFamily>;
+// On the heap, as the rest of the grouping's scratch: what a sort or search freed there just
+// before is reused, where huge pages of their own would be resident beside it.
+using FamilyTable = FamilyNames::FamilyTableOf<ShownFamily>;
 
 } // namespace
 
@@ -209,6 +212,24 @@ struct TextKeys {
         units[at + 1] = char16_t(length >> 16);
         units.resize(size_t(out - units.data()));
         return true;
+    }
+
+    // Emptied for the keys of the entries from `run` to `end`, with room for them all
+    // (`text` gives an entry's text): doubling a buffer of a whole library's titles would
+    // hold the old and the new one at once. A key takes its text's length and two units, a
+    // digit run two more, and append() writes up to three units a character before it trims.
+    template <typename Iterator, typename Text>
+    void startRun(Iterator run, Iterator end, const Text &text)
+    {
+        units.clear();
+        size_t room = 0;
+        size_t longest = 0;
+        for (auto it = run; it != end; ++it) {
+            const size_t length = size_t(text(*it).size());
+            room += length + 6;
+            longest = std::max(longest, length);
+        }
+        units.reserve(room + 2 * longest);
     }
 
     template <typename Entry>
@@ -322,7 +343,7 @@ void sortRunByTitle(Iterator run, Iterator end, TextKeys &keys, quint64 titleSta
         });
         return;
     }
-    keys.units.clear();
+    keys.startRun(run, end, [](const Entry &entry) -> const QString & { return entry.row->title(); });
     constexpr std::ptrdiff_t kAhead = 8;
     for (auto it = run; it != end; ++it) {
         if (end - it > 2 * kAhead)
@@ -391,7 +412,7 @@ void sortRunByText(Iterator run, Iterator end, TextKeys &keys, quint64 titleStam
         }
         return;
     }
-    keys.units.clear();
+    keys.startRun(run, end, [](const Entry &entry) -> const QString & { return entry.row->currentCompareString(); });
     // The rows and their texts lie apart: those a few on are asked for early.
     constexpr std::ptrdiff_t kAhead = 8;
     for (auto it = run; it != end; ++it) {
@@ -560,24 +581,32 @@ void LibraryController::sort()
     const SortMode mode = sortModeForSelector(m_sortSelector);
     const QString identifier = sortIdentifier(mode, m_sortSelector);
     const qsizetype count = m_rows.size();
+    // Ties go by title: the rows' places in the order of titles are found once and kept until
+    // titles change or new rows come, so that a sort by a column that most rows share
+    // compares integers. The sort by name at the start has short runs and finds no places.
+    // They are found before the sort's own entries are made: the two lists of every row and
+    // the titles' keys are never held at once.
+    const bool byName = mode == SortText && identifier == QLatin1String("main");
+    if (!byName && count > 1
+        && (m_titleRankStamp == 0 || !std::all_of(m_rows.cbegin(), m_rows.cend(), [this](const FontBaseContainerPtr &row) {
+                return row->titleRankStamp() == m_titleRankStamp;
+            }))) {
+        m_titleRankStamp = ++g_lastTitleRankStamp;
+        rankTitles(m_rows, m_titleRankStamp);
+    }
     std::vector<SortEntry> entries(static_cast<size_t>(count));
-    std::atomic<qsizetype> ranked{0};
     // The rows and their titles lie all over the heap, and a title's use count is written
     // through a locked instruction that waits for its line: those a few rows on are asked
     // for early.
     const auto prepare = [&](qsizetype begin, qsizetype end) {
         constexpr qsizetype kAhead = 8;
-        qsizetype rankedHere = 0;
         for (qsizetype i = begin; i < end; ++i) {
             if (i + 2 * kAhead < end)
                 __builtin_prefetch(m_rows.at(i + 2 * kAhead).get());
             if (i + kAhead < end)
                 prefetchText(m_rows.at(i + kAhead)->title());
-            FontBaseContainer &row = *m_rows.at(i);
-            entries[size_t(i)] = sortEntryForRow(row, i, mode, identifier);
-            rankedHere += row.titleRankStamp() == m_titleRankStamp;
+            entries[size_t(i)] = sortEntryForRow(*m_rows.at(i), i, mode, identifier);
         }
-        ranked += rankedHere;
     };
     // Readying a row for the comparison of texts writes only that row: a large list's rows
     // are readied in parts side by side.
@@ -587,14 +616,6 @@ void LibraryController::sort()
     runInParts(size_t(parts), [&](size_t part) {
         prepare(count * qsizetype(part) / parts, count * qsizetype(part + 1) / parts);
     });
-    // Ties go by title: the rows' places in the order of titles are found once and kept until
-    // titles change or new rows come, so that a sort by a column that most rows share
-    // compares integers. The sort by name at the start has short runs and finds no places.
-    const bool byName = mode == SortText && identifier == QLatin1String("main");
-    if (!byName && count > 1 && (m_titleRankStamp == 0 || ranked.load() != count)) {
-        m_titleRankStamp = ++g_lastTitleRankStamp;
-        rankTitles(m_rows, m_titleRankStamp);
-    }
     sortRows(m_rows, entries, mode, m_sortDescending, m_titleRankStamp);
 }
 
@@ -846,17 +867,19 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                                        ? partsForCores(8)
                                        : 1;
         const auto partBegin = [&](size_t part) { return qsizetype(size_t(containerCount) * part / gatherParts); };
-        // Scratch of many megabytes, written right away: huge pages fault far less often.
-        using Members = std::vector<Member, HugePageAllocator<Member>>;
+        // Each part's list is reserved for three faces a file, far more than most parts
+        // write: from the heap, whose pages become resident only where written, where
+        // huge pages would be resident whole.
+        using Members = std::vector<Member>;
         std::vector<Members> memberParts(gatherParts);
         for (size_t part = 0; part < gatherParts; ++part)
             memberParts[part].reserve(size_t(partBegin(part + 1) - partBegin(part)) * 3);
         std::vector<BuiltCounts> partCounts(gatherParts);
+        // The runs of one family each part met: the most families it can hold.
+        std::vector<size_t> partRuns(gatherParts, 0);
         std::vector<std::vector<RunStart>> runStartParts(namesPacked ? gatherParts : 0);
         for (size_t part = 0; part < runStartParts.size(); ++part)
             runStartParts[part].reserve(size_t(partBegin(part + 1) - partBegin(part)) * 3);
-        FamilyTable families;
-        families.reserve(size_t(m_backup.size()) * 3);
         // The containers and faces lie all over the heap: those a few containers on are
         // asked for early, so that their loads overlap instead of waiting one after the other.
         // Each step asks for what the one before brought in: the container, its face list,
@@ -873,6 +896,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             BuiltCounts &counts = partCounts[part];
             std::vector<RunStart> *runStarts = namesPacked ? &runStartParts[part] : nullptr;
             const QString *lastFamily = nullptr;
+            size_t runs = 0;
             for (qsizetype position = partBegin(part); position < partBegin(part + 1); ++position) {
                 if (const FontContainer *container = later(position + 4 * kAhead)) {
                     __builtin_prefetch(container);
@@ -921,6 +945,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                     const bool startsRun = !lastFamily || (&family != lastFamily && family != *lastFamily);
                     if (startsRun) {
                         lastFamily = &family;
+                        ++runs;
                         if (runStarts)
                             runStarts->push_back({FontBaseContainer::packedKeys(family.isEmpty() ? noFamilyName : family),
                                                   family.isEmpty()});
@@ -948,6 +973,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                     }
                 }
             }
+            partRuns[part] = runs;
         };
         runInParts(gatherParts, gather);
         BuiltCounts counts;
@@ -960,6 +986,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             counts.activeContainers += partCounts[part].activeContainers;
             memberCount += memberParts[part].size();
         }
+        FamilyTable families;
+        families.reserve(std::accumulate(partRuns.cbegin(), partRuns.cend(), size_t(0)));
         constexpr size_t kSlotsAhead = 8;
         qint32 index = -1;
         // Each family's keys and whether it is the row without a name, from its first run.
@@ -994,7 +1022,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         std::vector<qsizetype> start(found.size() + 1, 0);
         for (size_t family = 0; family < found.size(); ++family)
             start[family + 1] = start[family] + found[family].size;
-        std::vector<const FontPtr *, HugePageAllocator<const FontPtr *>> ordered(memberCount);
+        std::vector<const FontPtr *> ordered(memberCount);
         std::vector<bool> anyBroken(found.size());
         // A family can be switched when any face can; asked of the faces when none surely can
         // and some may.

@@ -1,5 +1,6 @@
 // The selection of the library list and the selection each source remembers.
 #include "browser/librarycontroller.h"
+#include "browser/librarycontroller_limits.h"
 
 #include "browser/selectionorder.h"
 
@@ -277,8 +278,6 @@ constexpr qsizetype kRememberedPerIndex = 2;
 
 // A selection this long is gathered in parts side by side.
 constexpr qsizetype kSelectionGatheredInParts = 20000;
-// Below this many selected rows and faces, their files are looked at rather than a tally made.
-constexpr qsizetype kSelectionWorthATally = 2000;
 // Up to this many objects remembered, the rows of their files are looked for by address.
 constexpr qsizetype kFewRememberedObjects = 16;
 

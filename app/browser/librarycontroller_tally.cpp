@@ -1,5 +1,6 @@
 // The rows' tally, which counts a selection of the library list and tells of its files.
 #include "browser/librarycontroller.h"
+#include "browser/librarycontroller_limits.h"
 
 std::shared_ptr<LibraryController::RowsTally> LibraryController::takeTallyOfPreviousRows()
 {
@@ -33,6 +34,14 @@ SelectionTally::Counts LibraryController::selectionCounts(bool withoutBroken) co
     walkSelectionInTally([&count](int top) { count.addRow(top); return true; },
                          [&count](int top, int child) { count.addFace(top, child); return true; });
     return count.result();
+}
+
+std::optional<SelectionTally::Counts> LibraryController::largeSelectionCounts(bool withoutBroken) const
+{
+    const bool withoutAWalk = (!withoutBroken && selectionIsTheWholeList()) || tallyIsCurrent();
+    if (!withoutAWalk && !moreFacesSelectedThan(kSelectionWorthATally - 1))
+        return std::nullopt;
+    return selectionCounts(withoutBroken);
 }
 
 bool LibraryController::moreFacesSelectedThan(qsizetype most) const

@@ -3,6 +3,7 @@
 // face: the same rows, for selections past listing their names.
 #include "browsertestlibrary.h"
 
+#include "browser/librarycontroller_limits.h"
 #include "inspect/informationrow.h"
 
 #include <QItemSelectionModel>
@@ -130,6 +131,59 @@ TEST(SelectionCountsTest, LargeSelectionsCountAsThePaneWalksThem)
         }
     }
     defaults.setBool(false, hideKey);
+    BrowserTestLibrary::setGrouping(false, false);
+}
+
+// A click on a family, or a few rows, is counted by the pane as it walks their faces: no
+// tally of every row is made for them. The whole list is counted without one too, and a
+// selection past a tally's worth from one, as the walk counts it.
+TEST(SelectionCountsTest, AFewSelectedFacesAreWalkedWithoutATallyOfEveryRow)
+{
+    BrowserTestLibrary lib;
+    ASSERT_TRUE(addCopies(120, QString(), "copy.familyName || ' ' || (copies.k % 40)", {}));
+    FontController engine;
+    DBController::sharedController()._loadAllFontsFromDB(&engine);
+    const FontContainerList containers = engine.allContainers();
+    for (const bool families : {true, false}) {
+        SCOPED_TRACE(families ? "families" : "files");
+        BrowserTestLibrary::setGrouping(families, false);
+        LibraryController list;
+        list.setRootItem(containers, lib.fonts);
+        const int rows = list.rowCount();
+        int family = -1;
+        for (int row = 0; row < rows && family < 0; ++row)
+            if (list.rowCount(list.index(row, 0)) >= 2)
+                family = row;
+        ASSERT_TRUE(!families || family >= 0);
+        struct Case {
+            const char *what;
+            std::function<void()> select;
+            bool counted;
+        };
+        const Case cases[] = {
+            {"a family, or a file of faces", [&] { selectRanges(list, family, family, -1, 0, 0); }, false},
+            {"three rows", [&] { selectRanges(list, 3, 5, -1, 0, 0); }, false},
+            {"every row", [&] { selectRanges(list, 0, rows - 1, -1, 0, 0); }, true},
+            {"every row but the first", [&] { selectRanges(list, 1, rows - 1, -1, 0, 0); }, true},
+        };
+        for (const Case &selected : cases) {
+            SCOPED_TRACE(selected.what);
+            if (family < 0 && !selected.counted)
+                continue; // no row of several faces to click
+            selected.select();
+            qsizetype faces = 0;
+            list.forEachSelectedFace([&faces](const Font &) { return ++faces, true; });
+            ASSERT_EQ(faces >= kSelectionWorthATally, selected.counted) << faces << " faces";
+            const quint64 tallies = SelectionTally::madeCount();
+            const std::optional<SelectionTally::Counts> counts = list.largeSelectionCounts(false);
+            EXPECT_EQ(counts.has_value(), selected.counted);
+            if (counts) {
+                expectCountsAsTheWalk(list, false);
+            } else {
+                EXPECT_EQ(SelectionTally::madeCount(), tallies) << "a tally of every row for a few faces";
+            }
+        }
+    }
     BrowserTestLibrary::setGrouping(false, false);
 }
 

@@ -131,24 +131,27 @@ TEST(ThreadStart, WithoutRoomForThreadsParallelWorkIsDoneOnTheCallingThread)
     EXPECT_TRUE(AddressLimit::endedWell(end)) << AddressLimit::describe(end);
 }
 
-// Under a 3 GB limit glibc would still make up to eight arenas a core as threads come, each
-// reserving 64 MB: many threads that allocate at once may not make more than the cap allows.
-// glibc settles its cap when the ninth arena comes, so this runs in a fresh process: the test
-// program again, with only this test, as the application's main does it first thing.
-TEST(ThreadStart, UnderAnAddressLimitThreadsShareFewMallocArenas)
+// glibc would make up to eight arenas a core as threads come, each reserving 64 MB and
+// keeping what its threads free: many threads that allocate at once may not make more than
+// the cap allows, under a 3 GB limit of the address space and without one. glibc settles its
+// cap when the ninth arena comes, so each case runs in a fresh process: the test program
+// again, with only this test, as the application's main does it first thing.
+TEST(ThreadStart, ThreadsShareFewMallocArenas)
 {
     const char *const probe = "TYPARIUM_ARENA_PROBE";
     if (!qEnvironmentVariableIsSet(probe)) {
-        QProcess fresh;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(probe), QStringLiteral("1"));
-        fresh.setProcessEnvironment(environment);
-        fresh.setProcessChannelMode(QProcess::MergedChannels);
-        fresh.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=ThreadStart.UnderAnAddressLimitThreadsShareFewMallocArenas")});
-        ASSERT_TRUE(fresh.waitForFinished(20000));
-        EXPECT_EQ(fresh.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(fresh.exitCode(), 0) << fresh.readAll().toStdString();
+        for (const char *limited : {"1", "0"}) {
+            QProcess fresh;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(probe), QString::fromLatin1(limited));
+            fresh.setProcessEnvironment(environment);
+            fresh.setProcessChannelMode(QProcess::MergedChannels);
+            fresh.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=ThreadStart.ThreadsShareFewMallocArenas")});
+            ASSERT_TRUE(fresh.waitForFinished(20000));
+            EXPECT_EQ(fresh.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(fresh.exitCode(), 0) << "address limit: " << limited << "\n" << fresh.readAll().toStdString();
+        }
         return;
     }
     const auto arenas = [] {
@@ -163,11 +166,19 @@ TEST(ThreadStart, UnderAnAddressLimitThreadsShareFewMallocArenas)
         std::free(text);
         return count;
     };
-    const rlimit limit{3000000ul * 1024, RLIM_INFINITY};
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
-    // An eighth of 3 GB in arenas of 64 MB, below glibc's eight a core on any machine.
-    const int allowed = Threads::fitMallocArenasToAddressLimit();
-    ASSERT_EQ(allowed, 5);
+    int allowed = 0;
+    if (qgetenv(probe) == "1") {
+        const rlimit limit{3000000ul * 1024, RLIM_INFINITY};
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+        // An eighth of 3 GB in arenas of 64 MB, below glibc's eight a core on any machine.
+        const int fitted = Threads::fitMallocArenasToAddressLimit();
+        ASSERT_EQ(fitted, 5);
+        allowed = Threads::keepMallocArenasFew(fitted);
+        EXPECT_LE(allowed, fitted);
+    } else {
+        // Whatever limit the test runs under.
+        allowed = Threads::keepMallocArenasFew(Threads::fitMallocArenasToAddressLimit());
+    }
     constexpr int kThreads = 24;
     std::vector<std::thread> threads;
     std::atomic_int begun{0};
@@ -183,6 +194,7 @@ TEST(ThreadStart, UnderAnAddressLimitThreadsShareFewMallocArenas)
     while (begun < kThreads)
         std::this_thread::yield();
     EXPECT_LE(arenas(), allowed);
+    EXPECT_LT(allowed, kThreads);
     go = true;
     for (std::thread &thread : threads)
         thread.join();

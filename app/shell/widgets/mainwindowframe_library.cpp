@@ -348,8 +348,10 @@ void MainWindowFrame::showInfoForSelectedRows()
             return library->forEachSelectedFace(visit);
         },
         [library = m_library](bool hideBroken) -> std::optional<SelectionCounts> {
-            const SelectionTally::Counts counts = library->selectionCounts(hideBroken);
-            return SelectionCounts{counts.fonts, counts.files, counts.families, counts.allSuitcases};
+            const std::optional<SelectionTally::Counts> counts = library->largeSelectionCounts(hideBroken);
+            if (!counts)
+                return std::nullopt;
+            return SelectionCounts{counts->fonts, counts->files, counts->families, counts->allSuitcases};
         });
 }
 

@@ -23,7 +23,7 @@ int run(int argc, char **argv, const char *version, const std::function<void(App
                                      QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
 
     // Before the first thread: the display's GL context alone starts a thread or two a core.
-    Threads::fitMallocArenasToAddressLimit();
+    Threads::keepMallocArenasFew(Threads::fitMallocArenasToAddressLimit());
     // fontconfig's scan of the font folders is the longest step of a first start: it begins
     // before the application object, which takes a while to reach the display, and runs
     // beside the rest. Not when the command line only asks for the help or the version, which
