@@ -154,7 +154,7 @@ TEST(SelectionCountsTest, AFewSelectedFacesAreWalkedWithoutATallyOfEveryRow)
         for (int row = 0; row < rows && family < 0; ++row)
             if (list.rowCount(list.index(row, 0)) >= 2)
                 family = row;
-        ASSERT_TRUE(!families || family >= 0);
+        ASSERT_GE(family, 0) << "no row of several faces to click";
         struct Case {
             const char *what;
             std::function<void()> select;
@@ -168,8 +168,6 @@ TEST(SelectionCountsTest, AFewSelectedFacesAreWalkedWithoutATallyOfEveryRow)
         };
         for (const Case &selected : cases) {
             SCOPED_TRACE(selected.what);
-            if (family < 0 && !selected.counted)
-                continue; // no row of several faces to click
             selected.select();
             qsizetype faces = 0;
             list.forEachSelectedFace([&faces](const Font &) { return ++faces, true; });
