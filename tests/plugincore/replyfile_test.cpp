@@ -40,9 +40,28 @@ namespace {
 
 constexpr int kAllSeals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK;
 
-int openDescriptors()
+// Each open descriptor with what it refers to, so that one the bus had open for a moment at the
+// start and has closed since is not taken for the reply's file.
+QStringList openDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    QStringList open;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (!target.isEmpty()) // the listing's own descriptor, closed by now
+            open.append(fd + QStringLiteral(" -> ") + target);
+    }
+    return open;
+}
+
+// The descriptors open now that were not at `before`.
+QStringList descriptorsOpenedSince(const QStringList &before)
+{
+    QStringList opened;
+    for (const QString &fd : openDescriptors())
+        if (!before.contains(fd))
+            opened.append(fd);
+    return opened;
 }
 
 // A memory file holding `text`, with `seals` added after writing (and the size set first when
@@ -323,7 +342,7 @@ TEST_F(ReplyFiles, FilesThePeerShouldNotHandOverGiveNoReply)
     peer.fileAnswer = cases[0].answer;
     serve(&peer);
     send(); // the bus's own descriptors are open from here on
-    const int descriptors = openDescriptors();
+    const QStringList descriptors = openDescriptors();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         peer.fileCalls = peer.textCalls = 0;
@@ -343,11 +362,11 @@ TEST_F(ReplyFiles, FilesThePeerShouldNotHandOverGiveNoReply)
     // Every descriptor that came with a reply is closed, on both ends; the bus's thread lets go
     // of the last ones a moment later, longer on a loaded machine.
     QDeadlineTimer deadline(30000);
-    while (openDescriptors() != descriptors && !deadline.hasExpired()) {
+    while (!descriptorsOpenedSince(descriptors).isEmpty() && !deadline.hasExpired()) {
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }
-    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_EQ(descriptorsOpenedSince(descriptors), QStringList());
 }
 
 // A bus over TCP, which passes no descriptors.
