@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -80,9 +82,14 @@ public:
         static_assert(std::is_integral_v<T> && sizeof(T) <= 4, "sfnt fields are 8 to 32 bits");
         if (!has(offset, sizeof(T)))
             return 0;
-        std::make_unsigned_t<T> value = 0;
-        for (size_t i = 0; i < sizeof(T); ++i)
-            value = static_cast<std::make_unsigned_t<T>>(value << 8 | m_data[offset + i]);
+        // One load and a swap: every table read comes here, and a loop of bytes is not unrolled.
+        using U = std::make_unsigned_t<T>;
+        U value;
+        std::memcpy(&value, m_data.data() + offset, sizeof(T));
+        if constexpr (std::endian::native == std::endian::little && sizeof(T) == 2)
+            value = __builtin_bswap16(value);
+        else if constexpr (std::endian::native == std::endian::little && sizeof(T) == 4)
+            value = __builtin_bswap32(value);
         return static_cast<T>(value);
     }
     uint8_t u8(uint64_t offset) const { return at<uint8_t>(offset); }

@@ -48,7 +48,7 @@ public:
         if (at >= size())
             return true;
         length = std::min(length, size() - at);
-        if (const Window *window = windowFor(at); window && at + length <= window->start + window->bytes.size())
+        if (windowFor(at, length))
             return true;
         constexpr uint64_t kWindow = 4096;
         Window window{at, {}};
@@ -61,8 +61,8 @@ public:
     }
     ByteReader span(uint64_t at, uint64_t length) const
     {
-        const Window *window = windowFor(at);
-        if (!window || at + length > window->start + window->bytes.size())
+        const Window *window = windowFor(at, length);
+        if (!window)
             return {};
         return ByteReader(window->bytes.data() + (at - window->start), size_t(length));
     }
@@ -77,9 +77,13 @@ private:
         uint64_t start;
         fontfile::TableBuffer bytes;
     };
-    const Window *windowFor(uint64_t at) const
+    // A window holding [at, at + length) whole: a short window that only begins the range (an
+    // INDEX's header before its offsets) is passed over for a longer one.
+    const Window *windowFor(uint64_t at, uint64_t length = 1) const
     {
-        const auto holds = [at](const Window &w) { return at >= w.start && at - w.start < w.bytes.size(); };
+        const auto holds = [at, length](const Window &w) {
+            return at >= w.start && at - w.start < w.bytes.size() && length <= w.bytes.size() - (at - w.start);
+        };
         if (m_last < m_windows.size() && holds(m_windows[m_last]))
             return &m_windows[m_last];
         for (size_t i = m_windows.size(); i-- > 0;)

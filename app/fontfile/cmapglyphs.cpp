@@ -110,8 +110,11 @@ void _GetValidCharactersFromCMAPSubtable(ByteReader cmap, uint32_t subtableOffse
             // Glyph ids at or above the glyph count are refused anyway.
             const uint64_t last = std::min<uint64_t>(
                 end, uint64_t(start) + (info.numberOfGlyphs - startGlyph) - 1);
-            for (uint64_t c = start; c <= last && visits < kMaxCharacterVisits; ++c, ++visits)
-                info.recordCharacter(uint32_t(c), uint32_t(startGlyph + (c - start)));
+            if (visits >= kMaxCharacterVisits)
+                break;
+            const uint64_t visited = std::min<uint64_t>(last - start + 1, kMaxCharacterVisits - visits);
+            info.recordRun(start, uint32_t(start + visited - 1), startGlyph);
+            visits += visited;
         }
         break;
     }

@@ -124,6 +124,59 @@ void CharactersAndGlyphsInfo::markDrawn(uint32_t glyph)
     hasDrawnGlyphs = true;
 }
 
+namespace {
+
+// The bits of first..last with glyphs from firstGlyph on, every character past the ones
+// recordCharacter treats apart and every glyph within the fields.
+template <bool withMap>
+uint32_t recordPlainRun(uint32_t first, uint32_t last, uint32_t glyph, const uint8_t *drawn,
+                        uint8_t *used, uint8_t *valid, CharToGlyphMap *map)
+{
+    uint32_t highest = 0;
+    for (uint32_t c = first; c <= last; ++c, ++glyph) {
+        if (!(drawn[glyph >> 3] >> (glyph & 7) & 1))
+            continue;
+        used[glyph >> 3] |= uint8_t(1u << (glyph & 7));
+        highest = c;
+        uint8_t &bits = valid[c >> 3];
+        const uint8_t bit = uint8_t(1u << (c & 7));
+        if (withMap && !(bits & bit))
+            map->append(c, uint16_t(glyph));
+        bits |= bit;
+    }
+    return highest;
+}
+
+} // namespace
+
+void CharactersAndGlyphsInfo::recordRun(uint32_t first, uint32_t last, uint32_t firstGlyph)
+{
+    // Characters at U+3000 and below hold the ones refused or taken whatever their glyph
+    // draws; glyph 0 and glyphs from 0xFFFF or the glyph count on are refused.
+    const uint32_t glyphEnd = std::min<uint32_t>(numberOfGlyphs, 0xFFFF);
+    const uint32_t plainFirst = std::max({first, 0x3001u, firstGlyph == 0 ? first + 1 : first});
+    const bool fieldsWhole = drawnGlyphs.size() >= kGlyphFieldSize && usedGlyphs.size() >= kGlyphFieldSize
+                             && validCharactersField.size() >= kCharacterFieldSize;
+    if (!fieldsWhole || last > kLastCharacter || firstGlyph >= glyphEnd || plainFirst > last
+        || plainFirst - first > glyphEnd - 1 - firstGlyph) {
+        // Glyphs past the end are all refused, as are the characters past the last.
+        for (uint64_t c = first; c <= last && firstGlyph + (c - first) < glyphEnd; ++c)
+            recordCharacter(uint32_t(c), uint32_t(firstGlyph + (c - first)));
+        return;
+    }
+    for (uint32_t c = first; c < plainFirst; ++c)
+        recordCharacter(c, firstGlyph + (c - first));
+    const uint32_t plainGlyph = firstGlyph + (plainFirst - first);
+    // The run stops at the last glyph within the count.
+    const uint32_t plainLast = std::min<uint64_t>(last, uint64_t(plainFirst) + (glyphEnd - 1 - plainGlyph));
+    const uint32_t highest
+        = charToGlyphMap ? recordPlainRun<true>(plainFirst, plainLast, plainGlyph, drawnGlyphs.data(),
+                                                usedGlyphs.data(), validCharactersField.data(), &*charToGlyphMap)
+                         : recordPlainRun<false>(plainFirst, plainLast, plainGlyph, drawnGlyphs.data(),
+                                                 usedGlyphs.data(), validCharactersField.data(), nullptr);
+    highestValidCharacter = std::max(highestValidCharacter, highest);
+}
+
 void CharactersAndGlyphsInfo::dropGlyphFields()
 {
     drawnGlyphs = {};

@@ -151,6 +151,10 @@ struct CharactersAndGlyphsInfo
             charToGlyphMap->append(character, uint16_t(glyph));
         setBit(validCharactersField, character);
     }
+    // recordCharacter for each character of first..last, mapped to firstGlyph onwards, as a
+    // format 12 group maps them; the checks that hold for a whole run of ideographs are made
+    // once for it, not for each of its characters.
+    void recordRun(uint32_t first, uint32_t last, uint32_t firstGlyph);
     // Drawn glyphs that no accepted character reaches; frees the glyph fields.
     void collectGlyphVariants();
     // Frees the glyph fields without gathering the variants.

@@ -83,6 +83,54 @@ TEST(GlyphAnalysis, RecordingRulesAndFieldSize)
     EXPECT_EQ(empty->validCharactersFieldSize(), 0u);
 }
 
+// A run of characters on consecutive glyphs, as a format 12 group gives them, is recorded as
+// each of its characters would be, on both sides of every bound the checks have.
+TEST(GlyphAnalysis, RunsAreRecordedAsEachOfTheirCharacters)
+{
+    struct Run
+    {
+        uint32_t first, last, firstGlyph;
+    };
+    const Run runs[] = {
+        {0x4E00, 0x9FFF, 100},      // ideographs, some glyphs not drawn
+        {0x2FF0, 0x3010, 30000},    // across U+3000, a space whatever it draws
+        {0x10, 0x30, 1},            // controls
+        {0x2020, 0x2030, 40},       // the line and paragraph separators
+        {0x5000, 0x5010, 0},        // from glyph 0
+        {0x4E00, 0x4E10, 200},      // characters met again: the first mapping wins
+        {0x20000, 0x2FFFF, 60000},  // past the glyph count and 0xFFFF
+        {0x10FFF0, 0x10FFFF, 500},  // to the last character
+        {0xE000, 0xE000, 0xFFFE},   // the last glyph below 0xFFFF
+        {0xF000, 0xF010, 0xFFFF},   // none within the glyphs
+    };
+    for (const uint32_t glyphs : {0x10000u, 65000u, 30005u, 0u}) {
+        for (const bool withMap : {false, true}) {
+            SCOPED_TRACE(testing::Message() << glyphs << " glyphs, map " << withMap);
+            CharactersAndGlyphsInfo byRuns(withMap), byCharacters(withMap);
+            for (CharactersAndGlyphsInfo *info : {&byRuns, &byCharacters}) {
+                info->numberOfGlyphs = glyphs;
+                for (uint32_t g = 0; g < CharactersAndGlyphsInfo::kGlyphIdCount; ++g)
+                    if (g % 3 != 0)
+                        info->markDrawn(g);
+            }
+            for (const Run &run : runs) {
+                byRuns.recordRun(run.first, run.last, run.firstGlyph);
+                for (uint64_t c = run.first; c <= run.last; ++c)
+                    byCharacters.recordCharacter(uint32_t(c), uint32_t(run.firstGlyph + (c - run.first)));
+            }
+            EXPECT_EQ(byRuns.validCharactersField, byCharacters.validCharactersField);
+            EXPECT_EQ(byRuns.usedGlyphs, byCharacters.usedGlyphs);
+            EXPECT_EQ(byRuns.highestValidCharacter, byCharacters.highestValidCharacter);
+            if (withMap) {
+                const auto &a = byRuns.charToGlyphMap->entries(), &b = byCharacters.charToGlyphMap->entries();
+                ASSERT_EQ(a.size(), b.size());
+                for (size_t i = 0; i < a.size(); ++i)
+                    ASSERT_TRUE(a[i].character == b[i].character && a[i].glyph == b[i].glyph) << i;
+            }
+        }
+    }
+}
+
 TEST(GlyphAnalysis, CmapSubtableChoiceAndVariants)
 {
     const auto cmap = analyseFile(TestPaths::fixture("GlyphCmap-Regular.ttf"));
