@@ -62,13 +62,13 @@ QRect ItemLayoutStyle::subElementRect(SubElement element, const QStyleOption *op
 {
     const auto *item = isItemPlace(element) ? qstyleoption_cast<const QStyleOptionViewItem *>(option) : nullptr;
     if (!item)
-        return BandedStyle::subElementRect(element, option, widget);
+        return FocusFrameStyle::subElementRect(element, option, widget);
     const Key key = keyOf(int(element), *item);
     if (const auto found = m_rects.constFind(key); found != m_rects.constEnd())
         return *found;
     if (m_rects.size() >= kKept)
         m_rects.clear();
-    return *m_rects.insert(key, BandedStyle::subElementRect(element, option, widget));
+    return *m_rects.insert(key, FocusFrameStyle::subElementRect(element, option, widget));
 }
 
 QSize ItemLayoutStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
@@ -76,11 +76,11 @@ QSize ItemLayoutStyle::sizeFromContents(ContentsType type, const QStyleOption *o
 {
     const auto *item = type == CT_ItemViewItem ? qstyleoption_cast<const QStyleOptionViewItem *>(option) : nullptr;
     if (!item)
-        return BandedStyle::sizeFromContents(type, option, size, widget);
+        return FocusFrameStyle::sizeFromContents(type, option, size, widget);
     const Key key = keyOf(-1 - int(type), *item, size);
     if (const auto found = m_sizes.constFind(key); found != m_sizes.constEnd())
         return *found;
     if (m_sizes.size() >= kKept)
         m_sizes.clear();
-    return *m_sizes.insert(key, BandedStyle::sizeFromContents(type, option, size, widget));
+    return *m_sizes.insert(key, FocusFrameStyle::sizeFromContents(type, option, size, widget));
 }

@@ -12,7 +12,8 @@
 // where a row's check box, icon and text go, and its size, are worked out once per row and
 // kept. The base style shapes the row's text for each of them, three times a paint, for places
 // that only its text, font, rectangle and features decide.
-class ItemLayoutStyle : public BandedStyle
+// Its check boxes are drawn once per state and copied, as a font list's are.
+class ItemLayoutStyle : public FocusFrameStyle
 {
 public:
     ItemLayoutStyle();
