@@ -1,6 +1,8 @@
 // The first page of a PDF document rendered through pdftoppm, and the failures it reports.
 #include "documents/documentpagepreview.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
@@ -92,13 +94,30 @@ TEST(DocumentPagePreview, BadDocumentsGiveAnErrorAndNoPage)
     EXPECT_TRUE(outcome.page.isNull());
     EXPECT_FALSE(outcome.error.isEmpty());
 
-    // A renderer that does not answer in time is stopped.
+    // A renderer that does not answer in time is stopped. It is one that never ends: the real
+    // one, given a millisecond, can finish first on a loaded machine, and its page is then
+    // rightly shown.
+    const QString hung = dir.filePath(QStringLiteral("hung"));
+    ASSERT_TRUE(QDir().mkpath(hung));
+    QFile renderer(hung + QStringLiteral("/pdftoppm"));
+    ASSERT_TRUE(renderer.open(QIODevice::WriteOnly));
+    renderer.write("#!/bin/sh\nexec sleep 600\n");
+    renderer.close();
+    renderer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(hung) + ':' + path);
     spy.clear();
-    ASSERT_TRUE(preview.start(writeOnePagePdf(dir.filePath("slow.pdf")), 1));
+    QElapsedTimer clock;
+    clock.start();
+    const bool started = preview.start(writeOnePagePdf(dir.filePath("slow.pdf")), 200);
+    qputenv("PATH", path);
+    ASSERT_TRUE(started);
     outcome = waitFor(spy);
     EXPECT_TRUE(outcome.page.isNull());
     EXPECT_EQ(outcome.error, "Rendering the page took too long.");
     EXPECT_EQ(spy.size(), 1);
+    EXPECT_LT(clock.elapsed(), 20000); // the renderer was stopped, not waited for
+    EXPECT_FALSE(preview.isRunning());
 }
 
 } // namespace documentpagepreview_test
