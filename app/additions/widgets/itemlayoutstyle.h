@@ -12,7 +12,9 @@
 // where a row's check box, icon and text go, and its size, are worked out once per row and
 // kept. The base style shapes the row's text for each of them, three times a paint, for places
 // that only its text, font, rectangle and features decide.
-// Its check boxes are drawn once per state and copied, as a font list's are.
+// Its check boxes are drawn once per state and copied, as a font list's are, and so are its
+// rows' cells: a cell is drawn by the base style once for its contents, state and the pixels
+// under it, and copied where the same cell lies on the same pixels again.
 class ItemLayoutStyle : public FocusFrameStyle
 {
 public:
@@ -24,6 +26,8 @@ public:
     QRect subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
                            const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
 
     struct Key
     {
@@ -49,10 +53,36 @@ public:
 
     // Rows of a few views, in their few states.
     static constexpr qsizetype kKept = 2048;
+    // The drawn cells kept: the shown rows of a few views in their few states.
+    static constexpr qsizetype kCellsKept = 512;
+    static constexpr qsizetype kCellBytesKept = 8 << 20;
+
+    struct CellKey
+    {
+        Key item;
+        qint64 palette = 0;
+        QRgb background = 0;
+        int backgroundStyle = 0;
+        int position = 0;
+        bool decorationSelected = false;
+        int hints = 0;
+        int format = 0;
+        friend bool operator==(const CellKey &, const CellKey &) = default;
+    };
 
 private:
+    // The pixels under a cell before and after the base style drew it.
+    struct DrawnCell
+    {
+        QImage before;
+        QImage after;
+    };
+
     mutable QHash<Key, QRect> m_rects;
     mutable QHash<Key, QSize> m_sizes;
+    mutable QHash<CellKey, DrawnCell> m_cells;
+    mutable qsizetype m_cellBytes = 0;
 };
 
 size_t qHash(const ItemLayoutStyle::Key &key, size_t seed = 0) noexcept;
+size_t qHash(const ItemLayoutStyle::CellKey &key, size_t seed = 0) noexcept;

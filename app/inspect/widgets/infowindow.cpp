@@ -29,6 +29,7 @@
 #include "sets/widgets/classificationoutlines.h"
 #include "print/textengine.h"
 #include "additions/userdefaults.h"
+#include "additions/widgets/itemlayoutstyle.h"
 #include "additions/widgets/steadyitemview.h"
 #include "additions/widgets/windowgeometry.h"
 
@@ -263,6 +264,8 @@ QWidget *InfoWindow::buildSummaryTab()
     layout->addWidget(m_classification, 2);
     layout->addWidget(new QLabel(tr("Languages:"), side));
     m_languages = new SteadyItemView<QListWidget>(side);
+    // The same language names in every window: their places and cells are kept.
+    m_languages->setStyle(ItemLayoutStyle::shared());
     m_languages->setObjectName(QStringLiteral("languages"));
     m_languages->setSelectionMode(QAbstractItemView::NoSelection);
     layout->addWidget(m_languages, 1);
