@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,44 @@ TEST(BandedStyle, ScrollBarsMatchTheBaseStyle)
                 const QImage banded = with(&styles.banded);
                 EXPECT_TRUE(banded == base) << test.name << " at " << ratio << ", clip " << clip.name << ": "
                                             << firstDifference(banded, base);
+            }
+}
+
+// A tab frame drawn again, at another place, on other pixels, at both ratios and under each
+// clip, is what the base style draws there.
+TEST(BandedStyle, TabFramesDrawnAgainMatchTheBaseStyle)
+{
+    Styles styles;
+    QTabWidget tabs;
+    const auto frame = [&tabs](QStyle *style, QPainter &painter, const QRect &area) {
+        QStyleOptionTabWidgetFrame option;
+        option.initFrom(&tabs);
+        option.rect = area;
+        option.shape = QTabBar::RoundedNorth;
+        option.tabBarRect = QRect(area.left() + 2, area.top(), 120, 22);
+        option.selectedTabRect = QRect(area.left() + 2, area.top(), 60, 22);
+        option.lineWidth = 1;
+        style->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter);
+    };
+    const auto speckled = [](QPainter &painter, const QRect &area) {
+        for (int y = area.top(); y < area.bottom(); y += 7)
+            painter.fillRect(QRect(area.left(), y, area.width(), 2), QColor(30, 90, 200, 120));
+    };
+    for (qreal ratio : {1.0, 2.0})
+        for (const Clip &clip : kClips)
+            for (int round = 0; round < 3; ++round) {
+                const auto with = [&](QStyle *style) {
+                    return drawn(ratio, QSize(300, 240), clip, [&](QPainter &painter, const QRect &area) {
+                        if (round == 1)
+                            speckled(painter, area);
+                        frame(style, painter, round == 2 ? area.translated(4, 6) : area);
+                        frame(style, painter, area);
+                    });
+                };
+                const QImage base = with(styles.base.get());
+                const QImage banded = with(&styles.banded);
+                EXPECT_TRUE(banded == base) << "round " << round << " at " << ratio << ", clip " << clip.name
+                                            << ": " << firstDifference(banded, base);
             }
 }
 

@@ -6,6 +6,8 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <optional>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -112,6 +114,47 @@ bool drawInBands(const QRect &rect, QPainter *painter, Draw draw)
 
 BandedStyle::BandedStyle(QStyle *base) : QProxyStyle(base ? base : freshApplicationStyle()) {}
 
+size_t qHash(const BandedStyle::FrameKey &key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.ratio, key.state, key.direction, key.palette,
+                      key.shape, key.tabBar.x(), key.tabBar.y(), key.tabBar.width(), key.tabBar.height(),
+                      key.selectedTab.x(), key.selectedTab.y(), key.selectedTab.width(), key.selectedTab.height(),
+                      key.corners[0].width(), key.corners[0].height(), key.corners[1].width(),
+                      key.corners[1].height(), key.lineWidth, key.hints, key.format);
+}
+
+void BandedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                const QWidget *widget) const
+{
+    const auto *frame = element == PE_FrameTabWidget ? qstyleoption_cast<const QStyleOptionTabWidgetFrame *>(option)
+                                                     : nullptr;
+    const std::optional<KeptPixels::Place> place = frame ? KeptPixels::placeOf(painter, frame->rect) : std::nullopt;
+    if (!place || qint64(place->pixels.width()) * place->pixels.height() > kLargestKeptFrame) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    QImage &image = KeptPixels::imageOf(painter);
+    const FrameKey key{frame->rect.size(),
+                       painter->deviceTransform().m11(),
+                       int(frame->state),
+                       int(frame->direction),
+                       frame->palette.cacheKey(),
+                       int(frame->shape),
+                       frame->tabBarRect.translated(-frame->rect.topLeft()),
+                       frame->selectedTabRect.translated(-frame->rect.topLeft()),
+                       {frame->leftCornerWidgetSize, frame->rightCornerWidgetSize},
+                       frame->lineWidth * 1000 + frame->midLineWidth,
+                       int(painter->renderHints()),
+                       int(image.format())};
+    if (const auto found = m_tabFrames.constFind(key); found != m_tabFrames.constEnd() && found->putIfSame(image, *place))
+        return;
+    KeptPixels::Drawing drawn = KeptPixels::Drawing::keep(
+        image, *place, [&] { QProxyStyle::drawPrimitive(element, option, painter, widget); });
+    if (m_tabFrames.size() >= kFramesKept && !m_tabFrames.contains(key))
+        m_tabFrames.clear();
+    m_tabFrames.insert(key, std::move(drawn));
+}
+
 void BandedStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                                      const QWidget *widget) const
 {
@@ -141,7 +184,7 @@ void FocusFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
                             : nullptr;
     if ((!focus && !check) || !painter || option->rect.isEmpty()
         || painter->compositionMode() != QPainter::CompositionMode_SourceOver) {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        BandedStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
     // The device transform holds the pixel ratio the frame lands at (not the device's own: a

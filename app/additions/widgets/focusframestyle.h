@@ -1,5 +1,7 @@
 #pragma once
 
+#include "additions/widgets/keptpixels.h"
+
 #include <QHash>
 #include <QImage>
 #include <QProxyStyle>
@@ -8,19 +10,49 @@
 // raster engine hands every fill of more than about 96 spans to the thread pool in pieces and
 // waits for them, which costs a scroll bar's small fills more than drawing them here. Each band
 // is drawn by the base style whole, limited to its rows, so the pixels are the base style's own.
+// A tab frame, a window's tallest fill and outline, is drawn by the base style once for its
+// size, state and the pixels under it, and copied where it lands on the same pixels again.
 class BandedStyle : public QProxyStyle
 {
 public:
     // Owns base; without one, a fresh instance of the application's style.
     explicit BandedStyle(QStyle *base = nullptr);
 
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;
 
     // Spans of one band (rows, each cut by what is drawn and by the clip): fewer than the
     // engine splits.
     static constexpr int kBandSpans = 64;
+    // The tab frames kept: a few windows' at their sizes, none larger than this in device
+    // pixels (a window's at a ratio of 1 and 2 takes two copies of its pixels).
+    static constexpr qsizetype kFramesKept = 2;
+    static constexpr qint64 kLargestKeptFrame = 1 << 20;
+
+    struct FrameKey
+    {
+        QSize size;
+        qreal ratio = 1;
+        int state = 0;
+        int direction = 0;
+        qint64 palette = 0;
+        int shape = 0;
+        QRect tabBar;
+        QRect selectedTab;
+        QSize corners[2];
+        int lineWidth = 0;
+        int hints = 0;
+        int format = 0;
+        friend bool operator==(const FrameKey &, const FrameKey &) = default;
+    };
+
+private:
+    mutable QHash<FrameKey, KeptPixels::Drawing> m_tabFrames;
 };
+
+size_t qHash(const BandedStyle::FrameKey &key, size_t seed = 0) noexcept;
 
 // The application's style for one view, with its focus frame and its cells' check boxes drawn
 // once per size, colours, state and pixel ratio and then copied: the antialiased frame across a

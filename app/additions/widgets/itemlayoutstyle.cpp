@@ -1,15 +1,12 @@
 #include "additions/widgets/itemlayoutstyle.h"
 
+#include "additions/widgets/keptpixels.h"
+
 #include <QApplication>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOptionViewItem>
 #include <QWidget>
-
-#include <cmath>
-#include <cstring>
-#include <optional>
 
 namespace {
 
@@ -38,56 +35,6 @@ ItemLayoutStyle::Key keyOf(int element, const QStyleOptionViewItem &item, const 
             item.icon.cacheKey(),
             item.widget ? item.widget->devicePixelRatioF() : 1,
             item.widget ? item.widget->logicalDpiY() : 0};
-}
-
-// Where a cell's rectangle lies in the image the painter draws into, in device pixels: only
-// where the painter draws straight into the image's pixels at whole-pixel places, and all of
-// the rectangle is inside its clips, so that the pixels the base style leaves there are all it
-// draws and do not depend on the cell's place.
-std::optional<QRect> pixelsUnder(QPainter *painter, const QRect &rect)
-{
-    if (!painter || rect.isEmpty() || !painter->isActive() || painter->opacity() != 1
-        || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
-        return std::nullopt;
-    QPaintEngine *engine = painter->paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
-        || engine->paintDevice()->devType() != QInternal::Image)
-        return std::nullopt;
-    const auto *image = static_cast<const QImage *>(engine->paintDevice());
-    const QTransform device = painter->deviceTransform();
-    const qreal ratio = device.m11();
-    if (device.type() > QTransform::TxScale || ratio < 1 || ratio != std::round(ratio) || device.m22() != ratio
-        || device.dx() != std::round(device.dx()) || device.dy() != std::round(device.dy()))
-        return std::nullopt;
-    const QRect pixels = device.mapRect(QRectF(rect)).toRect();
-    if (!image->rect().contains(pixels))
-        return std::nullopt;
-    if (painter->hasClipping() && !(QRegion(rect) - painter->clipRegion()).isEmpty())
-        return std::nullopt;
-    const QRegion system = engine->systemClip();
-    if (!system.isEmpty() && !(QRegion(pixels) - system).isEmpty())
-        return std::nullopt;
-    return pixels;
-}
-
-bool samePixels(const QImage &image, const QRect &pixels, const QImage &kept)
-{
-    if (kept.size() != pixels.size() || kept.format() != image.format())
-        return false;
-    const qsizetype bytes = qsizetype(pixels.width()) * image.depth() / 8;
-    for (int y = 0; y < pixels.height(); ++y)
-        if (std::memcmp(image.constScanLine(pixels.top() + y) + qsizetype(pixels.left()) * image.depth() / 8,
-                        kept.constScanLine(y), size_t(bytes)) != 0)
-            return false;
-    return true;
-}
-
-void putPixels(QImage &image, const QRect &pixels, const QImage &kept)
-{
-    const qsizetype bytes = qsizetype(pixels.width()) * image.depth() / 8;
-    for (int y = 0; y < pixels.height(); ++y)
-        std::memcpy(image.scanLine(pixels.top() + y) + qsizetype(pixels.left()) * image.depth() / 8,
-                    kept.constScanLine(y), size_t(bytes));
 }
 
 } // namespace
@@ -156,18 +103,18 @@ void ItemLayoutStyle::drawControl(ControlElement element, const QStyleOption *op
     const auto solid = [](const QBrush &brush) {
         return brush.style() == Qt::NoBrush || brush.style() == Qt::SolidPattern;
     };
-    const std::optional<QRect> pixels =
+    const std::optional<KeptPixels::Place> place =
         item && !(item->state & State_Editing) && qint64(item->rect.width()) * item->rect.height() <= 256 * 64
                 && solid(item->backgroundBrush) && solid(item->palette.brush(QPalette::Active, QPalette::Highlight))
                 && solid(item->palette.brush(QPalette::Inactive, QPalette::Highlight))
                 && solid(item->palette.brush(QPalette::Disabled, QPalette::Highlight))
-            ? pixelsUnder(painter, item->rect)
+            ? KeptPixels::placeOf(painter, item->rect)
             : std::nullopt;
-    if (!pixels) {
+    if (!place) {
         FocusFrameStyle::drawControl(element, option, painter, widget);
         return;
     }
-    auto *image = static_cast<QImage *>(painter->paintEngine()->paintDevice());
+    QImage &image = KeptPixels::imageOf(painter);
     CellKey key{keyOf(-100 - int(element), *item),
                 item->palette.cacheKey(),
                 item->backgroundBrush.color().rgba(),
@@ -175,24 +122,23 @@ void ItemLayoutStyle::drawControl(ControlElement element, const QStyleOption *op
                 int(item->viewItemPosition),
                 item->showDecorationSelected,
                 int(painter->renderHints()),
-                int(image->format())};
+                int(image.format())};
     // The same cell anywhere: the pixels under it decide the rest.
     key.item.rect.moveTo(0, 0);
     key.item.ratio = painter->deviceTransform().m11();
-    if (const auto found = m_cells.constFind(key);
-        found != m_cells.constEnd() && samePixels(*image, *pixels, found->before)) {
-        putPixels(*image, *pixels, found->after);
+    const auto found = m_cells.constFind(key);
+    if (found != m_cells.constEnd() && found->putIfSame(image, *place))
         return;
+    if (found != m_cells.constEnd()) {
+        m_cellBytes -= found->bytes();
+        m_cells.erase(found);
     }
-    QImage before = image->copy(*pixels);
-    FocusFrameStyle::drawControl(element, option, painter, widget);
+    KeptPixels::Drawing drawn = KeptPixels::Drawing::keep(
+        image, *place, [&] { FocusFrameStyle::drawControl(element, option, painter, widget); });
     if (m_cells.size() >= kCellsKept || m_cellBytes >= kCellBytesKept) {
         m_cells.clear();
         m_cellBytes = 0;
     }
-    if (const auto replaced = m_cells.constFind(key); replaced != m_cells.constEnd())
-        m_cellBytes -= replaced->before.sizeInBytes() + replaced->after.sizeInBytes();
-    QImage after = image->copy(*pixels);
-    m_cellBytes += before.sizeInBytes() + after.sizeInBytes();
-    m_cells.insert(key, {std::move(before), std::move(after)});
+    m_cellBytes += drawn.bytes();
+    m_cells.insert(key, std::move(drawn));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "additions/widgets/focusframestyle.h"
+#include "additions/widgets/keptpixels.h"
 
 #include <QFont>
 #include <QHash>
@@ -71,16 +72,10 @@ public:
     };
 
 private:
-    // The pixels under a cell before and after the base style drew it.
-    struct DrawnCell
-    {
-        QImage before;
-        QImage after;
-    };
-
     mutable QHash<Key, QRect> m_rects;
     mutable QHash<Key, QSize> m_sizes;
-    mutable QHash<CellKey, DrawnCell> m_cells;
+    // The pixels under each cell before and after the base style drew it.
+    mutable QHash<CellKey, KeptPixels::Drawing> m_cells;
     mutable qsizetype m_cellBytes = 0;
 };
 

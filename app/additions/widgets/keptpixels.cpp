@@ -1,0 +1,70 @@
+#include "additions/widgets/keptpixels.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <cmath>
+#include <cstring>
+
+namespace KeptPixels {
+
+std::optional<Place> placeOf(QPainter *painter, const QRect &rect)
+{
+    if (!painter || rect.isEmpty() || !painter->isActive() || painter->opacity() != 1
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    QPaintEngine *engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return std::nullopt;
+    const auto *image = static_cast<const QImage *>(engine->paintDevice());
+    const QTransform device = painter->deviceTransform();
+    const qreal ratio = device.m11();
+    if (device.type() > QTransform::TxScale || ratio < 1 || ratio != std::round(ratio) || device.m22() != ratio
+        || device.dx() != std::round(device.dx()) || device.dy() != std::round(device.dy()))
+        return std::nullopt;
+    Place place{device.mapRect(QRectF(rect)).toRect(), {}};
+    if (!image->rect().contains(place.pixels))
+        return std::nullopt;
+    QRegion open(place.pixels);
+    if (painter->hasClipping())
+        open &= device.map(painter->clipRegion());
+    if (const QRegion system = engine->systemClip(); !system.isEmpty())
+        open &= system;
+    if (open.isEmpty())
+        return std::nullopt;
+    place.open = open.translated(-place.pixels.topLeft());
+    return place;
+}
+
+QImage &imageOf(QPainter *painter)
+{
+    return *static_cast<QImage *>(painter->paintEngine()->paintDevice());
+}
+
+bool Drawing::putIfSame(QImage &image, const Place &place) const
+{
+    if (before.size() != place.pixels.size() || before.format() != image.format()
+        || after.format() != image.format() || open != place.open)
+        return false;
+    const int bytesPerPixel = image.depth() / 8;
+    const auto rowAt = [&](const QRect &piece, int y) {
+        return qsizetype(place.pixels.left() + piece.left()) * bytesPerPixel
+               + qsizetype(place.pixels.top() + y) * image.bytesPerLine();
+    };
+    for (const QRect &piece : open) {
+        const size_t bytes = size_t(piece.width() * bytesPerPixel);
+        for (int y = piece.top(); y <= piece.bottom(); ++y)
+            if (std::memcmp(image.constBits() + rowAt(piece, y), before.constScanLine(y) + piece.left() * bytesPerPixel,
+                            bytes) != 0)
+                return false;
+    }
+    for (const QRect &piece : open) {
+        const size_t bytes = size_t(piece.width() * bytesPerPixel);
+        for (int y = piece.top(); y <= piece.bottom(); ++y)
+            std::memcpy(image.bits() + rowAt(piece, y), after.constScanLine(y) + piece.left() * bytesPerPixel, bytes);
+    }
+    return true;
+}
+
+} // namespace KeptPixels
