@@ -1,4 +1,5 @@
 #include "additions/widgets/focusframestyle.h"
+#include "imagedifference.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -46,19 +47,6 @@ QImage drawn(qreal ratio, const QSize &size, const Clip &clip, const std::functi
     draw(painter, area);
     painter.end();
     return image;
-}
-
-// Where two drawings differ first, for the failure's message.
-std::string firstDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return "sizes differ";
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return QStringLiteral("device pixel %1,%2: %3 against %4")
-                    .arg(x).arg(y).arg(a.pixel(x, y), 8, 16).arg(b.pixel(x, y), 8, 16).toStdString();
-    return "none";
 }
 
 struct Styles
