@@ -150,7 +150,7 @@ void BandedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *op
         return;
     KeptPixels::Drawing drawn = KeptPixels::Drawing::keep(
         image, *place, [&] { QProxyStyle::drawPrimitive(element, option, painter, widget); });
-    if (m_tabFrames.size() >= kFramesKept && !m_tabFrames.contains(key))
+    if (m_tabFrames.size() >= kTabFramesKept && !m_tabFrames.contains(key))
         m_tabFrames.clear();
     m_tabFrames.insert(key, std::move(drawn));
 }

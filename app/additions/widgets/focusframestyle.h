@@ -28,7 +28,7 @@ public:
     static constexpr int kBandSpans = 64;
     // The tab frames kept: a few windows' at their sizes, none larger than this in device
     // pixels (a window's at a ratio of 1 and 2 takes two copies of its pixels).
-    static constexpr qsizetype kFramesKept = 2;
+    static constexpr qsizetype kTabFramesKept = 2;
     static constexpr qint64 kLargestKeptFrame = 1 << 20;
 
     struct FrameKey
