@@ -44,25 +44,28 @@ QImage &imageOf(QPainter *painter)
 
 bool Drawing::putIfSame(QImage &image, const Place &place) const
 {
-    if (before.size() != place.pixels.size() || before.format() != image.format()
-        || after.format() != image.format() || open != place.open)
+    if (open != place.open || before.format() != image.format() || after.format() != image.format())
         return false;
+    // The kept pixels start at the corner of the open part.
+    const QPoint corner = open.boundingRect().topLeft();
     const int bytesPerPixel = image.depth() / 8;
-    const auto rowAt = [&](const QRect &piece, int y) {
+    const auto imageRow = [&](const QRect &piece, int y) {
         return qsizetype(place.pixels.left() + piece.left()) * bytesPerPixel
                + qsizetype(place.pixels.top() + y) * image.bytesPerLine();
+    };
+    const auto keptRow = [&](const QRect &piece, int y) {
+        return qsizetype(piece.left() - corner.x()) * bytesPerPixel + qsizetype(y - corner.y()) * before.bytesPerLine();
     };
     for (const QRect &piece : open) {
         const size_t bytes = size_t(piece.width() * bytesPerPixel);
         for (int y = piece.top(); y <= piece.bottom(); ++y)
-            if (std::memcmp(image.constBits() + rowAt(piece, y), before.constScanLine(y) + piece.left() * bytesPerPixel,
-                            bytes) != 0)
+            if (std::memcmp(image.constBits() + imageRow(piece, y), before.constBits() + keptRow(piece, y), bytes) != 0)
                 return false;
     }
     for (const QRect &piece : open) {
         const size_t bytes = size_t(piece.width() * bytesPerPixel);
         for (int y = piece.top(); y <= piece.bottom(); ++y)
-            std::memcpy(image.bits() + rowAt(piece, y), after.constScanLine(y) + piece.left() * bytesPerPixel, bytes);
+            std::memcpy(image.bits() + imageRow(piece, y), after.constBits() + keptRow(piece, y), bytes);
     }
     return true;
 }

@@ -39,15 +39,17 @@ struct Drawing
     // Copies the pixels the drawing left where it finds, under the same clips, the pixels it
     // found, and says so.
     bool putIfSame(QImage &image, const Place &place) const;
-    // Runs draw, keeping the pixels at place before and after it.
+    // Runs draw, keeping the pixels it may change (those of place the clips let through)
+    // before and after it: a repaint of a small part copies that part.
     template<typename Draw>
     static Drawing keep(QImage &image, const Place &place, Draw draw)
     {
         Drawing drawing;
         drawing.open = place.open;
-        drawing.before = image.copy(place.pixels);
+        const QRect kept = place.open.boundingRect().translated(place.pixels.topLeft());
+        drawing.before = image.copy(kept);
         draw();
-        drawing.after = image.copy(place.pixels);
+        drawing.after = image.copy(kept);
         return drawing;
     }
 };
