@@ -66,14 +66,20 @@ long statusKb(const char *field)
     return 0;
 }
 
+// The font files of every corpus folder. None found ends the run: an import of nothing would
+// print a figure.
 QStringList corpusFiles()
 {
     QStringList sources;
-    const char *corpus = std::getenv("TYPARIUM_FONT_CORPUS");
-    QDirIterator it(QString::fromUtf8(corpus && *corpus ? corpus : TYPARIUM_FONT_CORPUS),
-                    {"*.ttf", "*.otf", "*.ttc"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        sources.append(it.next());
+    for (const QString &folder : Corpus::folders()) {
+        QDirIterator it(folder, {"*.ttf", "*.otf", "*.ttc"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            sources.append(it.next());
+    }
+    if (sources.isEmpty()) {
+        std::fprintf(stderr, "no font files in the corpus (%s)\n", qPrintable(Corpus::joined()));
+        std::exit(2);
+    }
     sources.sort();
     return sources;
 }
@@ -206,6 +212,10 @@ ChildResult importInChild(const char *mode, int count, const QString &folder = {
             result.containers = fields[2].toLong();
             break;
         }
+    }
+    if (result.containers <= 0) {
+        std::fprintf(stderr, "the import in the child (%s) imported no font\n", mode);
+        std::exit(2);
     }
     return result;
 }
