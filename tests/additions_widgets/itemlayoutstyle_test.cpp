@@ -63,9 +63,10 @@ QStyleOptionViewItem optionFor(const Cell &cell, const QRect &rect, const QWidge
 
 // Every cell drawn at each place, in turn, on ground, at ratio, through style.
 QImage drawn(QStyle *style, const QWidget *widget, qreal ratio, const Ground &ground, const QList<QRect> &places,
-             const std::function<void(QPainter &)> &clip = {})
+             const std::function<void(QPainter &)> &clip = {},
+             QImage::Format format = QImage::Format_ARGB32_Premultiplied)
 {
-    QImage image((QSizeF(240, 150) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage image((QSizeF(240, 150) * ratio).toSize(), format);
     image.setDevicePixelRatio(ratio);
     ground(image);
     QPainter painter(&image);
@@ -94,17 +95,19 @@ TEST(ItemLayoutStyle, KeptCellsAreTheBaseStylesPixels)
         const char *name;
         Ground ground;
         std::function<void(QPainter &)> clip;
+        QImage::Format format = QImage::Format_ARGB32_Premultiplied;
     };
     const Case cases[] = {
         {"plain ground", plain, {}},
         {"striped ground", striped, {}},
         {"plain ground again", plain, {}},
         {"a clip across the cells", plain, [](QPainter &painter) { painter.setClipRect(QRect(0, 30, 100, 40)); }},
+        {"one bit a pixel", [](QImage &image) { image.fill(1); }, {}, QImage::Format_Mono},
     };
     for (qreal ratio : {1.0, 2.0})
         for (const Case &test : cases) {
-            const QImage ours = drawn(&kept, &widget, ratio, test.ground, places, test.clip);
-            const QImage theirs = drawn(base.get(), &widget, ratio, test.ground, places, test.clip);
+            const QImage ours = drawn(&kept, &widget, ratio, test.ground, places, test.clip, test.format);
+            const QImage theirs = drawn(base.get(), &widget, ratio, test.ground, places, test.clip, test.format);
             EXPECT_TRUE(ours == theirs) << test.name << " at " << ratio << ": " << firstDifference(ours, theirs);
         }
 }

@@ -18,6 +18,9 @@ std::optional<Place> placeOf(QPainter *painter, const QRect &rect)
         || engine->paintDevice()->devType() != QInternal::Image)
         return std::nullopt;
     const auto *image = static_cast<const QImage *>(engine->paintDevice());
+    // Pixels are compared and copied a whole byte or more at a time.
+    if (image->depth() < 8 || image->depth() % 8 != 0)
+        return std::nullopt;
     const QTransform device = painter->deviceTransform();
     const qreal ratio = device.m11();
     if (device.type() > QTransform::TxScale || ratio < 1 || ratio != std::round(ratio) || device.m22() != ratio
