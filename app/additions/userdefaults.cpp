@@ -495,8 +495,19 @@ UserDefaults &UserDefaults::standardUserDefaults()
     return *s_shared;
 }
 
+namespace {
+
+// Shared by every instance, so that one made where another was never repeats its numbers.
+quint64 nextChangeCount()
+{
+    static std::atomic<quint64> count{0};
+    return ++count;
+}
+
+} // namespace
+
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
-    : QObject(parent), m_filePath(filePath)
+    : QObject(parent), m_filePath(filePath), m_changeCount(nextChangeCount())
 {
     load();
 }
@@ -809,6 +820,8 @@ bool UserDefaults::synchronize()
 
 void UserDefaults::changed(const QStringList &keys)
 {
+    if (!keys.isEmpty())
+        m_changeCount.store(nextChangeCount(), std::memory_order_release);
     for (const QString &key : keys)
         emit valueChanged(key);
 }

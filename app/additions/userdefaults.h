@@ -62,6 +62,11 @@ public:
     // The user's own values (what the file holds).
     QVariantMap dictionaryRepresentation() const;
 
+    // A number that changes whenever an answer of objectForKey() may have (no two instances
+    // share one): code that asks for the same keys row after row keeps their answers while it
+    // stays the same. Read it before the values it keeps.
+    quint64 changeCount() const { return m_changeCount.load(std::memory_order_acquire); }
+
     // Writes the property-list file now when something changed since the last write.
     // False when the file could not be written.
     bool synchronize();
@@ -103,6 +108,7 @@ private:
     bool m_dirty = false;
     bool m_damaged = false;
     std::atomic_bool m_savePending{false};
+    std::atomic<quint64> m_changeCount;
 };
 
 // Makes sure the bundle resource "defaults" plus the localized label names are registered

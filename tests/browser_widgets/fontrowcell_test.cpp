@@ -1,3 +1,4 @@
+#include "../additions_widgets/imagedifference.h"
 #include "../browser/browsertestlibrary.h"
 #include "widgettestutil.h"
 
@@ -135,6 +136,55 @@ TEST(FontRowCellTest, ANameIsDrawnInItsOwnFaceAfterAnotherLeftWithItsNumber)
     const QImage fresh = f.settledRender();
     EXPECT_GT(inkIn(fresh, f.nameArea()).dark, 20);
     EXPECT_EQ(shown.copy(f.nameArea()), fresh.copy(f.nameArea()));
+}
+
+// The name's cell draws its item's panel alone when the item has no other part to show: that
+// is what the list's style draws for the whole item, in every state and at both ratios.
+TEST(FontRowCellTest, AnItemWithoutPartsIsItsPanel)
+{
+    FontRowFixture f;
+    ASSERT_TRUE(f.serif);
+    const QModelIndex index = f.controller.index(0, int(f.view.shownColumnIdentifiers().indexOf("main")));
+    ASSERT_TRUE(index.isValid());
+    struct Case {
+        QStyle::State state;
+        QBrush background;
+    };
+    const Case cases[] = {{QStyle::State_Enabled, QBrush()},
+                          {QStyle::State_Enabled | QStyle::State_Selected | QStyle::State_Active, QBrush()},
+                          {QStyle::State_Enabled | QStyle::State_Selected, QBrush()},
+                          {QStyle::State_Enabled, QBrush(QColor(200, 220, 255))}};
+    QStyle *style = f.view.style();
+    for (const qreal ratio : {1.0, 2.0})
+        for (const Case &c : cases) {
+            QStyleOptionViewItem item;
+            item.initFrom(&f.view);
+            item.widget = &f.view;
+            item.index = index;
+            item.rect = f.view.visualRect(index);
+            item.state = c.state;
+            item.backgroundBrush = c.background;
+            item.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+            item.decorationSize = QSize(16, 16);
+            item.viewItemPosition = QStyleOptionViewItem::Middle;
+            item.showDecorationSelected = style->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, &item, &f.view);
+            const auto drawn = [&](auto draw) {
+                QImage image(f.view.viewport()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                QPainter painter(&image);
+                for (int y = 0; y < f.view.viewport()->height(); ++y)
+                    painter.fillRect(QRect(0, y, image.width(), 1), y % 3 ? QColor(250, 250, 250) : QColor(90, 40, 20));
+                draw(painter);
+                painter.end();
+                return image;
+            };
+            const QImage whole =
+                drawn([&](QPainter &p) { style->drawControl(QStyle::CE_ItemViewItem, &item, &p, &f.view); });
+            const QImage panel =
+                drawn([&](QPainter &p) { style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, &p, &f.view); });
+            EXPECT_EQ(whole, panel) << "state " << int(c.state) << " at ratio " << ratio << ": "
+                                    << firstDifference(whole, panel);
+        }
 }
 
 TEST(FontRowCellTest, TextColourRules)

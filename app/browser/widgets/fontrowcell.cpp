@@ -23,6 +23,8 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using CellSupport::logicalSize;
 
@@ -30,9 +32,26 @@ namespace {
 
 std::function<bool()> g_storeAvailable;
 
+// Asked for every row drawn or checked: the answers are kept until the preferences change.
 bool preference(const char *key)
 {
-    return UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(key));
+    struct Answer {
+        const char *key;
+        bool value;
+    };
+    thread_local quint64 answered = 0;
+    thread_local std::vector<Answer> answers;
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (const quint64 now = defaults.changeCount(); now != answered) {
+        answers.clear();
+        answered = now;
+    }
+    for (const Answer &answer : answers)
+        if (std::strcmp(answer.key, key) == 0)
+            return answer.value;
+    const bool value = defaults.boolForKey(QString::fromLatin1(key));
+    answers.push_back({key, value});
+    return value;
 }
 
 } // namespace
@@ -263,17 +282,20 @@ ExtendedCell::RowState ExtendedCell::setObjectValue(const std::shared_ptr<Librar
 
 std::optional<ExtendedCell::RowState> ExtendedCell::stateFromFiles(const std::shared_ptr<LibraryObject> &object,
                                                                    const QHash<QString, bool> &known,
-                                                                   QStringList *unknown)
+                                                                   QStringList *unknown, Look look)
 {
     RowState state;
     if (!object)
         return state;
     Files files{known, unknown};
+    const bool whole = look == Look::Whole;
     const bool hideBroken = preference("hideBrokenFontsInLibraryOutlineView");
     if (object->type() == FontObjectTypeFace) {
         const FontPtr face = std::static_pointer_cast<Font>(object);
-        state.title = face->fullName();
-        state.image = CellSupport::rowIcon(face->image());
+        if (whole) {
+            state.title = face->fullName();
+            state.image = CellSupport::rowIcon(face->image());
+        }
         state.notDownloadedServerFont = faceNotDownloaded(*face, files);
         state.isBroken = !state.notDownloadedServerFont && faceBroken(*face, files);
         state.isNimbrel = face->isNimbrel();
@@ -282,11 +304,14 @@ std::optional<ExtendedCell::RowState> ExtendedCell::stateFromFiles(const std::sh
         return files.complete ? std::optional(state) : std::nullopt;
     }
     const auto row = std::static_pointer_cast<FontBaseContainer>(object);
-    state.title = row->title();
+    if (whole)
+        state.title = row->title();
     state.isNimbrel = row->isNimbrel();
     if (object->type() == FontObjectTypeContainer) {
         const auto container = std::static_pointer_cast<FontContainer>(object);
-        state.image = CellSupport::rowIcon(hideBroken ? container->imageWithoutBrokenFonts(true) : container->image());
+        if (whole)
+            state.image =
+                CellSupport::rowIcon(hideBroken ? container->imageWithoutBrokenFonts(true) : container->image());
         state.notDownloadedServerFont = notDownloaded(*container, files);
         if (state.notDownloadedServerFont)
             return files.complete ? std::optional(state) : std::nullopt;
@@ -313,16 +338,17 @@ std::optional<ExtendedCell::RowState> ExtendedCell::stateFromFiles(const std::sh
                 state.isBroken = !files.exists(face->path());
             }
         }
-        if (container->count() == 1 || (container->nonBrokenCount() == 1 && hideBroken))
+        if (whole && (container->count() == 1 || (container->nonBrokenCount() == 1 && hideBroken)))
             state.wysiwygFont = hideBroken && container->nonBrokenCount() == 1 && !container->nonBrokenFonts().isEmpty()
                                     ? container->nonBrokenFonts().constFirst()
                                     : container->firstFont();
-        else if (preference("WYSIWYGfontList"))
+        else if (whole && preference("WYSIWYGfontList"))
             state.containerIsSelectedForWYSIWYG = true;
         return files.complete ? std::optional(state) : std::nullopt;
     }
     // A grouping row (family or OpenType group).
-    state.image = CellSupport::rowIcon(row->image());
+    if (whole)
+        state.image = CellSupport::rowIcon(row->image());
     for (const FontPtr &face : row->fonts()) {
         const bool faceAbsent = faceNotDownloaded(*face, files);
         state.notDownloadedServerFont = state.notDownloadedServerFont || faceAbsent;
@@ -523,10 +549,13 @@ void ExtendedCell::prefetchRows(const QList<QModelIndex> &rows)
         std::shared_ptr<LibraryObject> object = index.isValid() ? objectAt(index) : nullptr;
         if (!object || m_states.contains(object.get()) || m_pending.contains(object.get()))
             continue;
+        // Most rows' files are not known yet: only their paths are looked for, and the whole
+        // state is made for those whose files are.
         QStringList unknown;
-        if (std::optional<RowState> state = stateFromFiles(object, m_files, &unknown)) {
+        if (stateFromFiles(object, m_files, &unknown, Look::FilesOnly)) {
+            RowState state = stateFromFiles(object, m_files, nullptr).value_or(RowState());
             const LibraryObject *key = object.get(); // taken before the pointer moves
-            m_states.insert(key, {std::move(object), std::move(*state)});
+            m_states.insert(key, {std::move(object), std::move(state)});
             continue;
         }
         for (const QString &path : std::as_const(unknown))
@@ -611,8 +640,14 @@ void ExtendedCell::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     initStyleOption(&base, index);
     base.text.clear();
     base.icon = QIcon();
-    if (const QWidget *widget = option.widget)
-        widget->style()->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    if (const QWidget *widget = option.widget) {
+        // Without text, picture, check box or focus frame the style's item is its panel alone,
+        // which spares laying out the parts it would leave empty.
+        if (base.features.testFlag(QStyleOptionViewItem::HasCheckIndicator) || base.state.testFlag(QStyle::State_HasFocus))
+            widget->style()->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+        else
+            widget->style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &base, painter, widget);
+    }
 
     RowState provisional;
     const RowState *state = cachedState(index);

@@ -147,10 +147,14 @@ private:
     static QRectF linkRectFor(const QRectF &frame, const QImage &image);
     const RowState *cachedState(const QModelIndex &index) const;
     static bool drawsOtherThanProvisional(const RowState &state, const QModelIndex &index);
+    // What a look at a row works out: its whole state, or only whether its files are known
+    // (and what its state says of them), for rows that are not shown yet.
+    enum class Look { Whole, FilesOnly };
     // The state from the files' answers so far; null, with the paths still to check, when one
     // is not known.
     static std::optional<RowState> stateFromFiles(const std::shared_ptr<LibraryObject> &object,
-                                                  const QHash<QString, bool> &files, QStringList *unknown);
+                                                  const QHash<QString, bool> &files, QStringList *unknown,
+                                                  Look look = Look::Whole);
     // Asks for the rows' files; answers the last batch they wait for (0: none).
     // `drawn`: the rows were painted without their states (else they are about to be painted).
     quint64 requestRows(const QList<QModelIndex> &rows, bool drawn);
