@@ -416,16 +416,17 @@ void SpecialOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &
         label = colour.color();
     const bool selected = selectionModel() && selectionModel()->isSelected(index.siblingAtColumn(0));
     const QRectF rowRect(viewport()->rect().left(), option.rect.top(), viewport()->width(), option.rect.height());
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
     if (label.isValid() && !selected) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
         painter->setClipPath(bezierPathWithRoundedRectInRect(rowRect.adjusted(1, 1, -1, -1), 10));
         VLGradient::gradientWithNegativeBlendedColor(label).drawInClippedRect(*painter, rowRect);
+        painter->restore();
     } else if (!selected && (index.row() & 1) && !index.parent().isValid()) {
-        // Alternate rows are shaded here, so that a label gradient is never covered.
-        painter->fillRect(rowRect, option.palette.color(QPalette::AlternateBase));
+        // Alternate rows are shaded here, so that a label gradient is never covered. The row
+        // lies on whole pixels: its fill needs no smoothing.
+        painter->fillRect(rowRect.toAlignedRect(), option.palette.color(QPalette::AlternateBase));
     }
-    painter->restore();
     QTreeView::drawRow(painter, option, index);
     if (label.isValid() && selected) {
         const int main = int(shownColumnIdentifiers().indexOf(QStringLiteral("main")));
@@ -722,9 +723,20 @@ void SpecialOutlineView::setModel(QAbstractItemModel *model)
             // after its frame.
             if (isVisible() && !(controller && controller->rowsFollowInNextReset())) {
                 executeDelayedItemsLayout();
-                // The files of the rows to be shown are checked while the rest of the reset
-                // runs; the paint waits for them only for what is left.
-                prepareRowsToPaint(viewport()->rect(), 0);
+                // The files of the rows to be shown are checked while the rest of the change
+                // runs; the paint waits for them only for what is left. They are the rows of
+                // the place the list is left at: a selection brought back scrolls it first.
+                if (!m_shownRowsQueued) {
+                    m_shownRowsQueued = true;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            m_shownRowsQueued = false;
+                            if (isVisible())
+                                prepareRowsToPaint(viewport()->rect(), 0);
+                        },
+                        Qt::QueuedConnection);
+                }
             }
         });
     }

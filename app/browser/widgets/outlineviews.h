@@ -172,6 +172,8 @@ private:
     };
     mutable std::vector<KnownPlace> m_currentPlaces;
     bool m_placesKept = false;
+    // The shown rows' files are to be asked for once the current change is done.
+    bool m_shownRowsQueued = false;
 };
 
 // What the source list asks of its owner; every answer has a harmless default.
