@@ -655,6 +655,8 @@ private:
         return workOutRowFlagBits(top);
     }
     quint8 workOutRowFlagBits(int top) const;
+    Qt::ItemFlags flagsOf(int column, quint8 bits) const;
+    Qt::ItemFlags workOutFlags(const QModelIndex &index) const;
     quint8 workOutRowFlags(const FontBaseContainer &row) const;
     void makeRowFlags() const;
     BuiltCounts m_familyRowsCounts; // of the family rows of every face
