@@ -464,6 +464,15 @@ void ApplicationDelegate::loadControllers()
             requestQuit();
         }
     };
+    shell.stopAnalysis = [this] {
+        m_analysisStoppedForRestore = m_loader && m_loader->isAnalysing();
+        if (m_loader)
+            m_loader->stopAnalysis();
+    };
+    shell.resumeAnalysis = [this] {
+        if (std::exchange(m_analysisStoppedForRestore, false) && !m_quitting && m_loader)
+            m_loader->startAnalysis();
+    };
     // A set made of a document's fonts goes where a new set of the selection would go.
     shell.setsParent = [this]() -> SourceItemPtr {
         const SourceItemPtr sets = m_sources->normalSetsSet();

@@ -153,6 +153,8 @@ private:
     std::optional<QString> m_pendingWebPreview;
     std::function<void(const QString &)> m_showWebPreview;
     bool m_quitting = false;
+    // The analysis was under way when a restore ended it: a failed restore starts it again.
+    bool m_analysisStoppedForRestore = false;
     // Watches the other windows after the user closed the main window.
     QPointer<LastWindowWatch> m_lastWindowWatch;
 };

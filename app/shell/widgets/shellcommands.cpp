@@ -110,6 +110,8 @@ ShellCommands::ShellCommands(Context context, QObject *parent)
                     m_restoreStatus = nullptr;
                 }
                 if (!result.ok) {
+                    if (m_context.resumeAnalysis)
+                        m_context.resumeAnalysis();
                     Prompt::current().alert(localizedString("Error"), result.error,
                                             {localizedString("OK")}, Prompt::Style::Critical);
                     return;
@@ -391,6 +393,8 @@ void ShellCommands::loadBackup(const QString &path)
     if (destination.isEmpty())
         return;
     m_restoreStatus = new BackupStatusSheet(m_context.mainWindow);
+    if (m_context.stopAnalysis)
+        m_context.stopAnalysis();
     BackupController::sharedController().restoreBackup(file, destination);
 }
 

@@ -40,6 +40,11 @@ public:
         std::function<void(const std::shared_ptr<SourceItem> &)> showNewSet;
         // Configuration backups and library databases go to the configuration import.
         std::function<void(const QString &)> importConfiguration;
+        // The analysis of the library's faces for languages and features: ended before a
+        // restore replaces the library (what it found for the faces of the library in use
+        // would be written into the restored one), and started again when the restore fails.
+        std::function<void()> stopAnalysis;
+        std::function<void()> resumeAnalysis;
     };
 
     explicit ShellCommands(Context context, QObject *parent = nullptr);
