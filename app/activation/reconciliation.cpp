@@ -60,6 +60,8 @@ std::unique_ptr<PureContainer> readFile(const QString &path)
 
 // A scan the system gave no thread for is tried again after this long.
 constexpr int kRetryWithoutThreadMs = 5000;
+// Threads that write a first start's search metadata beside the window being made.
+constexpr int kMetadataThreads = 2;
 
 // The font files under the folders, read side by side by all threads but one, which the
 // scan of fontconfig beside it keeps.
@@ -311,13 +313,17 @@ void FontController::__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeed
                 font->___setEnabled(manager.isFontEnabled({container->path(), font->psName()}));
     }
     db.commitTransaction();
-    // Their search metadata is a cache of files of their own: written side by side beside the
-    // rest of the start, on a worker of the engine that quitting waits for.
+    // Their search metadata is a cache of files of their own: written beside the rest of the
+    // start, on a worker of the engine that quitting waits for, and on two threads, so that
+    // the window being made and the display server drawing it keep their processors.
     const auto writeMetadata = [this, added] {
-        forEachOnThreads(added.size(), [&](qsizetype i) {
-            if (containerWithContainerID(added.at(i)->containerID()) == added.at(i)) // not removed since
-                writeSearchMetadataFile(*added.at(i));
-        });
+        forEachOnThreads(
+            added.size(),
+            [&](qsizetype i) {
+                if (containerWithContainerID(added.at(i)->containerID()) == added.at(i)) // not removed since
+                    writeSearchMetadataFile(*added.at(i));
+            },
+            kMetadataThreads);
     };
     if (!added.isEmpty() && !startWorker(writeMetadata, QString()))
         writeMetadata();

@@ -357,16 +357,17 @@ void ApplicationDelegate::startNormalStartup()
 
 void ApplicationDelegate::prepareFirstWindow()
 {
+    if (!m_windowIconSet) {
+        m_windowIconSet = true;
+        // Its images are decoded here, not at the start: the library opens first. They need
+        // no font, and are decoded while fontconfig may still be reading the system's fonts.
+        QIcon fallback;
+        const QString folder = Paths::resourcePath(QStringLiteral("desktop/icons"));
+        for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
+            fallback.addFile(QStringLiteral("%1/com.velmora.Typarium-%2.png").arg(folder).arg(size));
+        m_app.setWindowIcon(QIcon::fromTheme(QStringLiteral("com.velmora.Typarium"), fallback));
+    }
     FontconfigWarmup::wait();
-    if (m_windowIconSet)
-        return;
-    m_windowIconSet = true;
-    // Its images are decoded here, not at the start: the library opens first.
-    QIcon fallback;
-    const QString folder = Paths::resourcePath(QStringLiteral("desktop/icons"));
-    for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
-        fallback.addFile(QStringLiteral("%1/com.velmora.Typarium-%2.png").arg(folder).arg(size));
-    m_app.setWindowIcon(QIcon::fromTheme(QStringLiteral("com.velmora.Typarium"), fallback));
 }
 
 void ApplicationDelegate::normalizePreferences()
