@@ -288,33 +288,30 @@ std::optional<ExtendedCell::RowState> ExtendedCell::stateFromFiles(const std::sh
     if (!object)
         return state;
     Files files{known, unknown};
-    const bool whole = look == Look::Whole;
     const bool hideBroken = preference("hideBrokenFontsInLibraryOutlineView");
+    const auto done = [&]() -> std::optional<RowState> {
+        if (!files.complete)
+            return std::nullopt;
+        if (look == Look::Whole)
+            addPresentation(*object, state);
+        return state;
+    };
     if (object->type() == FontObjectTypeFace) {
         const FontPtr face = std::static_pointer_cast<Font>(object);
-        if (whole) {
-            state.title = face->fullName();
-            state.image = CellSupport::rowIcon(face->image());
-        }
         state.notDownloadedServerFont = faceNotDownloaded(*face, files);
         state.isBroken = !state.notDownloadedServerFont && faceBroken(*face, files);
         state.isNimbrel = face->isNimbrel();
         if (!(face->isOnServer() && state.notDownloadedServerFont))
             state.wysiwygFont = face;
-        return files.complete ? std::optional(state) : std::nullopt;
+        return done();
     }
     const auto row = std::static_pointer_cast<FontBaseContainer>(object);
-    if (whole)
-        state.title = row->title();
     state.isNimbrel = row->isNimbrel();
     if (object->type() == FontObjectTypeContainer) {
         const auto container = std::static_pointer_cast<FontContainer>(object);
-        if (whole)
-            state.image =
-                CellSupport::rowIcon(hideBroken ? container->imageWithoutBrokenFonts(true) : container->image());
         state.notDownloadedServerFont = notDownloaded(*container, files);
         if (state.notDownloadedServerFont)
-            return files.complete ? std::optional(state) : std::nullopt;
+            return done();
         if (hideBroken) {
             FontList remaining;
             for (const FontPtr &face : container->fonts())
@@ -338,17 +335,9 @@ std::optional<ExtendedCell::RowState> ExtendedCell::stateFromFiles(const std::sh
                 state.isBroken = !files.exists(face->path());
             }
         }
-        if (whole && (container->count() == 1 || (container->nonBrokenCount() == 1 && hideBroken)))
-            state.wysiwygFont = hideBroken && container->nonBrokenCount() == 1 && !container->nonBrokenFonts().isEmpty()
-                                    ? container->nonBrokenFonts().constFirst()
-                                    : container->firstFont();
-        else if (whole && preference("WYSIWYGfontList"))
-            state.containerIsSelectedForWYSIWYG = true;
-        return files.complete ? std::optional(state) : std::nullopt;
+        return done();
     }
     // A grouping row (family or OpenType group).
-    if (whole)
-        state.image = CellSupport::rowIcon(row->image());
     for (const FontPtr &face : row->fonts()) {
         const bool faceAbsent = faceNotDownloaded(*face, files);
         state.notDownloadedServerFont = state.notDownloadedServerFont || faceAbsent;
@@ -357,7 +346,35 @@ std::optional<ExtendedCell::RowState> ExtendedCell::stateFromFiles(const std::sh
             break;
         }
     }
-    return files.complete ? std::optional(state) : std::nullopt;
+    return done();
+}
+
+void ExtendedCell::addPresentation(const LibraryObject &object, RowState &state)
+{
+    const bool hideBroken = preference("hideBrokenFontsInLibraryOutlineView");
+    if (object.type() == FontObjectTypeFace) {
+        const auto &face = static_cast<const Font &>(object);
+        state.title = face.fullName();
+        state.image = CellSupport::rowIcon(face.image());
+        return;
+    }
+    const auto &row = static_cast<const FontBaseContainer &>(object);
+    state.title = row.title();
+    if (object.type() != FontObjectTypeContainer) {
+        state.image = CellSupport::rowIcon(row.image());
+        return;
+    }
+    const auto &container = static_cast<const FontContainer &>(object);
+    state.image = CellSupport::rowIcon(hideBroken ? container.imageWithoutBrokenFonts(true) : container.image());
+    // A server's font not downloaded is drawn in the system font.
+    if (state.notDownloadedServerFont)
+        return;
+    if (container.count() == 1 || (container.nonBrokenCount() == 1 && hideBroken))
+        state.wysiwygFont = hideBroken && container.nonBrokenCount() == 1 && !container.nonBrokenFonts().isEmpty()
+                                ? container.nonBrokenFonts().constFirst()
+                                : container.firstFont();
+    else if (preference("WYSIWYGfontList"))
+        state.containerIsSelectedForWYSIWYG = true;
 }
 
 namespace {
@@ -552,10 +569,10 @@ void ExtendedCell::prefetchRows(const QList<QModelIndex> &rows)
         // Most rows' files are not known yet: only their paths are looked for, and the whole
         // state is made for those whose files are.
         QStringList unknown;
-        if (stateFromFiles(object, m_files, &unknown, Look::FilesOnly)) {
-            RowState state = stateFromFiles(object, m_files, nullptr).value_or(RowState());
+        if (std::optional<RowState> state = stateFromFiles(object, m_files, &unknown, Look::FilesOnly)) {
+            addPresentation(*object, *state);
             const LibraryObject *key = object.get(); // taken before the pointer moves
-            m_states.insert(key, {std::move(object), std::move(state)});
+            m_states.insert(key, {std::move(object), std::move(*state)});
             continue;
         }
         for (const QString &path : std::as_const(unknown))

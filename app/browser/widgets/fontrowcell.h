@@ -155,6 +155,8 @@ private:
     static std::optional<RowState> stateFromFiles(const std::shared_ptr<LibraryObject> &object,
                                                   const QHash<QString, bool> &files, QStringList *unknown,
                                                   Look look = Look::Whole);
+    // What a state of files only lacks to be drawn: title, picture and the face it is drawn in.
+    static void addPresentation(const LibraryObject &object, RowState &state);
     // Asks for the rows' files; answers the last batch they wait for (0: none).
     // `drawn`: the rows were painted without their states (else they are about to be painted).
     quint64 requestRows(const QList<QModelIndex> &rows, bool drawn);
