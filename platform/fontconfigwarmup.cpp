@@ -2,9 +2,14 @@
 
 #include "platform/threadstart.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <fontconfig/fontconfig.h>
 
@@ -26,6 +31,77 @@ State &state()
     return *instance;
 }
 
+// Beyond a few threads the scans mostly wait on each other: every font file is mapped into
+// memory and unmapped again, and one process's mappings take turns.
+constexpr unsigned kMostScanThreads = 8;
+
+// Reads every font folder's cache on a few threads at once, each folder's sub-folders queued
+// as its cache names them, as fontconfig's own walk finds them. With a cold cache a read
+// scans the folder and writes its cache, and fontconfig's walk scans the folders one after
+// the other: here the scans run side by side, and fontconfig's load then reads what they
+// wrote. A folder missed here is only scanned by that load.
+void readFolderCaches(FcConfig *config)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::string> queued;
+    std::set<std::string> seen;
+    int reading = 0;
+    if (FcStrList *dirs = FcConfigGetFontDirs(config)) {
+        while (const FcChar8 *dir = FcStrListNext(dirs))
+            if (seen.insert(reinterpret_cast<const char *>(dir)).second)
+                queued.emplace_back(reinterpret_cast<const char *>(dir));
+        FcStrListDone(dirs);
+    }
+    const auto work = [&] {
+        std::unique_lock guard(lock);
+        for (;;) {
+            changed.wait(guard, [&] { return !queued.empty() || reading == 0; });
+            if (queued.empty())
+                return;
+            const std::string dir = std::move(queued.front());
+            queued.pop_front();
+            ++reading;
+            guard.unlock();
+            std::vector<std::string> subdirs;
+            if (FcCache *cache = FcDirCacheRead(reinterpret_cast<const FcChar8 *>(dir.c_str()), FcFalse, config)) {
+                for (int i = 0; i < FcCacheNumSubdir(cache); ++i)
+                    subdirs.emplace_back(reinterpret_cast<const char *>(FcCacheSubdir(cache, i)));
+                FcDirCacheUnload(cache);
+            }
+            guard.lock();
+            --reading;
+            for (std::string &subdir : subdirs)
+                if (seen.insert(subdir).second)
+                    queued.push_back(std::move(subdir));
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> helpers;
+    const unsigned threads = std::min(Threads::usableCores(), kMostScanThreads);
+    for (unsigned t = 1; t < threads; ++t) {
+        std::thread helper;
+        if (!Threads::start(helper, work))
+            break;
+        helpers.push_back(std::move(helper));
+    }
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
+// fontconfig's configuration of the process, loaded once the folders' caches are written side
+// by side. The caches' configuration is a passing one: FcInit() makes the process's own as it
+// always does, and is safe beside any other caller's.
+void loadConfiguration()
+{
+    if (FcConfig *config = FcInitLoadConfig()) {
+        readFolderCaches(config);
+        FcConfigDestroy(config);
+    }
+    FcInit();
+}
+
 } // namespace
 
 void start()
@@ -41,7 +117,7 @@ void start()
     // Detached: a quit during the scan need not wait for it. Without a thread fontconfig
     // reads its caches when it is first asked, and nobody waits here.
     const bool started = Threads::startDetached([&s] {
-        FcInit();
+        loadConfiguration();
         {
             std::lock_guard guard(s.lock);
             s.running = false;

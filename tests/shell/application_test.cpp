@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sqlite3.h>
+
+#include <fontconfig/fontconfig.h>
 
 namespace application_test {
 
@@ -106,6 +109,81 @@ TEST(Application, FirstStartShowsTheLibraryAndASecondStartHandsOverItsFile)
     first.signal(SIGTERM);
     EXPECT_EQ(first.waitForExit(), 0) << first.errors().toStdString();
     EXPECT_TRUE(first.saw(QStringLiteral("quit")));
+}
+
+// The first start writes fontconfig's caches of the font folders side by side: every folder,
+// to the deepest, has a valid cache afterwards, and what the caches list is what a scan of its
+// own finds.
+TEST(Application, TheFirstStartsFontconfigCachesListWhatAScanOfItsOwnFinds)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    const QString fonts = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/fonts");
+    const QString deep = fonts + QStringLiteral("/Studio/Sans/Bold");
+    ASSERT_TRUE(QDir().mkpath(deep) && QDir().mkpath(fonts + QStringLiteral("/Studio/Empty")));
+    const QString top = fonts + QStringLiteral("/Studio/TypariumTest-Regular.ttf");
+    const QString bottom = deep + QStringLiteral("/TypariumSans-Bold.otf");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")), top));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.otf")), bottom));
+
+    Typarium first;
+    ASSERT_TRUE(first.waitForMarker(QStringLiteral("ready"))) << first.errors().toStdString();
+    EXPECT_TRUE(turnEventLoopUntil([&] { return libraryHoldsPath(top) && libraryHoldsPath(bottom); }, 60000));
+
+    // Loaded, never scanned: a folder without a valid cache has no answer here.
+    FcConfig *config = FcInitLoadConfig();
+    ASSERT_NE(config, nullptr);
+    const auto cleanup = qScopeGuard([config] { FcConfigDestroy(config); });
+    QStringList folders;
+    if (FcStrList *dirs = FcConfigGetFontDirs(config)) {
+        while (const FcChar8 *dir = FcStrListNext(dirs))
+            folders << QFile::decodeName(reinterpret_cast<const char *>(dir));
+        FcStrListDone(dirs);
+    }
+    QStringList cached;
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        if (!QFileInfo(folders.at(i)).isDir())
+            continue;
+        const QByteArray dir = QFile::encodeName(folders.at(i));
+        FcCache *cache = FcDirCacheLoad(reinterpret_cast<const FcChar8 *>(dir.constData()), config, nullptr);
+        EXPECT_NE(cache, nullptr) << "no cache of " << dir.constData();
+        if (!cache)
+            continue;
+        cached << folders.at(i);
+        for (int sub = 0; sub < FcCacheNumSubdir(cache); ++sub)
+            folders << QFile::decodeName(reinterpret_cast<const char *>(FcCacheSubdir(cache, sub)));
+        FcDirCacheUnload(cache);
+    }
+    EXPECT_TRUE(cached.contains(deep) && cached.contains(fonts + QStringLiteral("/Studio/Empty"))) << cached.join(u' ').toStdString();
+
+    // The same configuration with a cache folder of its own, which fc-list fills by scanning.
+    QFile conf(qEnvironmentVariable("FONTCONFIG_FILE"));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(conf.readAll());
+    const QString fresh = QDir::homePath() + QStringLiteral("/fresh-cache");
+    text.replace(QRegularExpression(QStringLiteral("<cachedir>[^<]*</cachedir>")),
+                 QStringLiteral("<cachedir>%1</cachedir>").arg(fresh));
+    QFile freshConf(QDir::homePath() + QStringLiteral("/fresh-fonts.conf"));
+    ASSERT_TRUE(freshConf.open(QIODevice::WriteOnly) && freshConf.write(text.toUtf8()) > 0);
+    freshConf.close();
+    const auto list = [](const QString &confFile) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FONTCONFIG_FILE"), confFile);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("fc-list"), {QStringLiteral("--format"),
+                                                  QStringLiteral("%{file}|%{index}|%{fullname}|%{charset}|%{lang}\\n")});
+        process.waitForFinished(120000);
+        QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        lines.sort();
+        return lines;
+    };
+    const QStringList fromCaches = list(conf.fileName());
+    const QStringList scanned = list(freshConf.fileName());
+    EXPECT_GT(scanned.size(), 2);
+    EXPECT_EQ(fromCaches, scanned);
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.waitForExit(), 0) << first.errors().toStdString();
 }
 
 // A font file whose name is not UTF-8 (Latin 1, as archives of older systems hold it), handed
