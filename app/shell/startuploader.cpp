@@ -55,6 +55,8 @@ constexpr int kAfterLoadMmapThreshold = 16 * 1024 * 1024;
 constexpr int kAfterLoadTrimThreshold = 2 * kAfterLoadMmapThreshold;
 // A thread's malloc heap is at most this large; the padding makes each new one usable whole.
 constexpr int kHeapTopPad = 64 * 1024 * 1024;
+// How much of a heap the prefaulter faults in with one call: a few huge pages.
+constexpr size_t kPopulateStep = 8 * 1024 * 1024;
 // The analysis's writer after the window shows: a small share of the processors while others
 // want them, all of them otherwise.
 constexpr int kAnalysisNiceness = 10;
@@ -208,7 +210,7 @@ private:
             prefaultNewHeaps();
             guard.lock();
             // Often: what the loader touches of a new heap before the advice comes in small pages.
-            m_wake.wait_for(guard, std::chrono::milliseconds(2), [this] { return m_stop; });
+            m_wake.wait_for(guard, std::chrono::milliseconds(2), [this] { return m_stop.load(); });
         }
     }
 
@@ -233,10 +235,19 @@ private:
             // A heap is at most that large; a neighbour in the same mapping is not ours.
             const size_t length = std::min(start == m_own ? std::max(size, m_ownSize) : size,
                                            size_t(kHeapTopPad));
-            // An older system cannot fault a range in at once; the advice still holds there.
-            if (::madvise(reinterpret_cast<void *>(start), length, MADV_POPULATE_WRITE) != 0
-                && errno == EINVAL)
-                m_canPopulate = false;
+            // In steps, so that the end of the load (an empty library's comes at once) never
+            // waits for the rest of a heap it does not need.
+            for (size_t done = 0; done < length && !m_stop.load(std::memory_order_relaxed);
+                 done += kPopulateStep) {
+                // An older system cannot fault a range in at once; the advice still holds there.
+                if (::madvise(reinterpret_cast<void *>(start + done), std::min(kPopulateStep, length - done),
+                              MADV_POPULATE_WRITE)
+                        != 0
+                    && errno == EINVAL) {
+                    m_canPopulate = false;
+                    break;
+                }
+            }
         }
     }
 
@@ -248,7 +259,7 @@ private:
     std::set<uintptr_t> m_known;
     std::mutex m_lock;
     std::condition_variable m_wake;
-    bool m_stop = false;
+    std::atomic<bool> m_stop{false}; // set under m_lock
     std::thread m_thread;
 };
 
