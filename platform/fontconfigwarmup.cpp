@@ -1,5 +1,6 @@
 #include "platform/fontconfigwarmup.h"
 
+#include "platform/parallelfor.h"
 #include "platform/threadstart.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fontconfig/fontconfig.h>
@@ -77,17 +77,7 @@ void readFolderCaches(FcConfig *config)
             changed.notify_all();
         }
     };
-    std::vector<std::thread> helpers;
-    const unsigned threads = std::min(Threads::usableCores(), kMostScanThreads);
-    for (unsigned t = 1; t < threads; ++t) {
-        std::thread helper;
-        if (!Threads::start(helper, work))
-            break;
-        helpers.push_back(std::move(helper));
-    }
-    work();
-    for (std::thread &helper : helpers)
-        helper.join();
+    runOnThreads(std::min(Threads::usableCores(), kMostScanThreads), work);
 }
 
 // fontconfig's configuration of the process, loaded once the folders' caches are written side

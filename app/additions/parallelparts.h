@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/parallelfor.h"
 #include "platform/threadstart.h"
 
 #include <algorithm>
@@ -27,20 +28,8 @@ void runInParts(std::size_t parts, const Work &work)
     if (parts == 0)
         return;
     std::atomic<std::size_t> next{0};
-    const auto takeParts = [&] {
+    runOnThreads(std::min<std::size_t>(parts, Threads::usableCores()), [&] {
         for (std::size_t part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
             work(part);
-    };
-    const std::size_t threads = std::min<std::size_t>(parts, Threads::usableCores());
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (std::size_t started = 1; started < threads; ++started) {
-        std::thread helper;
-        if (!Threads::start(helper, takeParts))
-            break;
-        helpers.push_back(std::move(helper));
-    }
-    takeParts();
-    for (std::thread &helper : helpers)
-        helper.join();
+    });
 }
