@@ -76,8 +76,10 @@ bool fetchable(const QUrl &url)
 
 // --- One window ---
 
+// Under its owner: the owner's end takes the window's requests and their network threads
+// with it, never leaving them to run on as the program ends.
 StoreFontInfoWindowController::StoreFontInfoWindowController(StoreFontInfoController *owner, const QRect &frame)
-    : m_owner(owner), m_frame(frame)
+    : QObject(owner), m_owner(owner), m_frame(frame)
 {
 }
 

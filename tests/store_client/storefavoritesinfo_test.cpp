@@ -362,6 +362,20 @@ TEST_F(StoreInfo, WeightNavigationStaysInsideTheList)
     EXPECT_FALSE(three->characterMapsOpen());
 }
 
+// The windows' requests end with their owner: none is left waiting on its network thread
+// while the program ends.
+TEST_F(StoreInfo, TheOwnersEndTakesItsWindowsAndTheirRequests)
+{
+    service.setFailure(211, StoreService::Failure::Hold);
+    const QPointer<StoreFontInfoWindowController> window = open({weightInfos("A", "1"), weightInfos("B", "2")});
+    ASSERT_TRUE(turnEventLoopUntil([&] { return !service.requestsWithCode(211).isEmpty(); }));
+    const QPointer<QObject> request = window->findChild<StoreConnection *>();
+    ASSERT_FALSE(request.isNull());
+    StoreFontInfoController::resetShared();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(request.isNull());
+}
+
 TEST_F(StoreInfo, OpenWindowsAreReusedForOneWeightAndNewOnesCascade)
 {
     service.setFailure(211, StoreService::Failure::Hold);
