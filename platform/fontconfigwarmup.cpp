@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <fontconfig/fontconfig.h>
+
+#include <sys/stat.h>
 
 namespace FontconfigWarmup {
 namespace {
@@ -35,24 +38,64 @@ State &state()
 // memory and unmapped again, and one process's mappings take turns.
 constexpr unsigned kMostScanThreads = 8;
 
-// Reads every font folder's cache on a few threads at once, each folder's sub-folders queued
-// as its cache names them, as fontconfig's own walk finds them. With a cold cache a read
-// scans the folder and writes its cache, and fontconfig's walk scans the folders one after
-// the other: here the scans run side by side, and fontconfig's load then reads what they
-// wrote. A folder missed here is only scanned by that load.
-void readFolderCaches(FcConfig *config)
+std::vector<std::string> subfoldersOf(const FcCache *cache)
 {
-    std::mutex lock;
-    std::condition_variable changed;
+    std::vector<std::string> subdirs;
+    for (int i = 0; i < FcCacheNumSubdir(cache); ++i)
+        subdirs.emplace_back(reinterpret_cast<const char *>(FcCacheSubdir(cache, i)));
+    return subdirs;
+}
+
+bool isFolder(const std::string &path)
+{
+    struct stat status{};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The font folders as fontconfig's own walk finds them (each folder's sub-folders as its cache
+// names them), looked at through the caches there are: answers the folders whose caches are
+// missing or out of date, and in `seen` every folder found.
+std::vector<std::string> foldersWithoutCaches(FcConfig *config, std::set<std::string> &seen)
+{
     std::deque<std::string> queued;
-    std::set<std::string> seen;
-    int reading = 0;
     if (FcStrList *dirs = FcConfigGetFontDirs(config)) {
         while (const FcChar8 *dir = FcStrListNext(dirs))
             if (seen.insert(reinterpret_cast<const char *>(dir)).second)
                 queued.emplace_back(reinterpret_cast<const char *>(dir));
         FcStrListDone(dirs);
     }
+    std::vector<std::string> missing;
+    while (!queued.empty()) {
+        std::string dir = std::move(queued.front());
+        queued.pop_front();
+        FcCache *cache = FcDirCacheLoad(reinterpret_cast<const FcChar8 *>(dir.c_str()), config, nullptr);
+        if (!cache) {
+            if (isFolder(dir))
+                missing.push_back(std::move(dir));
+            continue;
+        }
+        for (std::string &subdir : subfoldersOf(cache))
+            if (seen.insert(subdir).second)
+                queued.push_back(std::move(subdir));
+        FcDirCacheUnload(cache);
+    }
+    return missing;
+}
+
+// Scans the folders without caches on a few threads at once, each scan's sub-folders queued
+// as its new cache names them. fontconfig's walk scans the folders one after the other: here
+// the scans run side by side, and fontconfig's load then reads what they wrote. A start whose
+// caches are all there starts no thread (the threads' malloc arenas would stay for good).
+void writeFolderCaches(FcConfig *config)
+{
+    std::set<std::string> seen;
+    std::vector<std::string> missing = foldersWithoutCaches(config, seen);
+    if (missing.empty())
+        return;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::string> queued(std::make_move_iterator(missing.begin()), std::make_move_iterator(missing.end()));
+    int reading = 0;
     const auto work = [&] {
         std::unique_lock guard(lock);
         for (;;) {
@@ -65,8 +108,7 @@ void readFolderCaches(FcConfig *config)
             guard.unlock();
             std::vector<std::string> subdirs;
             if (FcCache *cache = FcDirCacheRead(reinterpret_cast<const FcChar8 *>(dir.c_str()), FcFalse, config)) {
-                for (int i = 0; i < FcCacheNumSubdir(cache); ++i)
-                    subdirs.emplace_back(reinterpret_cast<const char *>(FcCacheSubdir(cache, i)));
+                subdirs = subfoldersOf(cache);
                 FcDirCacheUnload(cache);
             }
             guard.lock();
@@ -80,13 +122,13 @@ void readFolderCaches(FcConfig *config)
     runOnThreads(std::min(Threads::usableCores(), kMostScanThreads), work);
 }
 
-// fontconfig's configuration of the process, loaded once the folders' caches are written side
-// by side. The caches' configuration is a passing one: FcInit() makes the process's own as it
+// fontconfig's configuration of the process, loaded once the missing caches of the folders
+// are written side by side. The caches' configuration is a passing one: FcInit() makes the process's own as it
 // always does, and is safe beside any other caller's.
 void loadConfiguration()
 {
     if (FcConfig *config = FcInitLoadConfig()) {
-        readFolderCaches(config);
+        writeFolderCaches(config);
         FcConfigDestroy(config);
     }
     FcInit();
