@@ -14,7 +14,9 @@
 #include "platform/threadstart.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -342,9 +344,19 @@ bool StartupLoader::startAnalysis()
 void StartupLoader::stopAnalysis()
 {
     m_stopAnalysis = true;
-    // A failed write may ask the user on the main thread.
-    while (m_analysing.load())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    // A failed write may ask the user on the main thread, which answers meanwhile. It sleeps
+    // between looks: on a busy machine a loop that never waits would take the processor the
+    // analysis (a thread of low priority) needs to come to its end.
+    if (m_analysing.load()) {
+        QEventLoop wait;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &wait, [this, &wait] {
+            if (!m_analysing.load())
+                wait.quit();
+        });
+        look.start(10);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     if (m_analysis.joinable())
         m_analysis.join();
 }
