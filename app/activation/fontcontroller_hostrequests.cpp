@@ -327,6 +327,7 @@ QString fontRequestReply(HostRequest &request)
     reply += QStringLiteral("<canSearchFontsInStore>%1</canSearchFontsInStore>\n")
                  .arg(showFontStore ? 1 : 0);
 
+    std::optional<ActivationObjectList> toActivate;
     if (defaults.boolForKey(QStringLiteral("plugInsActivateAutomatically"))) {
         bool someFontHasNoPick = false;
         ActivationObjectList activationList;
@@ -357,7 +358,7 @@ QString fontRequestReply(HostRequest &request)
         // A state refresh must not undo what the user just deactivated: only opening a
         // document activates.
         if (request.activates)
-            startRequestedActivation(request, activationList);
+            toActivate = activationList;
         reply += QStringLiteral("\t<showWindow>%1</showWindow>\n").arg(someFontHasNoPick ? 1 : 0);
     } else {
         reply += QStringLiteral("\t<showWindow>1</showWindow>\n");
@@ -397,6 +398,11 @@ QString fontRequestReply(HostRequest &request)
         }
         reply += QStringLiteral("\t</font>\n");
     }
+    // The reply tells the states the request found: started before, the activation's thread
+    // would race the reply, which then said "active" or not by chance. The host hears of
+    // the activation from the change notice.
+    if (toActivate)
+        startRequestedActivation(request, *toActivate);
     return reply + QStringLiteral("</cmd>\n");
 }
 
