@@ -17,6 +17,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -157,8 +158,12 @@ void InformationPanel::setRows(const QList<InformationRow> &rows)
 {
     // Moving from face to face keeps the same rows: their controls take the new values,
     // which spares making and laying out every control again.
-    if (reuseControlsFor(rows) || takeSparePageFor(rows)) {
-        settleLayout();
+    if (reuseControlsFor(rows)) {
+        settleLayout(false);
+        return;
+    }
+    if (takeSparePageFor(rows)) {
+        settleLayout(true);
         return;
     }
     // The rows shown now wait on a hidden page for their kinds to come back.
@@ -176,13 +181,14 @@ void InformationPanel::setRows(const QList<InformationRow> &rows)
     removeAllItems();
     for (const InformationRow &row : rows)
         addItem(row);
-    settleLayout();
+    settleLayout(true);
 }
 
-void InformationPanel::settleLayout()
+void InformationPanel::settleLayout(bool pageShown)
 {
     if (!isVisible())
         return;
+    const bool hadScrollBar = verticalScrollBar()->isVisible();
     // Each level of the layout posts the request of the one above it, and the area shows its
     // scroll bar by a queued call: taken here in rounds, the pane's first frame is its last.
     QWidget *const levels[] = {m_content, m_pages, viewport(), this};
@@ -192,7 +198,10 @@ void InformationPanel::settleLayout()
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
     // A widget shown asks to be drawn by a posted event, which would come after the frame and
-    // draw the pane a second time: each is marked now, and drawn in the frame itself.
+    // draw the pane a second time: each is marked now, and drawn in the frame itself. Values
+    // set in the controls shown show none, unless the scroll bar came or went.
+    if (!pageShown && hadScrollBar == verticalScrollBar()->isVisible())
+        return;
     for (QWidget *shown : findChildren<QWidget *>())
         QCoreApplication::sendPostedEvents(shown, QEvent::UpdateLater);
 }

@@ -73,7 +73,7 @@ private:
     bool hasFocusedControl() const;
     // The shown page, its scroll bar and the area's viewport in their final places before the
     // next paint, not a posted round or two after it.
-    void settleLayout();
+    void settleLayout(bool pageShown);
     static constexpr int kSparePages = 3;
 
     QWidget *m_pages;
