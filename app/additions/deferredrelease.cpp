@@ -5,11 +5,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include <malloc.h>
 
 #include "platform/threadstart.h"
 
@@ -89,6 +92,18 @@ public:
         return true;
     }
 
+    void trimSoon()
+    {
+        {
+            std::lock_guard hold(m_lock);
+            if (m_stopping)
+                return;
+            m_trimWanted = true;
+            m_trimAfter = std::chrono::steady_clock::now() + kQuietBeforeTrim;
+        }
+        m_wake.notify_one();
+    }
+
 private:
     static void stop()
     {
@@ -105,21 +120,43 @@ private:
     {
         std::unique_lock hold(m_lock);
         for (;;) {
-            m_wake.wait(hold, [this] { return m_stopping || !m_work.empty(); });
-            if (m_work.empty())
+            m_wake.wait(hold, [this] { return m_stopping || !m_work.empty() || m_trimWanted; });
+            if (!m_work.empty()) {
+                std::function<void()> work = std::move(m_work.front());
+                m_work.pop_front();
+                hold.unlock();
+                work = nullptr; // frees what it held
+                hold.lock();
+                m_trimWanted = true;
+                m_trimAfter = std::chrono::steady_clock::now() + kQuietBeforeTrim;
+                continue;
+            }
+            if (m_stopping)
                 return;
-            std::function<void()> work = std::move(m_work.front());
-            m_work.pop_front();
+            if (std::chrono::steady_clock::now() < m_trimAfter) {
+                m_wake.wait_until(hold, m_trimAfter);
+                continue;
+            }
+            m_trimWanted = false;
             hold.unlock();
-            work = nullptr; // frees what it held
+            // glibc keeps what was freed inside its heaps resident for later blocks: after a
+            // large list was built or sorted and its scratch freed, that is tens of megabytes
+            // the next large action would only add to.
+            malloc_trim(0);
             hold.lock();
         }
     }
+
+    // Long enough for the frees of one action to end before the heaps are walked, and for a
+    // run of actions to be trimmed once.
+    static constexpr std::chrono::milliseconds kQuietBeforeTrim{200};
 
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_work;
     bool m_stopping = false;
+    bool m_trimWanted = false;
+    std::chrono::steady_clock::time_point m_trimAfter;
     std::thread m_thread;
 };
 
@@ -145,6 +182,15 @@ bool handOver(std::function<void()> work)
 {
     BesideReleaser *releaser = BesideReleaser::instance();
     return releaser && releaser->add(work);
+}
+
+void giveBackFreedMemorySoon()
+{
+    // The thread ends with the application object.
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown())
+        return;
+    if (BesideReleaser *releaser = BesideReleaser::instance())
+        releaser->trimSoon();
 }
 
 std::size_t waiting()

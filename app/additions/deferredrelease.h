@@ -41,6 +41,11 @@ void release(List &items)
 // lists given to releaseBeside(); false when that thread cannot be had.
 bool handOver(std::function<void()> work);
 
+// Gives what the malloc heaps hold free back to the system from that thread, once the program
+// has freed nothing there and asked for nothing for a moment: for after work that built and
+// let go of large structures. Lists given to releaseBeside() ask for it themselves.
+void giveBackFreedMemorySoon();
+
 // Takes the elements of `items` and lets them go on a thread of their own, so the window's
 // thread spends nothing on them: for lists of shared pointers and values whose destruction
 // touches nothing of the main thread's. Between events where that thread cannot be had, at

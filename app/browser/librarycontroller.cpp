@@ -37,7 +37,13 @@ LibraryController::LibraryController(QObject *parent)
             ++m_rowsGeneration;
     });
     // Rows asked for while they were being made are not the rows the reset ends with.
-    connect(this, &QAbstractItemModel::modelReset, this, [this] { ++m_resetStamp; });
+    connect(this, &QAbstractItemModel::modelReset, this, [this] {
+        ++m_resetStamp;
+        // Building, sorting or grouping a large list frees its scratch as it ends.
+        constexpr qsizetype kLargeList = 10000;
+        if (m_rows.size() >= kLargeList || m_backup.size() >= kLargeList)
+            DeferredRelease::giveBackFreedMemorySoon();
+    });
     NotificationCenter &center = NotificationCenter::defaultCenter();
     // A change of what a column shows: sorted anew when the list sorts by it, else redrawn.
     const auto follow = [this, &center](const char *name, const char *column, const char *searched) {
