@@ -273,9 +273,15 @@ TEST(FontRowCellTest, CellPaintedAgainWhenItsStateComesIn)
     ASSERT_TRUE(f.serif);
     UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("WYSIWYGfontList"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
-    QCoreApplication::processEvents();
     PaintRegions paints;
     f.view.viewport()->installEventFilter(&paints);
+    // The window's first paints (a late expose on a busy machine among them) are over first.
+    for (int quiet = 0, waited = 0; quiet < 5 && waited < 150; ++waited) {
+        const qsizetype before = paints.regions.size();
+        QTest::qWait(20);
+        quiet = paints.regions.size() == before ? quiet + 1 : 0;
+    }
+    paints.regions.clear();
     QFile::remove(f.serif->path());
     f.view.mainCell()->invalidateRows();
     f.view.viewport()->update();
