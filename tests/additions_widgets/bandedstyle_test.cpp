@@ -174,4 +174,48 @@ TEST(BandedStyle, ScrollBarsRenderedInARegionMatchTheBaseStyle)
     bar.setStyle(nullptr);
 }
 
+// A scroll bar rendered again (its state kept, then changed and back, on other pixels, in part)
+// is what the base style draws each time.
+TEST(BandedStyle, ScrollBarsRenderedAgainMatchTheBaseStyle)
+{
+    Styles styles;
+    struct Step
+    {
+        const char *name;
+        int value;
+        QColor background;
+        bool holed;
+    };
+    const Step steps[] = {
+        {"first", 170, Qt::white, false},   {"again", 170, Qt::white, false},
+        {"moved", 300, Qt::white, false},   {"back", 170, Qt::white, false},
+        {"other pixels", 170, QColor(200, 220, 255), false}, {"in part", 170, Qt::white, true},
+    };
+    for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal})
+        for (qreal ratio : {1.0, 2.0}) {
+            QScrollBar bar(orientation);
+            bar.setRange(0, 500);
+            bar.resize(orientation == Qt::Vertical ? QSize(15, 400) : QSize(600, 15));
+            for (const Step &step : steps) {
+                bar.setValue(step.value);
+                const QRect whole = bar.rect();
+                const QRegion region = step.holed ? QRegion(whole).subtracted(QRegion(whole.adjusted(0, 0, -whole.width() / 2, 0)))
+                                                  : QRegion(whole);
+                const auto rendered = [&](QStyle *style) {
+                    bar.setStyle(style);
+                    QImage image((QSizeF(whole.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(ratio);
+                    image.fill(step.background);
+                    bar.render(&image, QPoint(), region, QWidget::RenderFlags());
+                    return image;
+                };
+                const QImage base = rendered(styles.base.get());
+                const QImage banded = rendered(&styles.banded);
+                EXPECT_TRUE(banded == base) << step.name << (orientation == Qt::Vertical ? ", vertical" : ", horizontal")
+                                            << " at " << ratio << ": " << firstDifference(banded, base);
+            }
+            bar.setStyle(nullptr);
+        }
+}
+
 } // namespace bandedstyle_test

@@ -158,11 +158,73 @@ void BandedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *op
 void BandedStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                                      const QWidget *widget) const
 {
-    if (control == CC_ScrollBar && option
-        && drawInBands(option->rect, painter,
-                       [&](QPainter *band) { QProxyStyle::drawComplexControl(control, option, band, widget); }))
-        return;
+    if (control == CC_ScrollBar && option) {
+        if (drawKeptScrollBar(option, painter, widget))
+            return;
+        if (drawInBands(option->rect, painter,
+                        [&](QPainter *band) { QProxyStyle::drawComplexControl(control, option, band, widget); }))
+            return;
+    }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+bool BandedStyle::drawKeptScrollBar(const QStyleOptionComplex *option, QPainter *painter, const QWidget *widget) const
+{
+    // The base style draws a little outside the bar's rectangle and sets clips of its own: only
+    // a widget's paint, whose system clip keeps it inside the bar, draws nothing the kept pixels
+    // would miss.
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (!bar || !painter || !painter->isActive() || painter->hasClipping() || !painter->paintEngine())
+        return false;
+    const QRegion system = painter->paintEngine()->systemClip();
+    const std::optional<KeptPixels::Place> place = KeptPixels::placeOf(painter, bar->rect);
+    if (!place || system.isEmpty() || !system.subtracted(QRegion(place->pixels)).isEmpty())
+        return false;
+    QImage &image = KeptPixels::imageOf(painter);
+    const qsizetype bytes = 2 * qsizetype(place->pixels.width()) * place->pixels.height() * (image.depth() / 8);
+    if (bytes > kScrollBarBytesKept / 4)
+        return false;
+    const ScrollBarKey key{bar->rect.size(),
+                           painter->deviceTransform().m11(),
+                           int(bar->state),
+                           int(bar->direction),
+                           bar->palette.cacheKey(),
+                           int(bar->orientation),
+                           bar->minimum,
+                           bar->maximum,
+                           bar->sliderPosition,
+                           bar->sliderValue,
+                           bar->pageStep,
+                           bar->upsideDown,
+                           int(bar->subControls),
+                           int(bar->activeSubControls),
+                           int(painter->renderHints()),
+                           int(image.format())};
+    if (const auto found = m_scrollBars.constFind(key); found != m_scrollBars.constEnd() && found->putIfSame(image, *place))
+        return true;
+    KeptPixels::Drawing drawn = KeptPixels::Drawing::keep(image, *place, [&] {
+        if (!drawInBands(bar->rect, painter,
+                         [&](QPainter *band) { QProxyStyle::drawComplexControl(CC_ScrollBar, bar, band, widget); }))
+            QProxyStyle::drawComplexControl(CC_ScrollBar, bar, painter, widget);
+    });
+    if (const auto old = m_scrollBars.constFind(key); old != m_scrollBars.constEnd()) {
+        m_scrollBarBytes -= old->bytes();
+        m_scrollBars.erase(old);
+    }
+    if (m_scrollBarBytes + drawn.bytes() > kScrollBarBytesKept) {
+        m_scrollBars.clear();
+        m_scrollBarBytes = 0;
+    }
+    m_scrollBarBytes += drawn.bytes();
+    m_scrollBars.insert(key, std::move(drawn));
+    return true;
+}
+
+size_t qHash(const BandedStyle::ScrollBarKey &key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.ratio, key.state, key.direction, key.palette,
+                      key.orientation, key.minimum, key.maximum, key.position, key.value, key.pageStep,
+                      key.upsideDown, key.subControls, key.activeSubControls, key.hints, key.format);
 }
 
 size_t qHash(const FocusFrameStyle::Key &key, size_t seed) noexcept

@@ -11,7 +11,9 @@
 // waits for them, which costs a scroll bar's small fills more than drawing them here. Each band
 // is drawn by the base style whole, limited to its rows, so the pixels are the base style's own.
 // A tab frame, a window's tallest fill and outline, is drawn by the base style once for its
-// size, state and the pixels under it, and copied where it lands on the same pixels again.
+// size, state and the pixels under it, and copied where it lands on the same pixels again; so
+// is a scroll bar, whose gradients a view redraws with the same range and place whenever its
+// rows are reset.
 class BandedStyle : public QProxyStyle
 {
 public:
@@ -48,11 +50,41 @@ public:
         friend bool operator==(const FrameKey &, const FrameKey &) = default;
     };
 
+    // The scroll bars kept: those of a few views in the states they were last drawn in, all of
+    // them together no more than this in bytes.
+    static constexpr qsizetype kScrollBarBytesKept = 2 << 20;
+
+    struct ScrollBarKey
+    {
+        QSize size;
+        qreal ratio = 1;
+        int state = 0;
+        int direction = 0;
+        qint64 palette = 0;
+        int orientation = 0;
+        int minimum = 0;
+        int maximum = 0;
+        int position = 0;
+        int value = 0;
+        int pageStep = 0;
+        bool upsideDown = false;
+        int subControls = 0;
+        int activeSubControls = 0;
+        int hints = 0;
+        int format = 0;
+        friend bool operator==(const ScrollBarKey &, const ScrollBarKey &) = default;
+    };
+
 private:
+    bool drawKeptScrollBar(const QStyleOptionComplex *option, QPainter *painter, const QWidget *widget) const;
+
     mutable QHash<FrameKey, KeptPixels::Drawing> m_tabFrames;
+    mutable QHash<ScrollBarKey, KeptPixels::Drawing> m_scrollBars;
+    mutable qsizetype m_scrollBarBytes = 0;
 };
 
 size_t qHash(const BandedStyle::FrameKey &key, size_t seed = 0) noexcept;
+size_t qHash(const BandedStyle::ScrollBarKey &key, size_t seed = 0) noexcept;
 
 // The application's style for one view, with its focus frame and its cells' check boxes drawn
 // once per size, colours, state and pixel ratio and then copied: the antialiased frame across a
