@@ -200,16 +200,24 @@ bool BandedStyle::drawKeptScrollBar(const QStyleOptionComplex *option, QPainter 
                            int(bar->activeSubControls),
                            int(painter->renderHints()),
                            int(image.format())};
-    if (const auto found = m_scrollBars.constFind(key); found != m_scrollBars.constEnd() && found->putIfSame(image, *place))
+    const auto found = m_scrollBars.constFind(key);
+    if (found != m_scrollBars.constEnd() && found->putIfSame(image, *place))
         return true;
+    // A bar being scrolled is drawn in a new state each time: only a state seen before is kept.
+    if (found == m_scrollBars.constEnd() && !m_scrollBarsSeen.contains(key)) {
+        if (m_scrollBarsSeen.size() >= kScrollBarStatesSeen)
+            m_scrollBarsSeen.clear();
+        m_scrollBarsSeen.insert(key);
+        return false;
+    }
     KeptPixels::Drawing drawn = KeptPixels::Drawing::keep(image, *place, [&] {
         if (!drawInBands(bar->rect, painter,
                          [&](QPainter *band) { QProxyStyle::drawComplexControl(CC_ScrollBar, bar, band, widget); }))
             QProxyStyle::drawComplexControl(CC_ScrollBar, bar, painter, widget);
     });
-    if (const auto old = m_scrollBars.constFind(key); old != m_scrollBars.constEnd()) {
-        m_scrollBarBytes -= old->bytes();
-        m_scrollBars.erase(old);
+    if (found != m_scrollBars.constEnd()) {
+        m_scrollBarBytes -= found->bytes();
+        m_scrollBars.erase(found);
     }
     if (m_scrollBarBytes + drawn.bytes() > kScrollBarBytesKept) {
         m_scrollBars.clear();

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QProxyStyle>
+#include <QSet>
 
 // The application's style: tall scroll bars are drawn in bands of a few device rows. The
 // raster engine hands every fill of more than about 96 spans to the thread pool in pieces and
@@ -53,6 +54,7 @@ public:
     // The scroll bars kept: those of a few views in the states they were last drawn in, all of
     // them together no more than this in bytes.
     static constexpr qsizetype kScrollBarBytesKept = 2 << 20;
+    static constexpr qsizetype kScrollBarStatesSeen = 256;
 
     struct ScrollBarKey
     {
@@ -80,6 +82,7 @@ private:
 
     mutable QHash<FrameKey, KeptPixels::Drawing> m_tabFrames;
     mutable QHash<ScrollBarKey, KeptPixels::Drawing> m_scrollBars;
+    mutable QSet<ScrollBarKey> m_scrollBarsSeen;
     mutable qsizetype m_scrollBarBytes = 0;
 };
 
