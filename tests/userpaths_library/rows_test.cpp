@@ -12,6 +12,9 @@
 #include <QScopeGuard>
 #include <QHeaderView>
 #include <QImage>
+#include <QPaintEvent>
+#include <QWheelEvent>
+#include <QCursor>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -282,6 +285,88 @@ TEST(LibraryWindow, AWholeSelectionComesBackWithItsSource)
     show(QStringLiteral("System"));
     show(QStringLiteral("Fonts"));
     EXPECT_EQ(selectedRows(), QList<int>({1})) << "the row clicked after the whole selection came back";
+}
+
+namespace {
+
+// The regions a widget is painted with.
+struct PaintRegions : QObject {
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted |= static_cast<QPaintEvent *>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+    // Until nothing has been painted for a while.
+    void waitForQuiet()
+    {
+        for (int quiet = 0, waited = 0; quiet < 5 && waited < 150; ++waited) {
+            const int before = paints;
+            QTest::qWait(20);
+            quiet = paints == before ? quiet + 1 : 0;
+        }
+    }
+};
+
+// One step of the wheel down over the viewport at `at`, as the pointer's device sends it.
+void wheelDown(const QPoint &at)
+{
+    QWidget *viewport = fontList()->viewport();
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+}
+
+} // namespace
+
+// A step of the wheel draws only the rows it uncovers: the rows under the pointer, whose look
+// does not change, are not drawn again; a listener for the row entered still hears of the row
+// that came under the still pointer.
+TEST(LibraryWindow, AWheelStepDrawsOnlyTheRowsItUncovers)
+{
+    frame().show();
+    frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    ASSERT_TRUE(model);
+    showSource(*model, QStringLiteral("Fonts"));
+    QScrollBar *bar = fontList()->verticalScrollBar();
+    ASSERT_GE(bar->maximum(), 6) << "Fonts shows too few rows to scroll";
+    bar->setValue(0);
+    QWidget *viewport = fontList()->viewport();
+    const QPoint middle = viewport->rect().center();
+    QCursor::setPos(viewport->mapToGlobal(middle));
+    PaintRegions paints;
+    viewport->installEventFilter(&paints);
+    paints.waitForQuiet();
+
+    const int rowHeight = fontList()->visualRect(model->index(0, 0)).height();
+    ASSERT_GT(rowHeight, 0);
+    paints.painted = QRegion();
+    const int topBefore = fontList()->visualRect(model->index(0, 0)).top();
+    wheelDown(middle);
+    ASSERT_GT(bar->value(), 0);
+    paints.waitForQuiet();
+    const int moved = topBefore - fontList()->visualRect(model->index(0, 0)).top();
+    ASSERT_GT(moved, 0);
+    const QRect uncovered(0, viewport->height() - moved, viewport->width(), moved);
+    const QRect underPointer(0, fontList()->visualRect(fontList()->indexAt(middle)).top(), viewport->width(), rowHeight);
+    EXPECT_TRUE(paints.painted.contains(uncovered)) << "the rows uncovered were not drawn";
+    EXPECT_FALSE(paints.painted.intersects(underPointer)) << "the row under the pointer was drawn again";
+    EXPECT_TRUE((paints.painted - uncovered).isEmpty()) << paints.painted.boundingRect().y();
+
+    QModelIndex entered;
+    const QMetaObject::Connection told =
+        QObject::connect(fontList(), &QAbstractItemView::entered, [&](const QModelIndex &index) { entered = index; });
+    const auto disconnect = qScopeGuard([&] { QObject::disconnect(told); });
+    wheelDown(middle);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(entered.isValid()) << "a listener was not told of the row under the pointer";
+    EXPECT_EQ(entered.row(), fontList()->indexAt(middle).row());
 }
 
 } // namespace rows_test

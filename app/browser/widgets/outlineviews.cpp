@@ -35,6 +35,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -236,6 +237,33 @@ void SpecialOutlineView::scrollContentsBy(int dx, int dy)
     // The rows moved: their places are found again.
     m_currentPlaces.clear();
     QTreeView::scrollContentsBy(dx, dy);
+}
+
+// Qt finds the row under the pointer after every scroll step, a round trip to the display server,
+// and draws the row it left and the row it reached again. Where the style draws no hover look
+// (it asks for hover events when it does) and no one listens for the row entered, both rows
+// look as they did: the step draws only the rows it uncovers.
+bool SpecialOutlineView::tracksRowUnderPointer() const
+{
+    static const QMetaMethod entered = QMetaMethod::fromSignal(&QAbstractItemView::entered);
+    return viewport()->testAttribute(Qt::WA_Hover) || isSignalConnected(entered);
+}
+
+void SpecialOutlineView::verticalScrollbarValueChanged(int value)
+{
+    if (tracksRowUnderPointer()) {
+        QTreeView::verticalScrollbarValueChanged(value);
+        return;
+    }
+    QAbstractItemModel *rows = model();
+    if (rows && verticalScrollBar()->maximum() == value && rows->canFetchMore(rootIndex()))
+        rows->fetchMore(rootIndex());
+}
+
+void SpecialOutlineView::horizontalScrollbarValueChanged(int value)
+{
+    if (tracksRowUnderPointer())
+        QTreeView::horizontalScrollbarValueChanged(value);
 }
 
 SpecialOutlineView::~SpecialOutlineView()

@@ -116,6 +116,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void scrollContentsBy(int dx, int dy) override;
+    void verticalScrollbarValueChanged(int value) override;
+    void horizontalScrollbarValueChanged(int value) override;
     // Label colours: a gradient behind an unselected row, a dot left of the name on a
     // selected one.
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -128,6 +130,9 @@ private:
     // The name column fills what the other columns leave of the width.
     void fitNameColumn();
     void reapplyColumnPresentation();
+    // Whether the row under the pointer looks different or is told of: only then is it found
+    // again after a scroll.
+    bool tracksRowUnderPointer() const;
     bool sourceIsServer() const;
     // The name cells of the rows about to be drawn in `area` get their states first, waiting at
     // most the time for their files, so that new rows are drawn once and not again when their
