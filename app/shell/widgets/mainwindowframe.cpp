@@ -82,6 +82,8 @@
 #include <QStyle>
 #include <QTreeView>
 
+#include <utility>
+
 using namespace MainWindowFrameParts;
 
 namespace {
@@ -605,18 +607,23 @@ void MainWindowFrame::buildViews()
     // shows what is selected in it now, not the last source's fonts.
     // Queued: the list settles its selected fonts after telling.
     connect(m_library, &QAbstractItemModel::modelReset, this, [this] {
-        // The faces of the rows now selected are read from the rows as they are asked for: a
-        // whole library selected and grouped makes no list of them here.
-        refreshPreviewFonts();
-        // New rows drop a selection they do not hold without telling the selection's
-        // followers: the commands are enabled for what is selected now.
-        validateForNewSelection();
-        // Rows sorted or grouped anew mostly keep what the pane tells, and its counts over
-        // every face take a while in a large library.
-        if (infoShowsSelectionAlready())
+        if (std::exchange(m_resetFollowUpQueued, true))
             return;
-        showInfoForSelectedRows();
-    }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] {
+            m_resetFollowUpQueued = false;
+            // The faces of the rows now selected are read from the rows as they are asked
+            // for: a whole library selected and grouped makes no list of them here.
+            refreshPreviewFonts();
+            // New rows drop a selection they do not hold without telling the selection's
+            // followers: the commands are enabled for what is selected now.
+            validateForNewSelection();
+            // Rows sorted or grouped anew mostly keep what the pane tells, and its counts over
+            // every face take a while in a large library.
+            if (infoShowsSelectionAlready())
+                return;
+            showInfoForSelectedRows();
+        }, Qt::QueuedConnection);
+    });
     connect(m_library, &LibraryController::listSelectionChanged, this, [this] { refreshPreviewFonts(); },
             Qt::QueuedConnection);
     connect(m_library, &LibraryController::scrollToIndex, m_fontView,

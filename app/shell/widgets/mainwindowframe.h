@@ -270,6 +270,9 @@ private:
     QPointer<ExportSheet> m_exportSheet;
     QPointer<ProgressSheet> m_exportPanel;
     bool m_previewFontsStale = true;
+    // The list's rows were reset and what follows the selection is to be brought up to date:
+    // a new source resets them twice, and both are followed once.
+    bool m_resetFollowUpQueued = false;
     // What the information pane was last given: the source item and the list's rows then,
     // or the faces and whether damaged ones were left out.
     SourceItemPtr m_infoSourceShown;
