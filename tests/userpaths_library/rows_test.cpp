@@ -27,6 +27,17 @@ using namespace UserPaths;
 
 namespace {
 
+// The main window in front with the keyboard, and the library list's rows; null when the
+// window never became active.
+LibraryController *activeLibraryList()
+{
+    frame().show();
+    frame().activateWindow();
+    if (!QTest::qWaitForWindowActive(&frame()))
+        return nullptr;
+    return qobject_cast<LibraryController *>(fontList()->model());
+}
+
 // The viewport's pixels of one row as the view draws them at this pixel ratio.
 QImage rowImage(const QRect &row, qreal ratio)
 {
@@ -87,12 +98,9 @@ void showSource(const LibraryController &model, const QString &title)
 // alone), and the frame is really there: the row looks different once the focus has left it.
 TEST(LibraryWindow, TheCurrentRowsFocusFrameIsTheStylesOwn)
 {
-    frame().show();
-    frame().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
-    clickSource(QStringLiteral("Test Fonts"));
-    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    auto *model = activeLibraryList();
     ASSERT_TRUE(model);
+    clickSource(QStringLiteral("Test Fonts"));
     ASSERT_GE(model->rowCount(), 3);
     fontList()->setFocus();
     QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), model->index(0, columnOf(fontList(), QStringLiteral("main")))));
@@ -156,10 +164,7 @@ public:
 // columns' widths: its new rows are drawn once, without the columns moving for a moment.
 TEST(LibraryWindow, ASwitchBetweenLongSourcesKeepsTheScrollBarAndTheColumns)
 {
-    frame().show();
-    frame().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
-    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    auto *model = activeLibraryList();
     ASSERT_TRUE(model);
     const auto show = [&](const QString &title) {
         showSource(*model, title);
@@ -179,10 +184,7 @@ TEST(LibraryWindow, ASwitchBetweenLongSourcesKeepsTheScrollBarAndTheColumns)
 // there: Shift+Down from the row clicked before the switch, not from the top of the list.
 TEST(LibraryWindow, TheKeysGoOnFromTheSelectionASourceBringsBack)
 {
-    frame().show();
-    frame().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
-    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    auto *model = activeLibraryList();
     ASSERT_TRUE(model);
     const auto show = [&](const QString &title) { showSource(*model, title); };
     show(QStringLiteral("Test Fonts"));
@@ -211,10 +213,7 @@ TEST(LibraryWindow, TheKeysGoOnFromTheSelectionASourceBringsBack)
 // meanwhile), and a row clicked after it came back is what the source remembers next.
 TEST(LibraryWindow, AWholeSelectionComesBackWithItsSource)
 {
-    frame().show();
-    frame().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
-    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    auto *model = activeLibraryList();
     QAction *group = frame().actionNamed(QStringLiteral("toggleGroupFonts:"));
     ASSERT_TRUE(model && group);
     ASSERT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView")));
@@ -328,10 +327,7 @@ void wheelDown(const QPoint &at)
 // that came under the still pointer.
 TEST(LibraryWindow, AWheelStepDrawsOnlyTheRowsItUncovers)
 {
-    frame().show();
-    frame().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
-    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    auto *model = activeLibraryList();
     ASSERT_TRUE(model);
     showSource(*model, QStringLiteral("Fonts"));
     QScrollBar *bar = fontList()->verticalScrollBar();
