@@ -82,8 +82,11 @@ std::vector<int> codesOf(const FontServerPeer &peer, size_t first, std::initiali
 std::string joined(const std::vector<int> &codes)
 {
     std::string out;
-    for (int code : codes)
-        out += (out.empty() ? "" : " ") + std::to_string(code);
+    for (int code : codes) {
+        if (!out.empty())
+            out += ' ';
+        out += std::to_string(code);
+    }
     return out;
 }
 
