@@ -13,6 +13,8 @@
 #include "fontfile/fontfilefunctions.h"
 #include "fontfile/purefontcontroller.h"
 
+#include "corpus.h"
+
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -28,7 +30,6 @@
 #include <fstream>
 #include <map>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -49,15 +50,13 @@ struct Group
 std::vector<Group> g_groups;
 double g_fcScanStartSeconds = 0;
 
-// One folder or several separated by ":" (the system fonts plus, say, an unpacked CJK package).
+// The folders the other benchmarks read: those given (several separated by ":"), or the
+// system's with Noto CJK's collections, unpacked beside when they are not installed.
 std::vector<std::string> corpusFolders()
 {
-    const char *env = std::getenv("TYPARIUM_FONT_CORPUS");
-    std::stringstream list(env && *env ? env : TYPARIUM_FONT_CORPUS);
     std::vector<std::string> folders;
-    for (std::string folder; std::getline(list, folder, ':');)
-        if (!folder.empty())
-            folders.push_back(folder);
+    for (const QString &folder : Corpus::folders())
+        folders.push_back(folder.toStdString());
     return folders;
 }
 
