@@ -603,26 +603,11 @@ void MainWindowFrame::buildViews()
         if (m_previewFontsStale)
             refreshPreviewFonts();
     });
-    // A new source fills the list afresh (no selection signal comes with that): the preview
-    // shows what is selected in it now, not the last source's fonts.
-    // Queued: the list settles its selected fonts after telling.
+    // Queued: the list settles its selected fonts after telling. A new source resets the rows
+    // twice; both are followed once.
     connect(m_library, &QAbstractItemModel::modelReset, this, [this] {
-        if (std::exchange(m_resetFollowUpQueued, true))
-            return;
-        QMetaObject::invokeMethod(this, [this] {
-            m_resetFollowUpQueued = false;
-            // The faces of the rows now selected are read from the rows as they are asked
-            // for: a whole library selected and grouped makes no list of them here.
-            refreshPreviewFonts();
-            // New rows drop a selection they do not hold without telling the selection's
-            // followers: the commands are enabled for what is selected now.
-            validateForNewSelection();
-            // Rows sorted or grouped anew mostly keep what the pane tells, and its counts over
-            // every face take a while in a large library.
-            if (infoShowsSelectionAlready())
-                return;
-            showInfoForSelectedRows();
-        }, Qt::QueuedConnection);
+        if (!std::exchange(m_resetFollowUpQueued, true))
+            QMetaObject::invokeMethod(this, &MainWindowFrame::followListReset, Qt::QueuedConnection);
     });
     connect(m_library, &LibraryController::listSelectionChanged, this, [this] { refreshPreviewFonts(); },
             Qt::QueuedConnection);

@@ -232,6 +232,8 @@ private:
     void saveSplit(ExtendedSplitView *split, const QString &key);
     void librarySplitDidResize();
     void refreshPreviewFonts();
+    // What follows the selection brought up to date after the list's rows were reset.
+    void followListReset();
     void runHandler(const QString &action);
     // The command of a context-menu entry, which its menu enabled.
     void runEntryCommand(const QString &action);
@@ -270,9 +272,7 @@ private:
     QPointer<ExportSheet> m_exportSheet;
     QPointer<ProgressSheet> m_exportPanel;
     bool m_previewFontsStale = true;
-    // The list's rows were reset and what follows the selection is to be brought up to date:
-    // a new source resets them twice, and both are followed once.
-    bool m_resetFollowUpQueued = false;
+    bool m_resetFollowUpQueued = false; // followListReset is queued
     // What the information pane was last given: the source item and the list's rows then,
     // or the faces and whether damaged ones were left out.
     SourceItemPtr m_infoSourceShown;

@@ -217,6 +217,24 @@ void MainWindowFrame::togglePreview()
     changePreviewType(true);
 }
 
+void MainWindowFrame::followListReset()
+{
+    m_resetFollowUpQueued = false;
+    // A new source fills the list afresh (no selection signal comes with that): the preview
+    // shows what is selected in it now, not the last source's fonts. The faces of the rows now
+    // selected are read from the rows as they are asked for: a whole library selected and
+    // grouped makes no list of them here.
+    refreshPreviewFonts();
+    // New rows drop a selection they do not hold without telling the selection's followers:
+    // the commands are enabled for what is selected now.
+    validateForNewSelection();
+    // Rows sorted or grouped anew mostly keep what the pane tells, and its counts over every
+    // face take a while in a large library.
+    if (infoShowsSelectionAlready())
+        return;
+    showInfoForSelectedRows();
+}
+
 void MainWindowFrame::refreshPreviewFonts()
 {
     // Filling the table only while it is shown keeps big selections cheap.
