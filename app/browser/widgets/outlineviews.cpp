@@ -251,19 +251,26 @@ bool SpecialOutlineView::tracksRowUnderPointer() const
 
 void SpecialOutlineView::verticalScrollbarValueChanged(int value)
 {
-    if (tracksRowUnderPointer()) {
+    if (tracksRowUnderPointer())
         QTreeView::verticalScrollbarValueChanged(value);
-        return;
-    }
-    QAbstractItemModel *rows = model();
-    if (rows && verticalScrollBar()->maximum() == value && rows->canFetchMore(rootIndex()))
-        rows->fetchMore(rootIndex());
+    else
+        fetchMoreAtEnd(*verticalScrollBar(), value);
 }
 
 void SpecialOutlineView::horizontalScrollbarValueChanged(int value)
 {
     if (tracksRowUnderPointer())
         QTreeView::horizontalScrollbarValueChanged(value);
+    else
+        fetchMoreAtEnd(*horizontalScrollBar(), value);
+}
+
+// As the item view does at either bar's end, without looking for the pointer.
+void SpecialOutlineView::fetchMoreAtEnd(const QScrollBar &bar, int value)
+{
+    QAbstractItemModel *rows = model();
+    if (rows && bar.maximum() == value && rows->canFetchMore(rootIndex()))
+        rows->fetchMore(rootIndex());
 }
 
 SpecialOutlineView::~SpecialOutlineView()

@@ -17,6 +17,7 @@ class ExtendedCell;
 class LibraryController;
 class QMenu;
 class QMimeData;
+class QScrollBar;
 class RatingCell;
 class TextCell;
 
@@ -133,6 +134,7 @@ private:
     // Whether the row under the pointer looks different or is told of: only then is it found
     // again after a scroll.
     bool tracksRowUnderPointer() const;
+    void fetchMoreAtEnd(const QScrollBar &bar, int value);
     bool sourceIsServer() const;
     // The name cells of the rows about to be drawn in `area` get their states first, waiting at
     // most the time for their files, so that new rows are drawn once and not again when their
