@@ -381,30 +381,18 @@ bool LibraryController::rowCanSwitch(const QModelIndex &index, bool checkFiles) 
     return face && *face && (*face)->canActivateOrDeactivateContainedFonts(checkFiles);
 }
 
-Qt::ItemFlags LibraryController::flagsOf(int column, quint8 bits) const
-{
-    // No cell is edited as text; the rating column takes values from its own cell.
-    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-    if (column == m_ratingColumn)
-        result |= Qt::ItemIsEditable;
-    if (column == m_statusColumn && (bits & kRowSwitchable))
-        result |= Qt::ItemIsUserCheckable;
-    if (bits & kRowWithoutChildren)
-        result |= Qt::ItemNeverHasChildren;
-    return result;
-}
-
 Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const
 {
     // The tree view asks every row for its flags twice when it lays out the list, and
     // painting asks every shown row: this answer stays off the file system; a click checks
     // the files. A top-level row's answer is kept beside the rows until they or an activation
     // change, and is read here without a call.
-    const int row = index.row();
-    if (index.internalId() == 0 && index.column() >= 0 && index.model() == this && row >= 0 && row < m_rows.size()
-        && Q_LIKELY(rowFlagsHold(m_rowFlags, m_resetStamp))) {
-        if (const quint8 bits = m_rowFlags.bytes[size_t(row)]; Q_LIKELY(bits & kRowFlagsKnown))
-            return flagsOf(index.column(), bits);
+    // An index of this model is valid: its row and column are not negative, and the kept
+    // bytes are as many as the rows.
+    if (index.internalId() == 0 && index.model() == this && Q_LIKELY(rowFlagsHold(m_rowFlags, m_resetStamp))) {
+        if (const size_t row = size_t(index.row()); row < m_rowFlags.bytes.size())
+            if (const quint8 bits = m_rowFlags.bytes[row]; Q_LIKELY(bits & kRowFlagsKnown))
+                return flagsOf(index.column(), bits);
     }
     return workOutFlags(index);
 }

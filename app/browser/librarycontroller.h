@@ -655,7 +655,19 @@ private:
         return workOutRowFlagBits(top);
     }
     quint8 workOutRowFlagBits(int top) const;
-    Qt::ItemFlags flagsOf(int column, quint8 bits) const;
+    // Inline: the layout of a long list asks it for every row, twice.
+    Qt::ItemFlags flagsOf(int column, quint8 bits) const
+    {
+        // No cell is edited as text; the rating column takes values from its own cell.
+        Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+        if (column == m_ratingColumn)
+            result |= Qt::ItemIsEditable;
+        if (column == m_statusColumn && (bits & kRowSwitchable))
+            result |= Qt::ItemIsUserCheckable;
+        if (bits & kRowWithoutChildren)
+            result |= Qt::ItemNeverHasChildren;
+        return result;
+    }
     Qt::ItemFlags workOutFlags(const QModelIndex &index) const;
     quint8 workOutRowFlags(const FontBaseContainer &row) const;
     void makeRowFlags() const;
