@@ -216,13 +216,19 @@ void drawElidedLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignme
         // A line break would start a second line in the layout: the cell has one line.
         QString single = text;
         single.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const QString shown = metrics.elidedText(single, Qt::ElideRight, width);
         laidOut = new LaidOutLine;
-        laidOut->line.setText(shown);
         laidOut->line.setTextFormat(Qt::PlainText);
         laidOut->line.setPerformanceHint(QStaticText::AggressiveCaching);
-        laidOut->line.prepare(QTransform(), font);
-        laidOut->size = QSizeF(metrics.horizontalAdvance(shown), metrics.height());
+        const auto layOut = [&](const QString &shown) {
+            laidOut->line.setText(shown);
+            laidOut->line.prepare(QTransform(), font);
+            laidOut->size = QSizeF(laidOut->line.size().width(), metrics.height());
+        };
+        // Rows scrolled into view are laid out here for the first time: the whole text is
+        // shaped once, and again only when it is too wide and must end in an ellipsis.
+        layOut(single);
+        if (laidOut->size.width() >= width)
+            layOut(metrics.elidedText(single, Qt::ElideRight, width));
         lines.insert(std::move(key), laidOut);
     }
     qreal x = rect.left();
