@@ -1081,7 +1081,7 @@ VLServerSourceController::Result VLServerSession::reloadSources(const ReloadOpti
         VLDownloadProgress *progress = VLServerSessions::shared().downloadProgress();
         run.progress = progress && !progress->isBlocked() ? progress : nullptr;
         QTimer::singleShot(0, this, [this, run] {
-            if (m_isLoggedIn)
+            if (m_isLoggedIn && !m_quitting)
                 downloadContainers(run);
         });
     }
@@ -1090,6 +1090,10 @@ VLServerSourceController::Result VLServerSession::reloadSources(const ReloadOpti
 
 void VLServerSession::reactivateRecordedFonts()
 {
+    // A reload that waited on the server when the user quit ends after the quit took the
+    // fonts out of use: they stay out.
+    if (m_quitting)
+        return;
     VLServerController *server = controller();
     QHash<qint64, QStringList> recorded;
     if (!server || !m_serverItem
@@ -1166,7 +1170,7 @@ VLDownloadOutcome VLServerSession::downloadContainers(const VLDownloadRun &run)
             if (!objects.contains(taken))
                 objects.append(taken);
         }
-        if (!objects.isEmpty())
+        if (!objects.isEmpty() && !m_quitting)
             FontController::sharedController().activateContainers(objects, true);
     } else if (!run.doNotReloadSources) {
         ReloadOptions options;

@@ -215,6 +215,9 @@ public:
     void _logoutAndDeactivateFonts(bool deactivate);
     // The log-out at quit: sent once, with a short wait for its reply.
     void _sendLogoutCommandBecauseQuit();
+    // The quit takes the server's fonts out of use: what a call still on the stack (a reload
+    // that waited on the server) finishes afterwards brings none back.
+    void _quitBegan() { m_quitting = true; }
     // The login sheet's boxes were changed: both are stored, and without the keyring box the
     // saved login leaves the keyring.
     void loginOptionsChanged();
@@ -291,6 +294,7 @@ private:
     bool m_isRestoringServerBackup = false;
     bool m_shouldDeletePendingDeleted = false;
     bool m_quitLogoutSent = false;
+    bool m_quitting = false;
     int m_serverType = 0;
     QString m_serverVersionNumber = QStringLiteral("");
     qint64 m_numericTwoDotServerVersion = 0;

@@ -506,8 +506,10 @@ void VLServerSessions::logoutAllBecauseQuit()
 {
     // First nothing waits any more: a silent server holds up neither the quit nor the calls
     // on the stack that wait for it.
-    for (const auto &session : m_sessions)
+    for (const auto &session : m_sessions) {
+        session->_quitBegan();
         session->socketController().abandonRequests();
+    }
     for (const auto &session : m_sessions)
         if (session->isLoggedIn())
             session->_sendLogoutCommandBecauseQuit();
