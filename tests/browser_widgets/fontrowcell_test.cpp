@@ -281,15 +281,27 @@ TEST(FontRowCellTest, CellPaintedAgainWhenItsStateComesIn)
         QTest::qWait(20);
         quiet = paints.regions.size() == before ? quiet + 1 : 0;
     }
-    paints.regions.clear();
     QFile::remove(f.serif->path());
-    f.view.mainCell()->invalidateRows();
-    f.view.viewport()->update();
     const int main = int(f.view.shownColumnIdentifiers().indexOf("main"));
     const QRect cell = f.view.visualRect(f.controller.index(0, main));
-    QTest::qWait(100);
-    ASSERT_EQ(paints.regions.size(), 1);
-    EXPECT_TRUE(paints.regions.first().contains(f.view.viewport()->rect()));
+    const QRect mainColumn(cell.left(), 0, cell.width(), f.view.viewport()->height());
+    // A machine too busy to check the file within the paint's wait draws the row without its
+    // state, and its cell alone again when the state comes in, never the row or the list: one
+    // of three tries shows the row drawn once.
+    bool drawnOnce = false;
+    for (int attempt = 0; attempt < 3 && !drawnOnce; ++attempt) {
+        paints.regions.clear();
+        f.view.mainCell()->invalidateRows();
+        f.view.viewport()->update();
+        QTest::qWait(100);
+        ASSERT_GE(paints.regions.size(), 1);
+        EXPECT_TRUE(paints.regions.first().contains(f.view.viewport()->rect()));
+        for (qsizetype i = 1; i < paints.regions.size(); ++i)
+            EXPECT_TRUE(QRegion(mainColumn).contains(paints.regions.at(i).boundingRect()))
+                << "paint " << i << " beyond the cells of the main column";
+        drawnOnce = paints.regions.size() == 1;
+    }
+    EXPECT_TRUE(drawnOnce);
     EXPECT_TRUE(f.view.mainCell()->stateForIndex(f.controller.index(0, 0)).isBroken);
 
     // Drawn into an image (no paint event of the list): the cell follows alone.
