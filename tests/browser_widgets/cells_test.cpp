@@ -303,7 +303,7 @@ TEST(CellTextTest, KeptLinesFollowTheirTextFontAndWidth)
     EXPECT_EQ(drawnLine(name, font, cutInLarger), drawnLine(name, font, cutInLarger + 1));
     // A rect just as wide as the name shows it whole, as a wide one does; narrower, it is cut.
     const int exact = int(std::ceil(QFontMetricsF(font).horizontalAdvance(name)));
-    EXPECT_EQ(drawnLine(name, font, exact + 1), wide);
+    EXPECT_EQ(drawnLine(name, font, exact), wide);
     EXPECT_NE(drawnLine(name, font, exact - 2), wide);
     // Right-aligned: the ink ends at the rect's right edge.
     const auto [rightLeft, rightEnd] = inkedColumns(drawnLine(QStringLiteral("12 KB"), font, 200, Qt::AlignRight));
