@@ -66,6 +66,18 @@ bool PreviewTableModel::setupDataForFonts(const QList<FontPtr> &fonts)
 {
     if (fonts == m_fonts && !m_more)
         return false;
+    // A click from face to face: the new one takes the row in place when it is as tall, so
+    // that the table draws that row again and not all of its see-through area.
+    if (!m_more && fonts.size() == 1 && m_fonts.size() == 1
+        && rowHeightFor(*fonts.constFirst(), PreviewCellConfig::systemLineHeightPerPoint()) == m_heights.value(0)) {
+        m_fonts = fonts;
+        m_serverPictures.clear();
+        recomputeHeights();
+        emit dataChanged(index(0), index(0));
+        emit rowsReplaced();
+        restartServerPreviews();
+        return true;
+    }
     beginResetModel();
     m_more = {};
     m_fonts = fonts;
@@ -202,12 +214,16 @@ void PreviewTableModel::computeHeightsFrom(qsizetype first)
     m_rowOfKeyValid = false;
     for (qsizetype row = first; row < m_fonts.size(); ++row) {
         const FontPtr &font = m_fonts.at(row);
-        const bool failed = !m_failed.isEmpty() && m_failed.contains(TextEngine::keyForFont(*font));
         m_notDownloaded[row] = font->isNotDownloadedFromServer();
-        m_heights[row] = m_config.previewCellHeight(font->lineHeightForPointSize(1), system,
-                                                    font->_isBroken() || failed,
-                                                    m_notDownloaded.at(row));
+        m_heights[row] = rowHeightFor(*font, system);
     }
+}
+
+double PreviewTableModel::rowHeightFor(const Font &font, double systemLineHeight) const
+{
+    const bool failed = !m_failed.isEmpty() && m_failed.contains(TextEngine::keyForFont(font));
+    return m_config.previewCellHeight(font.lineHeightForPointSize(1), systemLineHeight, font._isBroken() || failed,
+                                      font.isNotDownloadedFromServer());
 }
 
 void PreviewTableModel::setServerPreviewQueue(ServerPreviewQueue *queue)

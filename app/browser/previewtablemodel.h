@@ -102,6 +102,9 @@ public:
 
 signals:
     void rowRendered(int row);
+    // The faces were replaced in their rows, not reset: what the view had selected in them
+    // went with them.
+    void rowsReplaced();
 
 private:
     struct Cached
@@ -114,6 +117,7 @@ private:
     void recomputeHeights();
     // The heights and flags of the rows from `first` on (rows were added).
     void computeHeightsFrom(qsizetype first);
+    double rowHeightFor(const Font &font, double systemLineHeight) const;
     // Adds up to `most` faces from the parts still to come.
     void takeMore(qsizetype most);
     void restartServerPreviews();

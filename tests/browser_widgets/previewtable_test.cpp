@@ -166,6 +166,52 @@ TEST(PreviewTable, ADrawingReachesTheRowOfItsFace)
     }
 }
 
+// A click from face to face: a face as tall as the one shown takes its row in place (the
+// view's selection in it goes), drawn as a table given that face alone draws it; a taller one
+// lays the table out again.
+TEST(PreviewTable, AFaceAsTallAsTheOneShownTakesItsRowInPlace)
+{
+    SKIP_WITHOUT_FILE(kDejaVu.toStdString(), "fonts-dejavu-core");
+    PreviewFixture fixture;
+    makeFonts(fixture);
+    const FontPtr sans = fixture.fonts.at(0), serif = fixture.fonts.at(1);
+    PreviewCellConfig &config = PreviewCellConfig::sharedConfig();
+    config.setPreviewString(QStringLiteral("Sphinx of black quartz"));
+    config.setDisplayType(PreviewCellConfig::OneLine);
+    config.setFontSize(24);
+    PreviewTableModel model(config);
+    model.setupDataForFonts({sans});
+    PreviewTableView view(&model);
+    view.resize(420, 300);
+    view.show();
+    settledRender(view, 1.0);
+    view.setCurrentIndex(model.index(0));
+    ASSERT_TRUE(view.selectionModel()->isSelected(model.index(0)));
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    EXPECT_TRUE(model.setupDataForFonts({serif}));
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(model.fontAtRow(0), serif);
+    EXPECT_FALSE(view.selectionModel()->hasSelection());
+    EXPECT_FALSE(view.currentIndex().isValid());
+    PreviewTableModel alone(config);
+    alone.setupDataForFonts({serif});
+    PreviewTableView fresh(&alone);
+    fresh.resize(view.size());
+    fresh.show();
+    EXPECT_EQ(settledRender(view, 1.0), settledRender(fresh, 1.0));
+
+    const QString math = fixture.folder.filePath(QStringLiteral("DejaVuMathTeXGyre.ttf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf"), math));
+    const FontContainerPtr taller = importFile(math);
+    ASSERT_TRUE(taller);
+    ASSERT_NE(config.previewCellHeightForFont(taller->firstFont()), config.previewCellHeightForFont(serif));
+    EXPECT_TRUE(model.setupDataForFonts({taller->firstFont()}));
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(view.visualRect(model.index(0)).height(),
+              int(std::ceil(config.previewCellHeightForFont(taller->firstFont()))));
+}
+
 // The table's scroll bar comes and goes as its rows change: a face drawn at both widths is
 // shown at either at once, not drawn again; a third width is drawn anew.
 TEST(PreviewTable, AFaceDrawnAtTwoWidthsIsNotDrawnAgainAtEither)

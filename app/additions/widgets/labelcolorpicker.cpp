@@ -73,6 +73,9 @@ QSize LabelColorSelectionView::sizeHint() const
 
 void LabelColorSelectionView::setSelectedLabelColorID(int labelColorID)
 {
+    // Moving from face to face mostly sets the label it shows already.
+    if (m_selected == labelColorID)
+        return;
     m_selected = labelColorID;
     update();
 }

@@ -97,9 +97,16 @@ PreviewTableView::PreviewTableView(PreviewTableModel *model, QWidget *parent)
     PreviewScrollView::makeNonOpaque(this);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
-    connect(model, &PreviewTableModel::rowRendered, viewport(), qOverload<>(&QWidget::update));
+    // A row drawn on its thread shows in its own place: the rest of a see-through table would
+    // take the window's background again with it.
+    connect(model, &PreviewTableModel::rowRendered, this,
+            [this](int row) { viewport()->update(visualRect(m_model->index(row, 0))); });
     // New faces are laid out at once: drawn in the frame of the selection that chose them,
     // not in one of their own after it.
+    connect(model, &PreviewTableModel::rowsReplaced, this, [this] {
+        selectionModel()->clear();
+        verticalScrollBar()->setValue(0);
+    });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         if (isVisible())
             layOutPendingRows();
