@@ -20,13 +20,16 @@ bool isSuitcaseFormat(int format)
 }
 
 // Family names to numbers (from 1): open addressing over the names the faces hold, which the
-// rows keep alive while the table is made; no copy of a name.
+// rows keep alive while the table is made; no copy of a name. A slot is a hash and a number,
+// half a cache line for four: the table of a large library stays small enough to be cached.
 class FamilyNumbers
 {
 public:
     explicit FamilyNumbers(size_t expected)
     {
-        const size_t capacity = std::bit_ceil(std::max<size_t>(expected * 2, 64));
+        // Mostly a few faces a family: the table grows for more.
+        m_names.reserve(expected / 4);
+        const size_t capacity = std::bit_ceil(std::max<size_t>(expected / 2, 64));
         m_slots.assign(capacity, Slot{});
         m_mask = capacity - 1;
     }
@@ -36,23 +39,23 @@ public:
         const quint32 tag = quint32(qHash(QStringView(name)));
         for (size_t slot = tag & m_mask;; slot = (slot + 1) & m_mask) {
             Slot &entry = m_slots[slot];
-            if (!entry.name) {
-                entry = {&name, tag, ++m_count};
-                if (size_t(m_count) * 2 > m_slots.size())
+            if (entry.number == 0) {
+                m_names.push_back(&name);
+                entry = {tag, quint32(m_names.size())};
+                if (m_names.size() * 2 > m_slots.size())
                     grow();
-                return m_count;
+                return quint32(m_names.size());
             }
-            if (entry.tag == tag && *entry.name == name)
+            if (entry.tag == tag && *m_names[entry.number - 1] == name)
                 return entry.number;
         }
     }
-    quint32 count() const { return m_count; }
+    quint32 count() const { return quint32(m_names.size()); }
 
 private:
     struct Slot {
-        const QString *name = nullptr;
         quint32 tag = 0;
-        quint32 number = 0;
+        quint32 number = 0; // 0: free
     };
     void grow()
     {
@@ -60,17 +63,17 @@ private:
         old.swap(m_slots);
         m_mask = m_slots.size() - 1;
         for (const Slot &entry : old) {
-            if (!entry.name)
+            if (entry.number == 0)
                 continue;
             size_t slot = entry.tag & m_mask;
-            while (m_slots[slot].name)
+            while (m_slots[slot].number != 0)
                 slot = (slot + 1) & m_mask;
             m_slots[slot] = entry;
         }
     }
     std::vector<Slot> m_slots;
+    std::vector<const QString *> m_names;
     size_t m_mask = 0;
-    quint32 m_count = 0;
 };
 
 } // namespace
@@ -109,13 +112,12 @@ void SelectionTally::make(const QList<FontBaseContainerPtr> &rows,
 {
     tablesMade.fetch_add(1, std::memory_order_relaxed);
     clear();
-    qsizetype total = 0;
-    for (const FontBaseContainerPtr &row : rows)
-        total += row ? faces(*row).size() : 0;
+    // Sized for a face a row, grown for more: counting the faces first would be a walk of
+    // every row of its own.
     m_rowBegin.reserve(size_t(rows.size()) + 1);
     m_rowFile.reserve(size_t(rows.size()));
-    m_family.reserve(size_t(total));
-    m_file.reserve(size_t(total));
+    m_family.reserve(size_t(rows.size()));
+    m_file.reserve(size_t(rows.size()));
     FamilyNumbers families(size_t(rows.size()));
     // Files by address, numbered as they come: a file is a row of its own, or the file of
     // faces in grouping rows (whose faces of one file mostly sit side by side).
