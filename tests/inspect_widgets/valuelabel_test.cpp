@@ -155,6 +155,57 @@ TEST(ValueLabel, SelectingKeepsTheHintsAndThePixels)
     EXPECT_EQ(drawn(label, 1), before);
 }
 
+// A row's title, drawn and measured from its one kept line: the same hints and pixels as a
+// label, as the pane sets titles up (right-aligned in a small font, in the placeholder colour),
+// for the titles of a large selection one after another on one label, and aligned otherwise.
+TEST(TitleLabel, DrawsAndMeasuresAsALabel)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(std::max(7.0, font.pointSizeF() - 1));
+    const auto setUp = [&font](QLabel &label, const QString &text, Qt::Alignment alignment) {
+        label.setFont(font);
+        label.setAlignment(alignment);
+        label.setForegroundRole(QPalette::PlaceholderText);
+        label.setText(text);
+    };
+    const QStringList titles = {
+        QStringLiteral("Fonts (142779)"),   QStringLiteral("Files (142778)"),
+        QStringLiteral("Families (98123)"), QStringLiteral("Version"),
+        QString::fromUtf8("字体 (12)"),      QString::fromUtf8("גרסה"),
+        QStringLiteral("Opt. size"),
+    };
+    TitleLabel label;
+    for (const Qt::Alignment alignment : {Qt::AlignRight | Qt::AlignTop, Qt::AlignLeft | Qt::AlignTop,
+                                          Qt::AlignHCenter | Qt::AlignTop, Qt::AlignLeft | Qt::AlignVCenter}) {
+        for (const QString &title : titles) {
+            SCOPED_TRACE(testing::Message() << title.toStdString() << " aligned " << int(alignment));
+            QLabel reference;
+            setUp(reference, title, alignment);
+            setUp(label, title, alignment);
+            ASSERT_EQ(label.sizeHint(), reference.sizeHint());
+            ASSERT_EQ(label.minimumSizeHint(), reference.minimumSizeHint());
+            // In a cell wider and taller than the title, as the pane's column gives it.
+            const QSize size = reference.sizeHint() + QSize(23, 6);
+            reference.resize(size);
+            label.resize(size);
+            for (qreal ratio : {1.0, 2.0})
+                ASSERT_EQ(drawn(label, ratio), drawn(reference, ratio)) << "at ratio " << ratio;
+        }
+    }
+    // A mnemonic, or a title disabled, is the label's own drawing.
+    for (const bool enabled : {true, false}) {
+        QLabel reference;
+        setUp(reference, enabled ? QStringLiteral("&Kind") : QStringLiteral("Kind"), Qt::AlignRight | Qt::AlignTop);
+        setUp(label, reference.text(), Qt::AlignRight | Qt::AlignTop);
+        reference.setEnabled(enabled);
+        label.setEnabled(enabled);
+        reference.resize(reference.sizeHint());
+        label.resize(reference.sizeHint());
+        EXPECT_EQ(label.sizeHint(), reference.sizeHint());
+        EXPECT_EQ(drawn(label, 1.0), drawn(reference, 1.0));
+    }
+}
+
 } // namespace
 
 } // namespace valuelabel_test

@@ -306,7 +306,7 @@ QString InformationPanel::labelText(const InformationRow &row)
 
 void InformationPanel::addItem(const InformationRow &row)
 {
-    auto *title = new QLabel(row.title(), m_content);
+    auto *title = new TitleLabel(row.title(), m_content);
     title->setFont(smallFont(this));
     title->setAlignment(Qt::AlignRight | Qt::AlignTop);
     title->setForegroundRole(QPalette::PlaceholderText);

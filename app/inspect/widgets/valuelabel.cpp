@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -380,4 +381,71 @@ void ValueLabel::focusOutEvent(QFocusEvent *event)
         m_interacting = false;
         update();
     }
+}
+
+bool TitleLabel::drawsOwnText() const
+{
+    return !wordWrap() && !text().isEmpty() && !text().contains(QLatin1Char('&')) && indent() <= 0
+           && frameWidth() == 0 && isEnabled() && (alignment() & Qt::AlignVertical_Mask) == Qt::AlignTop
+           && !(alignment() & Qt::AlignHCenter)
+           && (textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text())));
+}
+
+const QStaticText &TitleLabel::line() const
+{
+    if (!m_lineMade || m_lineText != text()) {
+        m_lineText = text();
+        m_line.setTextFormat(Qt::PlainText);
+        m_line.setText(m_lineText);
+        m_line.prepare(QTransform(), font());
+        m_lineMade = true;
+    }
+    return m_line;
+}
+
+QSize TitleLabel::sizeHint() const
+{
+    if (!drawsOwnText())
+        return QLabel::sizeHint();
+    const QSizeF size = line().size();
+    const QMargins margins = contentsMargins();
+    const int extra = 2 * margin();
+    return QSize(int(std::ceil(size.width())) + extra + margins.left() + margins.right(),
+                 int(std::ceil(size.height())) + extra + margins.top() + margins.bottom())
+        .expandedTo(minimumSize());
+}
+
+QSize TitleLabel::minimumSizeHint() const
+{
+    return drawsOwnText() ? sizeHint() : QLabel::minimumSizeHint();
+}
+
+void TitleLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_lineMade = false;
+    QLabel::changeEvent(event);
+}
+
+void TitleLabel::paintEvent(QPaintEvent *event)
+{
+    if (!drawsOwnText())
+        return QLabel::paintEvent(event);
+    // Where the label's own drawing puts the line: in the contents, as the alignment says,
+    // in the colour of its role.
+    const QRectF contents = QRectF(contentsRect()).adjusted(margin(), margin(), -margin(), -margin());
+    const QStaticText &text = line();
+    const QSizeF size = text.size();
+    // As the label mirrors it: by the direction of the text.
+    const Qt::Alignment align = QStyle::visualAlignment(
+        m_lineText.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, alignment());
+    qreal x = contents.left();
+    if (align & Qt::AlignRight)
+        x = contents.left() + contents.width() - size.width();
+    const qreal y = contents.top();
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+    painter.drawStaticText(QPointF(x, y), text);
 }

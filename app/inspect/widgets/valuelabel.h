@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QStaticText>
 #include <QTextLayout>
 
 #include <memory>
@@ -77,4 +78,29 @@ private:
     // The text the user started selecting in; another value ends the selection.
     QString m_interactionText;
     bool m_interacting = false;
+};
+
+// A row's title: one line of plain text, laid out once for both its size and its drawing.
+// The titles of a large selection hold its counts, which change with every click in the list.
+// A title with a mnemonic, one disabled, or one centred or not at the top, is the label's own.
+class TitleLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool drawsOwnText() const;
+    const QStaticText &line() const;
+
+    mutable QStaticText m_line;
+    mutable QString m_lineText;
+    mutable bool m_lineMade = false;
 };
