@@ -287,8 +287,9 @@ bool takeRowFaces(FontList &faces, const FontList *rowFaces, qsizetype &nextChil
 {
     const qsizetype count = rowFaces ? rowFaces->size() : 0;
     const qsizetype taken = std::min(count - nextChild, most - faces.size());
-    if (taken > 0)
-        faces.append(rowFaces->mid(nextChild, taken));
+    // Face by face: a part of the row's list would be a list of its own, made and let go.
+    for (qsizetype i = 0; i < taken; ++i)
+        faces.append(rowFaces->at(nextChild + i));
     nextChild += std::max<qsizetype>(taken, 0);
     if (nextChild < count)
         return false;

@@ -192,6 +192,17 @@ TEST(TitleLabel, DrawsAndMeasuresAsALabel)
                 ASSERT_EQ(drawn(label, ratio), drawn(reference, ratio)) << "at ratio " << ratio;
         }
     }
+    // A title shown before, in a larger font: measured and drawn in that font.
+    font.setPointSizeF(font.pointSizeF() * 2);
+    {
+        QLabel reference;
+        setUp(reference, titles.first(), Qt::AlignRight | Qt::AlignTop);
+        setUp(label, titles.first(), Qt::AlignRight | Qt::AlignTop);
+        ASSERT_EQ(label.sizeHint(), reference.sizeHint());
+        reference.resize(reference.sizeHint());
+        label.resize(reference.sizeHint());
+        EXPECT_EQ(drawn(label, 2.0), drawn(reference, 2.0));
+    }
     // A mnemonic, or a title disabled, is the label's own drawing.
     for (const bool enabled : {true, false}) {
         QLabel reference;

@@ -391,13 +391,34 @@ bool TitleLabel::drawsOwnText() const
            && (textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text())));
 }
 
+namespace {
+
+// The titles laid out lately, by text and font: taking a face out of a whole library selected
+// shows the same counts whichever face it is, and so does taking it out again. Never
+// destroyed, as the value layouts.
+QCache<LineKey, QStaticText> &titleLines()
+{
+    static auto *cache = new QCache<LineKey, QStaticText>(200);
+    return *cache;
+}
+
+} // namespace
+
 const QStaticText &TitleLabel::line() const
 {
     if (!m_lineMade || m_lineText != text()) {
         m_lineText = text();
-        m_line.setTextFormat(Qt::PlainText);
-        m_line.setText(m_lineText);
-        m_line.prepare(QTransform(), font());
+        if (m_fontKey.isNull())
+            m_fontKey = font().key();
+        LineKey key{m_lineText, m_fontKey};
+        if (const QStaticText *known = titleLines().object(key)) {
+            m_line = *known;
+        } else {
+            m_line = QStaticText(m_lineText);
+            m_line.setTextFormat(Qt::PlainText);
+            m_line.prepare(QTransform(), font());
+            titleLines().insert(std::move(key), new QStaticText(m_line));
+        }
         m_lineMade = true;
     }
     return m_line;
@@ -422,8 +443,10 @@ QSize TitleLabel::minimumSizeHint() const
 
 void TitleLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         m_lineMade = false;
+        m_fontKey = QString();
+    }
     QLabel::changeEvent(event);
 }
 

@@ -102,5 +102,6 @@ private:
 
     mutable QStaticText m_line;
     mutable QString m_lineText;
+    mutable QString m_fontKey;
     mutable bool m_lineMade = false;
 };
