@@ -101,12 +101,13 @@ PreviewTableView::PreviewTableView(PreviewTableModel *model, QWidget *parent)
     // take the window's background again with it.
     connect(model, &PreviewTableModel::rowRendered, this,
             [this](int row) { viewport()->update(visualRect(m_model->index(row, 0))); });
-    // New faces are laid out at once: drawn in the frame of the selection that chose them,
-    // not in one of their own after it.
+    // A face put in the place of another leaves what was selected and scrolled with it.
     connect(model, &PreviewTableModel::rowsReplaced, this, [this] {
         selectionModel()->clear();
         verticalScrollBar()->setValue(0);
     });
+    // New faces are laid out at once: drawn in the frame of the selection that chose them,
+    // not in one of their own after it.
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         if (isVisible())
             layOutPendingRows();
