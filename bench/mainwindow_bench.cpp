@@ -243,7 +243,10 @@ BENCHMARK(BM_CtrlClickIntoSelection)->UseManualTime()->Unit(benchmark::kMillisec
 BENCHMARK(BM_FirstClickOnAType1Face)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_ClickAllSelected)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_ArrowKeysAndWheel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SourceSwitchToFonts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+// Fifteen rounds: a switch is mostly Qt laying out 150,000 rows on both sides, whose time on
+// this kind of machine spreads by a fifth from round to round; seven rounds left the median
+// of either side that far off.
+BENCHMARK(BM_SourceSwitchToFonts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_InfoWindowOn10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SelectAllWithPreview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
